@@ -1,0 +1,262 @@
+#include "processor/MidiLearnManager.h"
+
+namespace
+{
+// Per pedal 1..10: the parameter of each block slot (On, Knob 1..5, Switch 1..2); nullptr = none.
+const char* const pedalSlotIds[10][8] {
+    { "p1On", "p1Drive", "p1Tone", "p1Level", "p1Mix", nullptr, "p1Mode", nullptr },
+    { "p2On", "p2Dist", "p2Tone", "p2Level", "p2Mix", nullptr, "p2Mode", nullptr },
+    { "p3On", "p3Fuzz", "p3Tone", "p3Burn", "p3Mix", nullptr, "p3Mode", nullptr },
+    { "p4On", "p4Dist", "p4Level", "p4High", "p4Low", "p4Mix", "p4Mode", nullptr },
+    { "p5On", "p5Level", "p5Tone", "p5Drive", nullptr, nullptr, nullptr, nullptr },
+    { "p6On", "p6Bass", "p6Tone", "p6Level", "p6Drive", nullptr, "p6Push", nullptr },
+    { "p7On", "p7Loudness", "p7Filter", "p7Sustain", "p7Mix", nullptr, "p7Crunch", "p7Scoop" },
+    { "bigOrseOn", "bigOrseGain", "bigOrseTreble", "bigOrseOutput", nullptr, nullptr, nullptr, nullptr },
+    { "p9On", "p9Sub", "p9Up", "p9Dry", "p9Tone", nullptr, nullptr, nullptr },
+    { "p10On", "p10Level", "p10Intensity", "p10Depth", "p10Rate", nullptr, "p10Vibrato", "p10High" },
+};
+
+bool isBooleanParameter (const juce::RangedAudioParameter* p)
+{
+    return p != nullptr && p->isBoolean();
+}
+} // namespace
+
+int midiMessageKey (const juce::MidiMessage& m)
+{
+    const int channel = m.getChannel() - 1;
+    if (channel < 0 || channel > 15)
+        return 0;
+    if (m.isController())
+        return (channel << 8) | (m.getControllerNumber() + 1);
+    if (m.isNoteOnOrOff())
+        return (channel << 8) | (m.getNoteNumber() + 1) | 0x1000;
+    return 0;
+}
+
+juce::String midiSlotTargetName (int slot)
+{
+    if (slot <= 0)
+        return "On";
+    if (slot <= 5)
+        return "Knob " + juce::String (slot);
+    return "Switch " + juce::String (slot - 5);
+}
+
+void MidiLearnManager::initialise (const juce::Array<juce::AudioProcessorParameter*>& parameters, std::atomic<float>* pedalChain)
+{
+    pedalChainValue = pedalChain;
+
+    for (auto* p : parameters)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            if (rowCount >= capacity - slotRows)
+                break;
+            auto& e = entries[static_cast<size_t> (rowCount++)];
+            e.id = ranged->getParameterID();
+            e.parameter = ranged;
+        }
+
+    for (size_t pedal = 0; pedal < 10; ++pedal)
+        for (size_t slot = 0; slot < 8; ++slot)
+        {
+            const char* id = pedalSlotIds[pedal][slot];
+            const int row = id != nullptr ? indexOfId (id) : -1;
+            pedalParameters[pedal][slot] = row >= 0 ? entries[static_cast<size_t> (row)].parameter : nullptr;
+        }
+
+    firstSlotRow = rowCount;
+    for (int block = 1; block <= 4; ++block)
+        for (int slot = 0; slot < 8; ++slot)
+            entries[static_cast<size_t> (rowCount++)].id = "midiBlock" + juce::String (block) + midiSlotTargetName (slot).removeCharacters (" ");
+}
+
+KORVEX_AUDIO_THREAD bool MidiLearnManager::wantsMessage (int key) const
+{
+    if (key == 0)
+        return false;
+    if (learnTarget.load (std::memory_order_acquire) >= 0)
+        return true;
+    for (int i = 0; i < rowCount; ++i)
+        if ((entries[static_cast<size_t> (i)].key.load (std::memory_order_relaxed) & ~toggleBit) == key)
+            return true;
+    return false;
+}
+
+KORVEX_AUDIO_THREAD void MidiLearnManager::handleMidiMessage (const juce::MidiMessage& m)
+{
+    const int key = midiMessageKey (m);
+    if (key == 0)
+        return;
+
+    const bool isNote = m.isNoteOnOrOff();
+    int v = 0;
+    bool pressed = false;
+    if (isNote)
+    {
+        pressed = m.isNoteOn() && m.getVelocity() > 0;
+        v = pressed ? m.getVelocity() : 0;
+    }
+    else
+    {
+        v = m.getControllerValue();
+        pressed = v >= 64;
+    }
+
+    auto& last = lastPressed[static_cast<size_t> (m.getChannel() - 1)][isNote ? 1 : 0]
+                            [static_cast<size_t> (isNote ? m.getNoteNumber() : m.getControllerNumber())];
+    const bool rising = pressed && last == 0;
+    last = pressed ? 1 : 0;
+
+    int t = learnTarget.load (std::memory_order_acquire);
+    if (t >= 0 && (! isNote || pressed))
+    {
+        if (learnTarget.compare_exchange_strong (t, -1))
+        {
+            const int row = t & ~toggleBit;
+            if (row >= 0 && row < rowCount)
+                entries[static_cast<size_t> (row)].key.store (key | (t & toggleBit));
+            bindingsChanged.store (true);
+            return;
+        }
+    }
+
+    for (int i = 0; i < rowCount; ++i)
+    {
+        const int k = entries[static_cast<size_t> (i)].key.load (std::memory_order_relaxed);
+        if ((k & ~toggleBit) != key)
+            continue;
+        if (i < firstSlotRow && isPedalParameterAt (i))
+            continue;
+        auto* p = getParameterAt (i);
+        if (p == nullptr)
+            continue;
+
+        if ((k & toggleBit) != 0)
+        {
+            if (rising)
+                p->setValueNotifyingHost (p->getValue() >= 0.5f ? 0.0f : 1.0f);
+        }
+        else if (isBooleanParameter (p))
+        {
+            p->setValueNotifyingHost (pressed ? 1.0f : 0.0f);
+        }
+        else
+        {
+            p->setValueNotifyingHost (static_cast<float> (v) * 0.007874016f);
+        }
+    }
+}
+
+juce::ValueTree MidiLearnManager::createState() const
+{
+    juce::ValueTree mappings ("MidiMappings");
+    for (int i = 0; i < rowCount; ++i)
+    {
+        const int key = entries[static_cast<size_t> (i)].key.load();
+        if (key == 0)
+            continue;
+        juce::ValueTree binding ("Binding");
+        binding.setProperty ("parameter", entries[static_cast<size_t> (i)].id, nullptr);
+        binding.setProperty ("key", key, nullptr);
+        mappings.appendChild (binding, nullptr);
+    }
+    return mappings;
+}
+
+void MidiLearnManager::restoreState (const juce::ValueTree& mappings)
+{
+    learnTarget.exchange (-1);
+    for (auto& e : entries)
+        e.key.exchange (0);
+
+    if (! mappings.isValid())
+        return;
+
+    for (const auto& child : mappings)
+    {
+        const int row = indexForParameter (child.getProperty ("parameter").toString());
+        const int key = static_cast<int> (child.getProperty ("key", 0));
+        const int number = key & 0xFF;
+        if (row >= 0 && number >= 1 && number <= 128 && key >= 0 && key <= 0x3FFF)
+            entries[static_cast<size_t> (row)].key.store (key);
+    }
+}
+
+int MidiLearnManager::indexOfId (const juce::String& id) const
+{
+    for (int i = 0; i < rowCount; ++i)
+        if (entries[static_cast<size_t> (i)].id == id)
+            return i;
+    return -1;
+}
+
+int MidiLearnManager::indexForParameter (const juce::String& id) const
+{
+    if (firstSlotRow >= 0)
+        for (int block = 0; block < 4; ++block)
+        {
+            const int pedal = pedalInBlock (block);
+            if (pedal < 0)
+                continue;
+            for (int slot = 0; slot < 8; ++slot)
+            {
+                const char* slotId = pedalSlotIds[pedal][slot];
+                if (slotId != nullptr && id == slotId)
+                    return firstSlotRow + 8 * block + slot;
+            }
+        }
+    return indexOfId (id);
+}
+
+juce::String MidiLearnManager::getIdAt (int row) const
+{
+    if (row < 0 || row >= rowCount)
+        return {};
+    return entries[static_cast<size_t> (row)].id;
+}
+
+bool MidiLearnManager::isPedalParameterId (const juce::String& id) const
+{
+    return id.startsWith ("bigOrse") || (id.length() >= 2 && id[0] == 'p' && juce::CharacterFunctions::isDigit (id[1]));
+}
+
+bool MidiLearnManager::isPedalParameterAt (int row) const
+{
+    return isPedalParameterId (getIdAt (row));
+}
+
+juce::RangedAudioParameter* MidiLearnManager::getParameterAt (int row) const
+{
+    if (row < 0 || row >= rowCount)
+        return nullptr;
+    if (firstSlotRow < 0 || row < firstSlotRow)
+        return entries[static_cast<size_t> (row)].parameter;
+
+    const int block = (row - firstSlotRow) / 8;
+    const int slot = (row - firstSlotRow) % 8;
+    const int pedal = pedalInBlock (block);
+    return pedal < 0 ? nullptr : pedalParameters[static_cast<size_t> (pedal)][static_cast<size_t> (slot)];
+}
+
+int MidiLearnManager::pedalInBlock (int block) const
+{
+    if (block < 0 || block > 3)
+        return -1;
+
+    int chain = 1;
+    if (pedalChainValue != nullptr)
+    {
+        const float v = pedalChainValue->load (std::memory_order_relaxed);
+        chain = std::isfinite (v) ? static_cast<int> (juce::jlimit (0.0f, 65535.0f, v)) : 0;
+    }
+
+    auto nibble = [chain] (int b) { return (chain >> (4 * b)) & 15; };
+    const int n = nibble (block);
+    if (n == 0 || n > 10)
+        return -1;
+    for (int earlier = 0; earlier < block; ++earlier)
+        if (nibble (earlier) == n)
+            return -1;
+    return n - 1;
+}

@@ -1,0 +1,147 @@
+#include "processor/StateChunk.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int maxXmlBytes = 16 * 1024 * 1024;
+constexpr int maxNesting = 16;
+
+// Cheap scan for element depth; quoted attribute values, comments and processing instructions are skipped.
+bool nestingWithinLimit (const juce::String& text)
+{
+    int depth = 0;
+    auto p = text.getCharPointer();
+    bool inTag = false, closing = false, selfClosing = false;
+    juce::juce_wchar quote = 0;
+
+    while (! p.isEmpty())
+    {
+        const auto c = p.getAndAdvance();
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (! inTag)
+        {
+            if (c == '<')
+            {
+                const auto next = *p;
+                if (next == '?' || next == '!')
+                {
+                    // Skip to the end of the declaration or comment.
+                    while (! p.isEmpty() && p.getAndAdvance() != '>') {}
+                    continue;
+                }
+                inTag = true;
+                closing = next == '/';
+                selfClosing = false;
+            }
+            continue;
+        }
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '/')
+            selfClosing = true;
+        else if (c == '>')
+        {
+            inTag = false;
+            if (closing)
+                --depth;
+            else if (! selfClosing && ++depth > maxNesting)
+                return false;
+        }
+        else if (! juce::CharacterFunctions::isWhitespace (c))
+            selfClosing = false;
+    }
+    return true;
+}
+
+bool readsAsFiniteNumber (const juce::var& v)
+{
+    if (v.isDouble() || v.isInt() || v.isInt64() || v.isBool())
+        return std::isfinite (static_cast<double> (v));
+    const auto text = v.toString().trim();
+    if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+        return false;
+    return std::isfinite (text.getDoubleValue());
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
+{
+    if (text.length() > maxXmlBytes || text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY")
+        || ! nestingWithinLimit (text))
+        return {};
+    return juce::parseXML (text);
+}
+
+juce::ValueTree readStateChunk (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+        return {};
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (length <= 0)
+        return {};
+
+    const int available = juce::jmin (length, sizeInBytes - 8);
+    if (available > maxXmlBytes)
+        return {};
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, static_cast<int> (strnlen (bytes + 8, static_cast<size_t> (available))));
+    if (auto xml = parseStateXml (text))
+        return juce::ValueTree::fromXml (*xml);
+    return {};
+}
+
+void sanitiseParameterTree (juce::ValueTree& tree)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild (i);
+        if (! child.hasType ("PARAM"))
+            continue;
+
+        if (child.hasProperty ("value") && ! readsAsFiniteNumber (child.getProperty ("value")))
+            child.removeProperty ("value", nullptr);
+
+        const auto id = child.getProperty ("id").toString();
+        for (int j = i; --j >= 0;)
+        {
+            auto earlier = tree.getChild (j);
+            if (earlier.hasType ("PARAM") && earlier.getProperty ("id").toString() == id)
+            {
+                tree.removeChild (j, nullptr);
+                --i;
+            }
+        }
+    }
+}
+
+void addLayoutDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
+{
+    for (auto* p : state.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+
+        const auto id = ranged->getParameterID();
+        auto child = tree.getChildWithProperty ("id", id);
+        if (! child.isValid() || ! child.hasType ("PARAM"))
+        {
+            child = juce::ValueTree ("PARAM");
+            child.setProperty ("id", id, nullptr);
+            tree.appendChild (child, nullptr);
+        }
+        if (! child.hasProperty ("value"))
+            child.setProperty ("value", ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+    }
+}

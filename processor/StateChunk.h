@@ -1,0 +1,18 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+// Reads a state chunk ("VC2!", length, UTF-8 XML, 0). Returns an invalid tree for anything it can't
+// read safely: bad header, text that is not XML, a document type declaration (entity expansion),
+// nesting deeper than real states ever have, or an oversized text.
+juce::ValueTree readStateChunk (const void* data, int sizeInBytes);
+
+// Parses preset or state XML text with the same guards.
+std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
+
+// Drops "value"s that are not finite numbers and all but the last "PARAM" of each id (the one the
+// parameter state binds to), so migrations and parameters see the same, finite values.
+void sanitiseParameterTree (juce::ValueTree& tree);
+
+// Gives every parameter of the layout that the tree lacks its layout default.
+void addLayoutDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state);

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "dsp/PedalChainCode.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+juce::MemoryBlock saveState (KorvexAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> chunkXml (const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+}
+
+juce::MemoryBlock chunkFromText (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    const auto utf8 = xmlText.toUTF8();
+    const auto n = static_cast<juce::uint32> (strlen (utf8));
+    block.append ("VC2!", 4);
+    const auto le = juce::ByteOrder::swapIfBigEndian (n);
+    block.append (&le, 4);
+    block.append (utf8.getAddress(), n);
+    block.append ("", 1);
+    return block;
+}
+
+juce::ValueTree paramTree (std::initializer_list<std::pair<const char*, float>> values)
+{
+    juce::ValueTree tree ("PARAMS");
+    for (const auto& [id, v] : values)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", v, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+    return tree;
+}
+
+float valueIn (const juce::ValueTree& tree, const char* id)
+{
+    return static_cast<float> (static_cast<double> (tree.getChildWithProperty ("id", id).getProperty ("value", -999.0)));
+}
+} // namespace
+
+TEST (State, FreshChunkListsEveryParameterInOrderWithDefaults)
+{
+    KorvexAudioProcessor p;
+    const auto block = saveState (p);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+    EXPECT_TRUE (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), 60).startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS"));
+
+    const auto xml = chunkXml (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMS");
+    EXPECT_TRUE (xml->hasAttribute ("customIrPath"));
+    EXPECT_EQ (xml->getStringAttribute ("customIrPath"), "");
+
+    const auto& params = p.getParameters();
+    ASSERT_EQ (xml->getNumChildElements(), params.size() + 1);
+    for (int i = 0; i < params.size(); ++i)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        const auto* child = xml->getChildElement (i);
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getStringAttribute ("id"), ranged->getParameterID());
+        EXPECT_FLOAT_EQ (static_cast<float> (child->getDoubleAttribute ("value")), ranged->convertFrom0to1 (ranged->getDefaultValue()));
+    }
+    const auto* last = xml->getChildElement (params.size());
+    EXPECT_EQ (last->getTagName(), "MidiMappings");
+    EXPECT_EQ (last->getNumChildElements(), 0);
+}
+
+TEST (State, RoundTripKeepsValuesBindingsAndPath)
+{
+    KorvexAudioProcessor a;
+    a.apvts.getParameter ("p3Fuzz")->setValueNotifyingHost (0.2f);
+    a.apvts.getParameter ("pedalChain")->setValueNotifyingHost (a.apvts.getParameter ("pedalChain")->convertTo0to1 (3.0f));
+    a.apvts.getParameter ("input")->setValueNotifyingHost (0.75f);
+    a.midiLearn.entries[0].key = 0x20C;
+    a.midiLearn.entries[static_cast<size_t> (a.midiLearn.firstSlotEntry() + 1)].key = 0x2041;
+    a.customIrPath = "/tmp/some ir.wav";
+
+    const auto block = saveState (a);
+    KorvexAudioProcessor b;
+    b.midiLearn.learnTarget = 5;
+    const int armed = InputLevelAnalyser::arm (b.inputAnalyser.requestWord);
+    b.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    EXPECT_FLOAT_EQ (b.apvts.getRawParameterValue ("p3Fuzz")->load(), a.apvts.getRawParameterValue ("p3Fuzz")->load());
+    EXPECT_FLOAT_EQ (b.apvts.getRawParameterValue ("input")->load(), a.apvts.getRawParameterValue ("input")->load());
+    EXPECT_EQ (b.midiLearn.entries[0].key.load(), 0x20C);
+    EXPECT_EQ (b.midiLearn.entries[static_cast<size_t> (b.midiLearn.firstSlotEntry() + 1)].key.load(), 0x2041);
+    EXPECT_EQ (b.midiLearn.learnTarget.load(), -1);
+    EXPECT_EQ (b.inputAnalyser.requestWord.load(), (armed & ~3) + 4);
+    EXPECT_EQ (b.customIrPath, "/tmp/some ir.wav");
+
+    // Saving again writes exactly one mapping block, last.
+    const auto again = chunkXml (saveState (b));
+    int mappings = 0;
+    for (auto* child : again->getChildIterator())
+        mappings += child->hasTagName ("MidiMappings") ? 1 : 0;
+    EXPECT_EQ (mappings, 1);
+    EXPECT_TRUE (again->getChildElement (again->getNumChildElements() - 1)->hasTagName ("MidiMappings"));
+}
+
+TEST (State, UnreadableChunksChangeNothing)
+{
+    juce::String dtd = "<?xml version=\"1.0\"?><!DOCTYPE PARAMS [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><PARAMS x=\"&b;\"/>";
+    juce::String deep;
+    for (int i = 0; i < 30000; ++i) deep << "<a>";
+    for (int i = 0; i < 30000; ++i) deep << "</a>";
+
+    std::vector<juce::MemoryBlock> chunks {
+        juce::MemoryBlock(), juce::MemoryBlock ("VC2!\0\0\0\0", 8), juce::MemoryBlock ("VC2!\1\0\0\0x", 9),
+        juce::MemoryBlock ("VC2!\0\0\0\x80<PARAMS/>", 17), juce::MemoryBlock ("XYZ!\x09\0\0\0<PARAMS/>\0", 18),
+        chunkFromText ("this is not xml"), chunkFromText (dtd), chunkFromText (deep),
+    };
+    for (const auto& chunk : chunks)
+    {
+        KorvexAudioProcessor p;
+        p.apvts.getParameter ("p1Drive")->setValueNotifyingHost (0.9f);
+        const int armed = InputLevelAnalyser::arm (p.inputAnalyser.requestWord);
+        p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("p1Drive")->load(), 0.9f);
+        EXPECT_EQ (p.inputAnalyser.requestWord.load(), armed);
+    }
+}
+
+TEST (State, RestoredValuesAreFiniteAndMissingOnesTakeDefaults)
+{
+    KorvexAudioProcessor p;
+    p.apvts.getParameter ("p7On")->setValueNotifyingHost (1.0f);
+    p.apvts.getParameter ("transpose")->setValueNotifyingHost (1.0f);
+    const auto chunk = chunkFromText ("<OLDROOT><PARAM id=\"cabMic1Distance\" value=\"nan\"/><PARAM id=\"ampProfile\" value=\"inf\"/>"
+                                      "<PARAM id=\"p1Drive\" value=\"0.1\"/><PARAM id=\"p1Drive\" value=\"0.3\"/>"
+                                      "<PARAM id=\"pedalSlots\" value=\"2\"/></OLDROOT>");
+    p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+    for (auto* param : p.getParameters())
+        EXPECT_TRUE (std::isfinite (dynamic_cast<juce::RangedAudioParameter*> (param)->convertFrom0to1 (param->getValue())));
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("cabMic1Distance")->load(), 0.0f);
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("ampProfile")->load(), 6.0f);
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("p1Drive")->load(), 0.3f);     // the last duplicate, as the tree binds it
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("pedalChain")->load(), 2.0f);  // migrated from the slot code
+    EXPECT_FALSE (KorvexAudioProcessor::isOn (p.apvts.getRawParameterValue ("p7On")));
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("transpose")->load(), 0.0f);
+    EXPECT_FALSE (KorvexAudioProcessor::isOn (p.apvts.getRawParameterValue ("fxStereo")));
+}
+
+TEST (Migrations, PedalBoardCodes)
+{
+    struct Case { std::initializer_list<std::pair<const char*, float>> in; float chain, board, slots; };
+    const Case cases[] {
+        { { { "pedalBoard", 14 } }, 32, 14, 10 },
+        { { { "pedalBoard", 2400 } }, 6, 6, 0 },
+        { { { "pedalBoard", -3 } }, 0, 0, 0 },
+        { { { "pedalBoard", 1e9f } }, 6, 6, 0 },
+        { { { "pedalSlots", 2 + 3 * 5 } }, 2 + 3 * 16, 2 + 3 * 7, 2 + 3 * 5 },
+        { {}, 1, 1, 1 },
+        { { { "p2On", 1 }, { "p4On", 1 }, { "pedalOrder", 23 } }, 36, 4 + 2 * 7, 4 + 2 * 5 },
+        { { { "pedalChain", 40983 }, { "pedalBoard", 5 } }, 40983, 5, -999 },   // current trees stay untouched
+    };
+    for (const auto& c : cases)
+    {
+        auto tree = paramTree (c.in);
+        KorvexAudioProcessor::migratePedalBoard (tree);
+        EXPECT_FLOAT_EQ (valueIn (tree, "pedalChain"), c.chain);
+        EXPECT_FLOAT_EQ (valueIn (tree, "pedalBoard"), c.board);
+        EXPECT_FLOAT_EQ (valueIn (tree, "pedalSlots"), c.slots);
+    }
+}
+
+TEST (Migrations, EffectsAreAddedOnceAndIdempotently)
+{
+    auto tree = paramTree ({ { "fx2Type", 4 }, { "fxbypass", 1 }, { "fx3On", 1 } });
+    tree.setProperty ("korvexCurrentPresetName", "Old", nullptr);
+    KorvexAudioProcessor::migrateEffects (tree);
+    EXPECT_FLOAT_EQ (valueIn (tree, "fx2Type"), 2);
+    EXPECT_FLOAT_EQ (valueIn (tree, "fx2Shimmer"), 1);
+    EXPECT_FLOAT_EQ (valueIn (tree, "fxStereo"), 0);
+    EXPECT_FLOAT_EQ (valueIn (tree, "fxEchoStereo"), 0);
+    EXPECT_FLOAT_EQ (valueIn (tree, "fxChamberStereo"), 0);
+    EXPECT_FLOAT_EQ (valueIn (tree, "postBypass"), 1);
+    EXPECT_FLOAT_EQ (valueIn (tree, "p9Dry"), 0.70710677f);
+    EXPECT_FLOAT_EQ (valueIn (tree, "cabMic1Enabled"), 1);
+    EXPECT_FLOAT_EQ (valueIn (tree, "cabMic2Type"), 2);
+    EXPECT_EQ (tree.getProperty ("korvexCurrentPresetName").toString(), "Old");
+
+    const auto once = tree.createCopy();
+    KorvexAudioProcessor::migrateEffects (tree);
+    KorvexAudioProcessor::migratePedalBoard (tree);
+    const auto twice = tree.createCopy();
+    KorvexAudioProcessor::migratePedalBoard (tree);
+    EXPECT_TRUE (tree.isEquivalentTo (twice));
+    EXPECT_EQ (once.getNumChildren() + 3, twice.getNumChildren()); // only the board codes were added
+
+    auto shimmerKept = paramTree ({ { "fx2Type", 4 }, { "fx2Shimmer", 0.3f } });
+    KorvexAudioProcessor::migrateEffects (shimmerKept);
+    EXPECT_FLOAT_EQ (valueIn (shimmerKept, "fx2Type"), 2);
+    EXPECT_FLOAT_EQ (valueIn (shimmerKept, "fx2Shimmer"), 0.3f);
+
+    juce::ValueTree noValue ("PARAMS");
+    noValue.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "ampBoost", nullptr), nullptr);
+    KorvexAudioProcessor::addMissingParam (noValue, "ampBoost");
+    EXPECT_EQ (noValue.getNumChildren(), 1);
+    EXPECT_FLOAT_EQ (valueIn (noValue, "ampBoost"), 0);
+}
+
+TEST (ChainCode, DecodeAndEncode)
+{
+    struct Case { int code, base; PedalChainSlots slots; };
+    const Case cases[] {
+        { 40983, 16, { 6, 0, -1, 9 } },
+        { 0, 16, { -1, -1, -1, -1 } },
+        { 1 + 16 * 0 + 256 * 1, 16, { 0, -1, -1, -1 } },        // a repeat counts as empty
+        { 11 + 16 * 15 + 256 * 2, 16, { -1, -1, 1, -1 } },      // fields 11..15 are empty
+        { 2400, 7, { 5, -1, -1, -1 } },
+        { -5, 16, { -1, -1, -1, -1 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (decodePedalChain (c.code, c.base), c.slots) << c.code;
+
+    const PedalChainSlots board { 7, 1, -1, -1 };   // pedals 8 and 2
+    EXPECT_EQ (encodePedalBoard (board), 14);
+    EXPECT_EQ (encodePedalSlots (board), 10);
+    EXPECT_EQ (encodePedalOrder (board), 6);
+    EXPECT_EQ (encodePedalChain ({ 6, 0, -1, 9 }), 40983);
+
+    const bool none[4] {}, twoAndFour[4] { false, true, false, true };
+    EXPECT_EQ (pedalOrderToChain (none, 0), 1);
+    EXPECT_EQ (pedalOrderToChain (twoAndFour, 23), 36);
+}
