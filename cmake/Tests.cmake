@@ -1,6 +1,7 @@
 # korvex_add_test(name SOURCES ... [LIBS ...] [JUCE] [TIMEOUT s])
 #   JUCE: link the product's shared code and the JUCE test main (a ScopedJuceInitialiser_GUI);
 #   otherwise GoogleTest's own main. A JUCE assertion anywhere fails the test.
+enable_testing()
 find_package(GTest REQUIRED)
 
 function(korvex_add_test name)

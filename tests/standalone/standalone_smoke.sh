@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Starts the standalone under Xvfb against a dummy JACK server with a private HOME, checks that it
+# stays up and joins JACK, then asks it to quit (SIGINT) and expects a clean exit.
+set -u
+app="$1"
+work=$(mktemp -d)
+server="korvex-smoke-$$"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=""
+for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display"; exit 1; }
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 & pids+=($!)
+JACK_DEFAULT_SERVER="$server" jackd --no-realtime -d dummy -r 48000 -p 256 -C 2 -P 2 >"$work/jackd.log" 2>&1 & pids+=($!)
+sleep 2
+
+mkdir -p "$work/home"
+HOME="$work/home" DISPLAY="$display" JACK_DEFAULT_SERVER="$server" "$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+
+joined=0
+for _ in $(seq 1 40); do
+    kill -0 "$app_pid" 2>/dev/null || { echo "the standalone exited early"; cat "$work/app.log"; exit 1; }
+    if JACK_DEFAULT_SERVER="$server" jack_lsp 2>/dev/null | grep -q "^Korvex:"; then joined=1; break; fi
+    sleep 0.25
+done
+[ "$joined" = 1 ] || { echo "the standalone did not join JACK"; cat "$work/app.log" "$work/jackd.log"; exit 1; }
+
+sleep 3
+kill -0 "$app_pid" 2>/dev/null || { echo "the standalone died while running"; cat "$work/app.log"; exit 1; }
+
+kill -INT "$app_pid"
+for _ in $(seq 1 40); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.25
+done
+if kill -0 "$app_pid" 2>/dev/null; then echo "the standalone did not quit"; exit 1; fi
+wait "$app_pid"; status=$?
+grep -v "BadAtom" "$work/app.log"
+[ "$status" = 0 ] || { echo "the standalone exited with $status"; exit 1; }
+echo "standalone ran and quit cleanly"
