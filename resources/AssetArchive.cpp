@@ -1,0 +1,141 @@
+#include "resources/AssetArchive.h"
+
+#include <cstring>
+
+namespace
+{
+std::unique_ptr<juce::ZipFile> openZip (const void* bytes, size_t size)
+{
+    // The zip reads its central directory here; garbage gives a zip without entries.
+    return std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (bytes, size, false), true);
+}
+} // namespace
+
+bool readZipEntry (juce::ZipFile& zip, int index, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    auto* entry = zip.getEntry (index);
+
+    if (entry == nullptr)
+        return false;
+
+    std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (index));
+
+    if (stream == nullptr)
+        return false;
+
+    // The recorded size is not trusted for the allocation: the block grows with what really decodes.
+    const auto expected = entry->uncompressedSize;
+    juce::MemoryBlock result;
+    juce::int64 got = 0;
+
+    {
+        juce::MemoryOutputStream out (result, false);
+        char buffer[32768];
+
+        // One byte past the recorded size shows an entry that decodes longer than it claims.
+        while (got <= expected)
+        {
+            const auto wanted = (int) juce::jmin ((juce::int64) sizeof (buffer), expected + 1 - got);
+            const auto n = stream->read (buffer, wanted);
+
+            if (n <= 0)
+                break;
+
+            out.write (buffer, (size_t) n);
+            got += n;
+        }
+    }
+
+    if (got != expected)
+        return false;
+
+    bytes.swapWith (result);
+    return true;
+}
+
+AssetArchive::AssetArchive (const AssetArchivePiece* pieces, int numPieces)
+{
+    size_t total = 0;
+
+    for (int i = 0; i < numPieces; ++i)
+        total += pieces[i].size;
+
+    data.setSize (total);
+    size_t offset = 0;
+
+    for (int i = 0; i < numPieces; ++i)
+    {
+        data.copyFrom (pieces[i].data, (int) offset, pieces[i].size);
+        offset += pieces[i].size;
+    }
+
+    zip = openZip (data.getData(), data.getSize());
+}
+
+const juce::MemoryBlock& AssetArchive::getEntry (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+    auto [it, inserted] = cache.try_emplace (name);
+
+    if (inserted)
+    {
+        ++numSearches;
+        const auto index = zip->getIndexOfFileName (name);
+
+        // A failed read leaves the block empty, and it stays that way: the name is not searched again.
+        if (index >= 0)
+            readZipEntry (*zip, index, it->second);
+    }
+
+    return it->second;
+}
+
+SkinArchive::SkinArchive (const void* archiveData, size_t archiveSize)
+    : zip (openZip (archiveData, archiveSize))
+{
+}
+
+const juce::MemoryBlock* SkinArchive::getEntry (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (auto it = entries.find (name); it != entries.end())
+        return &it->second;
+
+    ++numSearches;
+    const auto index = zip->getIndexOfFileName (name);
+    juce::MemoryBlock bytes;
+
+    if (index < 0 || ! readZipEntry (*zip, index, bytes))
+        return nullptr;
+
+    return &entries.emplace (name, std::move (bytes)).first->second;
+}
+
+const char* findLegacyResource (const LegacyResource* rows, int numRows, AssetArchive& archive,
+                                const char* resourceName, int& size)
+{
+    size = 0;
+
+    if (resourceName == nullptr || rows == nullptr)
+        return nullptr;
+
+    for (int i = 0; i < numRows; ++i)
+    {
+        if (std::strcmp (rows[i].resourceName, resourceName) != 0)
+            continue;
+
+        // The size is that of the bytes actually held, never the recorded one: a reader trusting
+        // a recorded size over a short or missing entry would run past its end.
+        auto& block = archive.getEntry (juce::String::fromUTF8 (rows[i].entryName));
+
+        if (block.isEmpty())
+            return nullptr;
+
+        size = (int) block.getSize();
+        return static_cast<const char*> (block.getData());
+    }
+
+    return nullptr;
+}

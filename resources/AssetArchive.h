@@ -1,0 +1,63 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "resources/EmbeddedAssetData.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+// The main asset archive: pieces joined into one block, read through a cache that keeps every name
+// ever asked for (found or not) until the archive is destroyed. Any thread may call getEntry.
+class AssetArchive
+{
+public:
+    AssetArchive (const AssetArchivePiece* pieces, int numPieces);
+
+    // The entry's uncompressed bytes; an empty block for a missing or unreadable entry. The
+    // reference stays valid, with unchanged contents, for the archive's lifetime.
+    const juce::MemoryBlock& getEntry (const juce::String& name);
+
+    // How many times the zip's entry list has been searched (once per distinct name).
+    int getNumSearches() const noexcept { return numSearches.load(); }
+
+    juce::MemoryBlock data;
+    std::unique_ptr<juce::ZipFile> zip;
+    std::map<juce::String, juce::MemoryBlock> cache;
+    juce::CriticalSection lock;
+
+private:
+    std::atomic<int> numSearches { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (AssetArchive)
+};
+
+// The skin archive, read in place: found entries are cached, missing ones are searched again.
+class SkinArchive
+{
+public:
+    // The bytes are not copied and must outlive the archive.
+    SkinArchive (const void* archiveData, size_t archiveSize);
+
+    // The entry's uncompressed bytes, or null when the archive has no readable entry of that name.
+    const juce::MemoryBlock* getEntry (const juce::String& name);
+
+    int getNumSearches() const noexcept { return numSearches.load(); }
+
+private:
+    std::unique_ptr<juce::ZipFile> zip;
+    std::map<juce::String, juce::MemoryBlock> entries;
+    juce::CriticalSection lock;
+    std::atomic<int> numSearches { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (SkinArchive)
+};
+
+// Reads a whole zip entry. False (and an empty block) when the stream cannot be opened or does not
+// yield exactly the size the archive records for it.
+bool readZipEntry (juce::ZipFile& zip, int index, juce::MemoryBlock& bytes);
+
+// The row of that exact resource name and the archive entry behind it; null and size 0 otherwise.
+const char* findLegacyResource (const LegacyResource* rows, int numRows, AssetArchive& archive,
+                                const char* resourceName, int& size);

@@ -1,0 +1,89 @@
+#include "FixtureTrees.h"
+
+#include "resources/EmbeddedResources.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::File assetsRoot = juce::File (KORVEX_SOURCE_DIR).getChildFile ("resources/assets");
+} // namespace
+
+TEST (EmbeddedResources, EveryFileOfTheTreeIsEmbeddedAndNothingElse)
+{
+    auto mainFiles = assetpack::collectFiles (assetsRoot.getChildFile ("main"));
+    ASSERT_TRUE (mainFiles.contains ("Fonts/TunerDigital.ttf"));
+    EXPECT_EQ (getAssetArchive().zip->getNumEntries(), mainFiles.size());
+
+    for (auto& name : mainFiles)
+    {
+        juce::MemoryBlock expected;
+        assetsRoot.getChildFile ("main").getChildFile (name).loadFileAsData (expected);
+        EXPECT_TRUE (getAssetArchiveEntry (name) == expected) << name;
+    }
+
+    for (auto& name : assetpack::collectFiles (assetsRoot.getChildFile ("skin")))
+    {
+        juce::MemoryBlock expected;
+        assetsRoot.getChildFile ("skin").getChildFile (name).loadFileAsData (expected);
+        auto* block = getSkinArchiveEntry (name);
+        ASSERT_NE (block, nullptr) << name;
+        EXPECT_TRUE (*block == expected) << name;
+    }
+
+    EXPECT_EQ (getAssetArchiveEntry ("Fonts/").getSize(), 0u);
+    EXPECT_EQ (getSkinArchiveEntry ("Fonts/TunerDigital.ttf"), nullptr);
+}
+
+TEST (EmbeddedResources, TunerFontLoads)
+{
+    auto& font = getAssetArchiveEntry ("Fonts/TunerDigital.ttf");
+    auto typeface = juce::Typeface::createSystemTypefaceFor (font.getData(), font.getSize());
+    ASSERT_NE (typeface, nullptr);
+    EXPECT_TRUE (typeface->getName().startsWith ("DSEG7")) << typeface->getName();
+}
+
+TEST (EmbeddedResources, PiecesJoinIntoTheArchive)
+{
+    size_t total = 0;
+
+    for (int i = 0; i < EmbeddedAssetData::numMainArchivePieces; ++i)
+    {
+        auto size = EmbeddedAssetData::mainArchivePieces[i].size;
+        EXPECT_LE (size, assetpack::defaultPieceLimit);
+
+        if (i + 1 < EmbeddedAssetData::numMainArchivePieces)
+        {
+            EXPECT_EQ (size, assetpack::defaultPieceLimit) << "piece " << i;
+        }
+
+        EXPECT_EQ (std::memcmp (EmbeddedAssetData::mainArchivePieces[i].data,
+                                static_cast<const char*> (getAssetArchive().data.getData()) + total, size), 0);
+        total += size;
+    }
+
+    EXPECT_EQ (total, EmbeddedAssetData::mainArchiveSize);
+    EXPECT_EQ (getAssetArchive().data.getSize(), total);
+}
+
+TEST (EmbeddedResources, LegacyTableMatchesTheArchive)
+{
+    for (int i = 0; i < EmbeddedAssetData::numLegacyResources; ++i)
+    {
+        auto& row = EmbeddedAssetData::legacyResources[i];
+        auto& block = getAssetArchiveEntry (juce::String::fromUTF8 (row.entryName));
+        int size = -1;
+        EXPECT_EQ (findEmbeddedResource (row.resourceName, size), block.getData()) << row.resourceName;
+        EXPECT_EQ (size, row.packedSize) << row.resourceName;
+        EXPECT_EQ ((int) block.getSize(), row.packedSize) << row.resourceName;
+        EXPECT_EQ (assetpack::resourceNameFor (juce::String::fromUTF8 (row.entryName).fromFirstOccurrenceOf ("legacy/", false, false)),
+                   juce::String::fromUTF8 (row.resourceName));
+    }
+
+    int size = -1;
+    EXPECT_EQ (findEmbeddedResource (nullptr, size), nullptr);
+    EXPECT_EQ (size, 0);
+    size = -1;
+    EXPECT_EQ (findEmbeddedResource ("no_such_resource_png", size), nullptr);
+    EXPECT_EQ (size, 0);
+}
