@@ -1,0 +1,77 @@
+#include "ForgeModels.h"
+
+#include "PedalCircuits.h"
+#include "ReferenceAmp.h"
+
+#include <algorithm>
+
+namespace ampforge
+{
+
+int alignmentDelay (bool bank, bool boost, int profile)
+{
+    static constexpr int table[4][10] = {
+        { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+        { 0, 0, 0, 0, 0, 1, 1, 1, 1, 1 },
+        { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+        { 0, 0, 0, 1, 1, 1, 1, 1, 1, 1 },
+    };
+    if (profile < 1 || profile > 9)
+        return 0;
+    return table[(bank ? 1 : 0) + (boost ? 2 : 0)][profile];
+}
+
+std::vector<ModelSpec> forgeModels()
+{
+    std::vector<ModelSpec> models;
+    const char* prefixes[4] = { "amp", "bamp", "ampb", "bampb" };
+    for (int v = 0; v < 4; ++v)
+        for (int p = 1; p <= 9; ++p)
+        {
+            ModelSpec m;
+            m.bank = (v & 1) != 0;
+            m.boost = (v & 2) != 0;
+            m.profile = p;
+            m.name = std::string (prefixes[v]) + "0" + std::to_string (p);
+            m.gain = ReferenceAmp::gainSetting (p);
+            m.leadSamples = alignmentDelay (m.bank, m.boost, p);
+            models.push_back (m);
+        }
+    for (int k = 1; k <= 4; ++k)
+    {
+        ModelSpec m;
+        m.pedal = true;
+        m.pedalType = k;
+        m.name = "pedal" + std::to_string (k);
+        m.gain = 0.5;
+        models.push_back (m);
+    }
+    return models;
+}
+
+const ModelSpec* findModel (const std::string& name)
+{
+    static const auto all = forgeModels();
+    for (auto& m : all)
+        if (m.name == name)
+            return &m;
+    return nullptr;
+}
+
+std::vector<float> renderTarget (const ModelSpec& spec, const std::vector<float>& input)
+{
+    std::vector<float> y;
+    if (spec.pedal)
+        y = DriveCircuit ((DriveCircuit::Type) spec.pedalType).render (input);
+    else
+        y = ReferenceAmp ({ spec.bank, spec.boost, spec.profile }).render (input);
+    const int delay = captureLatency - spec.leadSamples;
+    if (delay > 0)
+    {
+        y.insert (y.begin(), (size_t) delay, 0.0f);
+        y.resize (input.size());
+    }
+    return y;
+}
+
+} // namespace ampforge

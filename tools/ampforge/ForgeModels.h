@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ampforge
+{
+
+// Every model file the forge makes, with what the renderer needs to make its target.
+struct ModelSpec
+{
+    std::string name; // file name without ".nam"
+    bool pedal = false;
+    int pedalType = 0; // 1..4 for pedals
+    bool bank = false, boost = false;
+    int profile = 0;   // 1..9 for amplifier models
+    double gain = 0;   // the knob setting stored in the file's metadata
+    int leadSamples = 0; // the player delays this model's output by as many samples
+};
+
+// The player delays some models by one sample before it blends adjacent profiles,
+// by row bank + 2 * boost and profile.
+int alignmentDelay (bool bank, bool boost, int profile);
+
+// All captures share one sample of converter latency; a model the player delays
+// is trained on a capture that many samples earlier, so that blends line up.
+constexpr int captureLatency = 1;
+
+std::vector<ModelSpec> forgeModels();
+const ModelSpec* findModel (const std::string& name);
+std::vector<float> renderTarget (const ModelSpec& spec, const std::vector<float>& input);
+
+} // namespace ampforge
