@@ -1,0 +1,4 @@
+#pragma once
+
+#include "noisegate/Gain.h"
+#include "noisegate/Trigger.h"
