@@ -170,7 +170,7 @@ TEST (NoiseGate, OpensAndClosesWithTheGivenTimes)
         // crosses, the gain ramps up to 1 within the open time.
         const size_t fullyOpen = firstIndex (g, silence, [] (double v) { return v >= 1.0 - 1e-6; });
         EXPECT_LT (g[silence + crossUp - 1], 0.9);
-        EXPECT_GE (fullyOpen, silence + crossUp);
+        EXPECT_GE (fullyOpen, silence + openFrames - 1); // never faster than the open time
         EXPECT_LE (fullyOpen, silence + crossUp + openFrames + 1);
 
         // Closing: fully open through the hold, then down 60 dB within the close time.
