@@ -136,25 +136,27 @@ void writeArchiveDataSource (juce::OutputStream& out, const PackResult& result)
     HexWriter hex (out);
     auto* main = static_cast<const char*> (result.mainArchive.getData());
 
+    // External linkage: GCC copies internal constant arrays into the debug information as well.
     out << generatedBanner
         << "#include \"resources/EmbeddedAssetData.h\"\n\n"
-        << "namespace\n{\n";
+        << "namespace EmbeddedAssetData\n{\n";
 
     for (size_t i = 0; i < result.pieces.size(); ++i)
     {
-        out << "const char piece" << (int) i << "[] =\n";
+        out << "extern const char mainArchivePiece" << (int) i << "[];\n"
+            << "const char mainArchivePiece" << (int) i << "[] =\n";
         hex.writeLiteral (main + result.pieces[i].offset, result.pieces[i].size);
         out << ";\n\n";
     }
 
-    out << "const char skinArchive[] =\n";
+    out << "extern const char skinArchive[];\n"
+        << "const char skinArchive[] =\n";
     hex.writeLiteral (static_cast<const char*> (result.skinArchive.getData()), result.skinArchive.getSize());
-    out << ";\n} // namespace\n\n"
-        << "namespace EmbeddedAssetData\n{\n"
+    out << ";\n\n"
         << "const AssetArchivePiece mainArchivePieces[] = {\n";
 
     for (size_t i = 0; i < result.pieces.size(); ++i)
-        out << "    { piece" << (int) i << ", " << (juce::int64) result.pieces[i].size << " },\n";
+        out << "    { mainArchivePiece" << (int) i << ", " << (juce::int64) result.pieces[i].size << " },\n";
 
     out << "};\n"
         << "const int numMainArchivePieces = " << (int) result.pieces.size() << ";\n"
