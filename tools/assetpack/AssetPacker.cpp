@@ -231,7 +231,10 @@ juce::StringArray collectFiles (const juce::File& root)
 
     for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
     {
-        auto relative = entry.getFile().getRelativePathFrom (root).replaceCharacter ('\\', '/');
+        auto relative = entry.getFile().getRelativePathFrom (root);
+
+        if (juce::File::getSeparatorChar() != '/')
+            relative = relative.replaceCharacter (juce::File::getSeparatorChar(), '/');
 
         if (! isHiddenPath (relative))
             names.push_back (relative.toStdString());
