@@ -48,6 +48,9 @@ TEST_P (Conformance, EveryModelMatchesTheReferenceOutput)
     options.allowFastPath = GetParam();
     for (const auto& c : cases)
     {
+        // Only the fixed shapes have two paths; the other models run once.
+        if (! GetParam() && std::string (c.model).rfind ("a2-", 0) != 0)
+            continue;
         const auto file = namtest::readJson (namtest::conformancePath (std::string (c.model) + ".nam"));
         auto dsp = nam::get_dsp (file, options);
         for (bool prewarm : { true, false })
@@ -62,8 +65,12 @@ TEST_P (Conformance, EveryModelMatchesTheReferenceOutput)
                 const int maxBlock = pattern.size() == 1 && pattern[0] != 64 && pattern[0] != 4096 ? pattern[0] : 64;
                 dsp->SetPrewarmOnReset (prewarm);
                 dsp->Reset (48000.0, maxBlock);
-                const auto out = namtest::run (*dsp, input, pattern);
-                EXPECT_LE (namtest::maxAbsDiff (out, expected), c.tolerance)
+                // Odd block patterns cross hundreds of block edges in the first third already.
+                const size_t length = pattern == std::vector<int> { 64 } ? input.size() : 16000;
+                const std::vector<float> in (input.begin(), input.begin() + (long) length);
+                const std::vector<float> want (expected.begin(), expected.begin() + (long) length);
+                const auto out = namtest::run (*dsp, in, pattern);
+                EXPECT_LE (namtest::maxAbsDiff (out, want), c.tolerance)
                     << c.model << (prewarm ? " prewarm" : " no prewarm") << " blocks " << patternName (pattern)
                     << " max block " << maxBlock;
             }

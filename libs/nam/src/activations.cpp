@@ -125,24 +125,45 @@ float Activation::operator() (float x, int channel) const noexcept
     return x;
 }
 
+namespace
+{
+template <typename F>
+void forEach (Eigen::Ref<Eigen::MatrixXf>& m, F f) noexcept
+{
+    for (Eigen::Index c = 0; c < m.cols(); ++c)
+    {
+        float* x = m.col (c).data();
+        for (Eigen::Index r = 0; r < m.rows(); ++r)
+            x[r] = f (x[r], r);
+    }
+}
+} // namespace
+
 void Activation::apply (Eigen::Ref<Eigen::MatrixXf> m) const noexcept
 {
-    if (kind == Kind::Tanh && ! isFastTanhEnabled())
+    switch (kind)
     {
-        for (Eigen::Index c = 0; c < m.cols(); ++c)
-            for (Eigen::Index r = 0; r < m.rows(); ++r)
-                m (r, c) = std::tanh (m (r, c));
-        return;
+        case Kind::Tanh:
+            if (! isFastTanhEnabled())
+            {
+                forEach (m, [] (float x, Eigen::Index) { return std::tanh (x); });
+                return;
+            }
+            [[fallthrough]];
+        case Kind::FastTanh:
+            for (Eigen::Index c = 0; c < m.cols(); ++c)
+                m.col (c).array() = m.col (c).array().tanh();
+            return;
+        case Kind::ReLU: forEach (m, [] (float x, Eigen::Index) { return x > 0.0f ? x : 0.0f; }); return;
+        case Kind::LeakyReLU:
+        {
+            const float s = negativeSlope;
+            forEach (m, [s] (float x, Eigen::Index) { return x > 0.0f ? x : s * x; });
+            return;
+        }
+        case Kind::Sigmoid: forEach (m, [] (float x, Eigen::Index) { return sigmoid (x); }); return;
+        default: forEach (m, [this] (float x, Eigen::Index r) { return (*this) (x, (int) r); }); return;
     }
-    if (kind == Kind::Tanh || kind == Kind::FastTanh)
-    {
-        for (Eigen::Index c = 0; c < m.cols(); ++c)
-            m.col (c).array() = m.col (c).array().tanh();
-        return;
-    }
-    for (Eigen::Index c = 0; c < m.cols(); ++c)
-        for (Eigen::Index r = 0; r < m.rows(); ++r)
-            m (r, c) = (*this) (m (r, c), (int) r);
 }
 
 } // namespace nam::activations

@@ -4,6 +4,13 @@
 
 namespace nam
 {
+namespace
+{
+// Up to this depth Eigen's matrix product keeps its packing buffers on the stack (blocks of at
+// most 256 frames), so it never allocates; deeper products use the plain loops below.
+constexpr int kSmallDepth = 64;
+} // namespace
+
 Conv1D::Conv1D (int inChannels, int outChannels, int k, int d, int g, bool b)
     : in (inChannels), out (outChannels), kernel (k), dilation (d), groups (g), hasBias (b)
 {
@@ -55,13 +62,31 @@ void Conv1D::apply (const Eigen::Ref<const Eigen::MatrixXf>& src, int offset, in
 
 void Conv1D::applyAdd (const Eigen::Ref<const Eigen::MatrixXf>& src, int offset, int n, Eigen::Ref<Eigen::MatrixXf> dst) const noexcept
 {
+    // Column t of src and dst is one frame, so every product is a run of short contiguous axpys.
     const int og = out / groups, ig = in / groups;
+    const Eigen::Index srcStride = src.outerStride(), dstStride = dst.outerStride();
+    if (ig <= kSmallDepth)
+    {
+        for (int g = 0; g < groups; ++g)
+            for (int k = 0; k < kernel; ++k)
+                dst.block (g * og, 0, og, n).noalias() +=
+                    taps[(size_t) (g * kernel + k)] * src.block (g * ig, offset - dilation * (kernel - 1 - k), ig, n);
+        return;
+    }
     for (int g = 0; g < groups; ++g)
         for (int k = 0; k < kernel; ++k)
         {
-            const int start = offset - dilation * (kernel - 1 - k);
-            dst.block (g * og, 0, og, n).noalias() +=
-                taps[(size_t) (g * kernel + k)].lazyProduct (src.block (g * ig, start, ig, n));
+            const float* w = taps[(size_t) (g * kernel + k)].data();
+            const float* x = src.data() + (Eigen::Index) (offset - dilation * (kernel - 1 - k)) * srcStride + g * ig;
+            float* y = dst.data() + g * og;
+            for (int t = 0; t < n; ++t, x += srcStride, y += dstStride)
+                for (int i = 0; i < ig; ++i)
+                {
+                    const float xi = x[i];
+                    const float* wc = w + (Eigen::Index) i * og;
+                    for (int o = 0; o < og; ++o)
+                        y[o] += wc[o] * xi;
+                }
         }
 }
 

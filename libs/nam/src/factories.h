@@ -36,5 +36,6 @@ class WaveNet;
 namespace nam::detail
 {
 // Null when the shape is not one of the fixed fast shapes.
-std::unique_ptr<DSP> makeFastWaveNet (const wavenet::WaveNetConfig& config, const wavenet::WaveNet& generic, double expectedRate);
+std::unique_ptr<DSP> makeFastWaveNet (const wavenet::WaveNetConfig& config, const wavenet::WaveNet& generic, double expectedRate,
+                                      bool allowAvx2);
 }

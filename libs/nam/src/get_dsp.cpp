@@ -163,7 +163,7 @@ std::unique_ptr<DSP> createWaveNet (const nlohmann::json& file, double expectedR
     }
     auto generic = createGenericWaveNet (file, config, expectedRate, options, depth);
     if (options.allowFastPath)
-        if (auto fast = makeFastWaveNet (config, *generic, expectedRate))
+        if (auto fast = makeFastWaveNet (config, *generic, expectedRate, options.allowAvx2))
             return fast;
     return generic;
 }

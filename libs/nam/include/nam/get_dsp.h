@@ -14,6 +14,8 @@ struct LoadOptions
     bool prewarm = false;
     // Use the fixed-shape fast paths where the file's shape allows; false forces the generic path.
     bool allowFastPath = true;
+    // Let the fast paths use AVX2 and FMA when the processor has them (false: baseline x86-64 code).
+    bool allowAvx2 = true;
 };
 
 // Builds a model from a parsed model file. Throws ModelError (or nlohmann::json's exceptions

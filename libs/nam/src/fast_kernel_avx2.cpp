@@ -1,0 +1,2 @@
+#define NAM_FAST_NS avx2
+#include "fast_kernel.inc"

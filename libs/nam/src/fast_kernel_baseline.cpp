@@ -1,0 +1,2 @@
+#define NAM_FAST_NS baseline
+#include "fast_kernel.inc"

@@ -1,0 +1,242 @@
+#include "nam/fast_wavenet.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "factories.h"
+#include "fast_kernel_args.h"
+#include "nam/wavenet.h"
+
+namespace nam::wavenet
+{
+namespace
+{
+constexpr int kDilations[fast::kLayers] = { 1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239, 1, 13, 1, 3, 7, 17, 41, 101, 239 };
+
+int kernelOf (int layer)
+{
+    return layer == 14 || layer == 15 ? 15 : 6;
+}
+
+bool cpuHasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
+}
+
+fast::V8 splat (float x)
+{
+    fast::V8 v;
+    std::fill (std::begin (v.v), std::end (v.v), x);
+    return v;
+}
+} // namespace
+
+bool FastWaveNet::matches (const WaveNetConfig& c)
+{
+    if (c.inChannels != 1 || c.arrays.size() != 1 || c.postHead.present || c.conditionModel != nullptr)
+        return false;
+    const auto& a = c.arrays[0];
+    if (a.inputSize != 1 || a.conditionSize != 1 || (a.channels != 3 && a.channels != 8) || a.bottleneck != a.channels)
+        return false;
+    if (a.layers.size() != (size_t) fast::kLayers || ! a.layer1x1Active || a.layer1x1Groups != 1 || a.head1x1Active
+        || a.groupsInput != 1 || a.groupsInputMixin != 1 || a.slimmable)
+        return false;
+    for (const auto& f : a.films)
+        if (f.active)
+            return false;
+    if (a.headOutChannels != 1 || a.headKernel != fast::kHeadKernel || a.headDilation != 1)
+        return false;
+    for (int l = 0; l < fast::kLayers; ++l)
+    {
+        const auto& layer = a.layers[(size_t) l];
+        if (layer.dilation != kDilations[l] || layer.kernel != kernelOf (l) || layer.gating != GatingMode::None
+            || layer.activation.getKind() != activations::Kind::LeakyReLU)
+            return false;
+    }
+    return true;
+}
+
+FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, bool allowAvx2)
+    : DSP (1, 1, expectedSampleRate), args (std::make_unique<fast::ChunkArgs>())
+{
+    const auto& array = generic.arrays()[0];
+    const int C = numChannels = array.config().channels;
+    avx2 = allowAvx2 && cpuHasAvx2();
+    if (C == 3)
+        kernel = avx2 ? fast::avx2::process3 : fast::baseline::process3;
+    else
+        kernel = avx2 ? fast::avx2::process8 : fast::baseline::process8;
+
+    // Weights, each broadcast to a vector, in the order the kernel reads them.
+    std::vector<size_t> convAt, biasAt, mixAt, w1At, b1At;
+    for (int c = 0; c < C; ++c)
+        weights.push_back (splat (array.rechannelConv().weight (c, 0, 0)));
+    for (int l = 0; l < fast::kLayers; ++l)
+    {
+        const auto& layer = array.layerList()[(size_t) l];
+        const auto& conv = layer.convolution();
+        convAt.push_back (weights.size());
+        for (int k = 0; k < conv.kernelSize(); ++k)
+            for (int i = 0; i < C; ++i)
+                for (int o = 0; o < C; ++o)
+                    weights.push_back (splat (conv.weight (o, i, k)));
+        biasAt.push_back (weights.size());
+        for (int o = 0; o < C; ++o)
+            weights.push_back (splat (conv.biasOf (o)));
+        mixAt.push_back (weights.size());
+        for (int o = 0; o < C; ++o)
+            weights.push_back (splat (layer.inputMixin().weight (o, 0, 0)));
+        w1At.push_back (weights.size());
+        for (int j = 0; j < C; ++j)
+            for (int o = 0; o < C; ++o)
+                weights.push_back (splat (layer.layer1x1().weight (o, j, 0)));
+        b1At.push_back (weights.size());
+        for (int o = 0; o < C; ++o)
+            weights.push_back (splat (layer.layer1x1().biasOf (o)));
+    }
+    const size_t headAt = weights.size();
+    for (int k = 0; k < fast::kHeadKernel; ++k)
+        for (int c = 0; c < C; ++c)
+            weights.push_back (splat (array.headConv().weight (0, c, k)));
+
+    // Histories: the look-back plus room for at least one chunk (more for long look-backs,
+    // so the move back to the front is rare), plus one vector of padding.
+    size_t offset = 0;
+    for (int l = 0; l <= fast::kLayers; ++l)
+    {
+        LayerState s;
+        s.lookback = l < fast::kLayers ? kDilations[l] * (kernelOf (l) - 1) : fast::kHeadKernel - 1;
+        s.capacity = s.lookback + std::max (s.lookback, fast::kChunk);
+        s.stride = s.capacity + fast::kLanes;
+        s.pos = s.lookback;
+        s.histOffset = offset;
+        offset += (size_t) s.stride * (size_t) C;
+        layers.push_back (s);
+    }
+    history.assign (offset, 0.0f);
+    inBuf.assign (fast::kChunk + fast::kLanes, 0.0f);
+    outBuf.assign (fast::kChunk + fast::kLanes, 0.0f);
+
+    auto& a = *args;
+    a.input = inBuf.data();
+    a.output = outBuf.data();
+    a.rechannel = weights.data();
+    for (int l = 0; l < fast::kLayers; ++l)
+    {
+        auto& la = a.layers[l];
+        const auto& layer = array.layerList()[(size_t) l];
+        la.stride = layers[(size_t) l].stride;
+        la.dilation = kDilations[l];
+        la.kernel = kernelOf (l);
+        la.slope = layer.activation().getNegativeSlope();
+        la.conv = weights.data() + convAt[(size_t) l];
+        la.bias = weights.data() + biasAt[(size_t) l];
+        la.mix = weights.data() + mixAt[(size_t) l];
+        la.w1 = weights.data() + w1At[(size_t) l];
+        la.b1 = weights.data() + b1At[(size_t) l];
+    }
+    a.headStride = layers.back().stride;
+    a.headW = weights.data() + headAt;
+    a.headBias = array.headConv().biasOf (0);
+    a.headScale = generic.headScale();
+}
+
+FastWaveNet::~FastWaveNet() = default;
+
+int FastWaveNet::PrewarmSamples() const
+{
+    int p = 1;
+    for (const auto& s : layers)
+        p += s.lookback;
+    return p;
+}
+
+std::size_t FastWaveNet::stateBytes() const
+{
+    return sizeof (*this) + history.size() * sizeof (float) + weights.size() * sizeof (fast::V8)
+           + (inBuf.size() + outBuf.size()) * sizeof (float) + sizeof (fast::ChunkArgs) + layers.size() * sizeof (LayerState);
+}
+
+void FastWaveNet::resetState (double, int)
+{
+    std::fill (history.begin(), history.end(), 0.0f);
+    for (auto& s : layers)
+        s.pos = s.lookback;
+}
+
+void FastWaveNet::makeRoom (LayerState& s, int frames) noexcept
+{
+    if (s.pos + frames <= s.capacity)
+        return;
+    float* base = history.data() + s.histOffset;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* plane = base + (size_t) c * (size_t) s.stride;
+        std::memmove (plane, plane + s.pos - s.lookback, sizeof (float) * (size_t) s.lookback);
+    }
+    s.pos = s.lookback;
+}
+
+void FastWaveNet::processBlock (const float* const* input, float* const* output, int numFrames) noexcept
+{
+    auto& a = *args;
+    for (int offset = 0; offset < numFrames; offset += fast::kChunk)
+    {
+        const int n = std::min (fast::kChunk, numFrames - offset);
+        std::memcpy (inBuf.data(), input[0] + offset, sizeof (float) * (size_t) n);
+        std::fill (inBuf.begin() + n, inBuf.end(), 0.0f);
+        for (int l = 0; l <= fast::kLayers; ++l)
+            makeRoom (layers[(size_t) l], n);
+        for (int l = 0; l < fast::kLayers; ++l)
+        {
+            a.layers[l].hist = history.data() + layers[(size_t) l].histOffset;
+            a.layers[l].pos = layers[(size_t) l].pos;
+        }
+        a.headHist = history.data() + layers.back().histOffset;
+        a.headPos = layers.back().pos;
+        a.frames = n;
+        kernel (a);
+        std::memcpy (output[0] + offset, outBuf.data(), sizeof (float) * (size_t) n);
+        for (auto& s : layers)
+            s.pos += n;
+    }
+}
+
+bool FastWaveNet::CopyStateFrom (const DSP& source) noexcept
+{
+    const auto* other = dynamic_cast<const FastWaveNet*> (&source);
+    if (other == this)
+        return true;
+    if (other == nullptr || other->numChannels != numChannels || other->layers.size() != layers.size())
+        return false;
+    for (size_t l = 0; l < layers.size(); ++l)
+    {
+        const auto& from = other->layers[l];
+        auto& to = layers[l];
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* src = other->history.data() + from.histOffset + (size_t) c * (size_t) from.stride + (from.pos - from.lookback);
+            float* dst = history.data() + to.histOffset + (size_t) c * (size_t) to.stride;
+            std::memcpy (dst, src, sizeof (float) * (size_t) from.lookback);
+        }
+        to.pos = to.lookback;
+    }
+    return true;
+}
+} // namespace nam::wavenet
+
+namespace nam::detail
+{
+std::unique_ptr<DSP> makeFastWaveNet (const wavenet::WaveNetConfig& config, const wavenet::WaveNet& generic, double expectedRate,
+                                      bool allowAvx2)
+{
+    if (! wavenet::FastWaveNet::matches (config))
+        return nullptr;
+    return std::make_unique<wavenet::FastWaveNet> (generic, expectedRate, allowAvx2);
+}
+} // namespace nam::detail
