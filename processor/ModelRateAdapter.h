@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/RealTime.h"
-#include "processor/LagrangeInterpolator.h"
+#include "processor/CopyableLagrangeInterpolator.h"
 #include "processor/MirroredFifo.h"
 
 #include <algorithm>
@@ -69,7 +69,7 @@ private:
     double modelRate = modelRateHz;
     double ratio = 1.0;
     double inverseRatio = 1.0;
-    LagrangeInterpolator downInterpolator, upInterpolator;
+    CopyableLagrangeInterpolator downInterpolator, upInterpolator;
     std::array<Section, 6> sections {};
     bool filterHostSide = false;
     bool filterModelSide = false;

@@ -140,10 +140,18 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 {
     currentSampleRate = sampleRate;
     currentBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    float profile = valueOf (coreRefs[cAmpProfile]);
+    profile = profile >= 1.0f ? juce::jmin (profile, 9.0f) : 1.0f;
+    prepareAmpStage (sampleRate, currentBlockSize, profile);
+
     inputAnalyser.prepare (sampleRate);
 }
 
-void KorvexAudioProcessor::releaseResources() {}
+void KorvexAudioProcessor::releaseResources()
+{
+    releaseAmpStage();
+}
 
 void KorvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -200,42 +208,6 @@ double KorvexAudioProcessor::getTailLengthSeconds() const
     return std::isfinite (tail) ? juce::jmin (tail, maxTail) : maxTail;
 }
 
-void KorvexAudioProcessor::parameterChanged (const juce::String& id, float value)
-{
-    if (id == "ampProfile")
-    {
-        const float x = std::isnan (value) ? 1.0f : juce::jlimit (1.0f, 9.0f, value);
-        const int index = juce::jlimit (1, 9, static_cast<int> (std::floor (x + 0.5f)));
-        if (ampProfileIndex.exchange (index) == index)
-            return;
-        ampReloadPending = true;
-    }
-    else if (id == "ampBank" || id == "ampBoost")
-    {
-        ampReloadPending = true;
-    }
-    else if (id == "stereo")
-    {
-        stereoCheckPending = true;
-    }
-    else
-    {
-        return;
-    }
-    triggerAsyncUpdate();
-}
-
-void KorvexAudioProcessor::handleAsyncUpdate()
-{
-    ampReloadPending.exchange (false);
-    stereoCheckPending.exchange (false);
-}
-
-void KorvexAudioProcessor::timerCallback()
-{
-    stopTimer();
-}
-
 void KorvexAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
@@ -280,6 +252,8 @@ void KorvexAudioProcessor::restoreStateTree (juce::ValueTree tree)
     apvts.replaceState (tree);
     midiLearn.restoreState (mappings);
 
+    ampBankFlag = isOn (coreRefs[cAmpBank]);
+    ampBoostFlag = isOn (coreRefs[cAmpBoost]);
     ampReloadPending = true;
     triggerAsyncUpdate();
 

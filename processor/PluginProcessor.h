@@ -2,8 +2,11 @@
 
 #include <JuceHeader.h>
 
+#include "dsp/CachedDecibelGain.h"
 #include "dsp/InputLevelAnalyser.h"
+#include "processor/AmpModelWindow.h"
 #include "processor/MidiLearnManager.h"
+#include "processor/ModelRateAdapter.h"
 
 #include <array>
 #include <atomic>
@@ -44,6 +47,33 @@ public:
     void timerCallback() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    using AmpModelWindow = ::AmpModelWindow;
+    struct RetiredAmpWindow
+    {
+        std::uint64_t generation;
+        AmpModelWindowPtr window;
+    };
+
+    // Amplifier-model windows: requests and building on the message thread, adoption and mixing on the audio thread.
+    void setAmpBank (bool bank);
+    void setAmpBoost (bool boost);
+    bool isStereoLayout() const;
+    void ensureStereoModels();
+    AmpModelWindowPtr loadAmpWindow (int profile, bool bank, bool boost, bool withStereo, const AmpModelWindowPtr& reuseFrom);
+    void publishAmpWindow (AmpModelWindowPtr window);
+    void releaseRetiredWindows();
+    KORVEX_AUDIO_THREAD void takePublishedAmpWindow (float profile, bool immediate);
+    KORVEX_AUDIO_THREAD void installAmpWindow (const AmpModelWindowPtr& window, float profile);
+    KORVEX_AUDIO_THREAD bool tryReuseAmpWindow (const AmpModelWindowPtr& window);
+    KORVEX_AUDIO_THREAD void assignWindowToSlots (const AmpModelWindow& window);
+    KORVEX_AUDIO_THREAD void runAmpModels (const float* input, float* output, int side, const std::array<float, 3>& start,
+                                           const std::array<float, 3>& end, int n, bool bank, bool boost);
+    KORVEX_AUDIO_THREAD bool syncStereoAdapters (const AmpModelWindow& window);
+    KORVEX_AUDIO_THREAD void noteAudioGeneration();
+    // The model-switch fade over the given channels; installs a pending window when the fade-out ends.
+    KORVEX_AUDIO_THREAD void applyModelFade (juce::AudioBuffer<float>& view, int numChannels, int n, float profile);
+    KORVEX_AUDIO_THREAD void clearLatencyAlignment();
 
     static void addMissingParam (juce::ValueTree& state, const juce::String& id);
     static void migratePedalBoard (juce::ValueTree& state);
@@ -90,13 +120,38 @@ public:
     std::array<ParameterValue, 5> chamberParameterRefs {};
     std::array<ParameterValue, 11> contourParameterRefs {};
 
+    WindowHandOver publishedAmpWindow;
+    AmpModelWindowPtr currentAmpWindow;
+    AmpModelWindowPtr pendingAmpWindow;
+    std::array<float, 3> slotWeights { 0.0f, 1.0f, 0.0f };
+    std::atomic<std::uint64_t> windowGeneration { 0 };
+    std::atomic<std::uint64_t> audioWindowGeneration { 0 };
+    juce::CriticalSection modelQueueLock;
+    std::vector<RetiredAmpWindow> retiredAmpWindows;
+
     InputLevelAnalyser inputAnalyser;
+
+    float inputGain = 1.0f, preGain = 1.0f, outputGain = 1.0f, modelLevelGain = 1.0f;
+    CachedDecibelGain inputGainCache, preGainCache, outputGainCache, modelLevelCache, irLevelCache;
+
+    std::array<juce::AudioBuffer<float>, 3> slotBuffers;
+    float latencyAlignment[2][10][4] {};
+    std::array<std::array<ModelRateAdapter, 3>, 2> modelAdapters;
+    std::array<std::int64_t, 3> slotPairIndex { 0, 1, 2 };
+    std::array<nam::DSP*, 3> boundMonoModels {};
+    std::array<nam::DSP*, 3> boundStereoModels {};
+
+    bool ampBankFlag = false, ampBoostFlag = false;
+    double currentSampleRate = 44100.0;
+    int currentBlockSize = 512;
+
+    float modelFadeGain = 1.0f;
+    int modelFadeState = 0;
+    int modelFadeRemaining = 0;
+    int modelFadeLength = 512;
 
     juce::CriticalSection cabIrLock;
     juce::String customIrPath;
-
-    double currentSampleRate = 44100.0;
-    int currentBlockSize = 512;
 
     enum Core
     {
@@ -107,6 +162,8 @@ public:
     static const std::array<const char*, 25>& coreParameterIds();
 
 private:
+    void prepareAmpStage (double sampleRate, int blockSize, float profile);
+    void releaseAmpStage();
     ParameterValue rawValue (const char* id) const;
     void restoreStateTree (juce::ValueTree tree);
     void setOnNotifyingHost (const char* id);

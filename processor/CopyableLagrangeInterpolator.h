@@ -5,7 +5,7 @@
 
 // 5-point Lagrange resampler with the framework interpolator's contract (produce a number of output
 // samples at a speed ratio, report the input consumed), but with public, copyable state.
-struct LagrangeInterpolator
+struct CopyableLagrangeInterpolator
 {
     std::array<float, 5> history {};
     int index = 0;

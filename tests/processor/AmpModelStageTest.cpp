@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+
+#include "nam/dsp.h"
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+// Every amplifier file name resolves to a conformance model of the embedded shape.
+struct ConformanceModels
+{
+    ConformanceModels()
+    {
+        setModelFileSource ([] (const juce::String& name) -> std::unique_ptr<juce::InputStream>
+        {
+            if (! name.endsWith (".nam") || name.contains ("missing"))
+                return {};
+            return std::make_unique<juce::FileInputStream> (juce::File (KORVEX_CONFORMANCE_DIR "/nam/a2-3ch.nam"));
+        });
+    }
+    ~ConformanceModels() { setModelFileSource ({}); }
+};
+
+void setParam (KorvexAudioProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+std::vector<float> runBlock (KorvexAudioProcessor& p, float profile, int n, const std::vector<float>& in)
+{
+    std::vector<float> out (static_cast<size_t> (n));
+    p.takePublishedAmpWindow (profile, false);
+    const auto weights = computeSlotWeights (*p.currentAmpWindow, profile);
+    p.runAmpModels (in.data(), out.data(), 0, p.slotWeights, weights, n, p.currentAmpWindow->bank, p.currentAmpWindow->boost);
+    p.slotWeights = weights;
+    juce::AudioBuffer<float> view (1, n);
+    view.copyFrom (0, 0, out.data(), n);
+    p.applyModelFade (view, 1, n, profile);
+    std::copy (view.getReadPointer (0), view.getReadPointer (0) + n, out.begin());
+    p.noteAudioGeneration();
+    return out;
+}
+} // namespace
+
+TEST (AmpModelWindow, PureHelpers)
+{
+    struct ProfileCase { float x; int index; };
+    for (auto c : { ProfileCase { 1.49f, 1 }, { 1.5f, 2 }, { 8.5f, 9 }, { -3.0f, 1 }, { 42.0f, 9 }, { NAN, 1 } })
+        EXPECT_EQ (profileIndexForValue (c.x), c.index) << c.x;
+
+    EXPECT_EQ (ampWindowForProfile (1), (std::array<int, 3> { 1, 2, 3 }));
+    EXPECT_EQ (ampWindowForProfile (2), (std::array<int, 3> { 1, 2, 3 }));
+    EXPECT_EQ (ampWindowForProfile (5), (std::array<int, 3> { 4, 5, 6 }));
+    EXPECT_EQ (ampWindowForProfile (9), (std::array<int, 3> { 7, 8, 9 }));
+
+    struct WeightCase { int centre; float x; std::array<float, 3> w; };
+    const WeightCase weights[] {
+        { 5, 5.25f, { 0, 0.75f, 0.25f } }, { 9, 9.0f, { 0, 0, 1 } }, { 1, 1.0f, { 1, 0, 0 } },
+        { 4, 4.6f, { 0, 0.4f, 0.6f } }, { 5, 4.6f, { 0.4f, 0.6f, 0 } }, { 5, 2.0f, { 1, 0, 0 } }, { 5, NAN, { 1, 0, 0 } },
+    };
+    for (const auto& c : weights)
+    {
+        AmpModelWindow w;
+        const auto profiles = ampWindowForProfile (c.centre);
+        for (size_t i = 0; i < 3; ++i)
+            w.slots[i].profile = profiles[i];
+        const auto got = computeSlotWeights (w, c.x);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR (got[i], c.w[i], 1e-6f) << c.centre << " @ " << c.x;
+    }
+
+    EXPECT_EQ (ampModelFileName (1, false, false), "amp01.nam");
+    EXPECT_EQ (ampModelFileName (9, true, false), "bamp09.nam");
+    EXPECT_EQ (ampModelFileName (5, false, true), "ampb05.nam");
+    EXPECT_EQ (ampModelFileName (3, true, true), "bampb03.nam");
+}
+
+TEST (NeuralModelLoading, ContainersAndBuilds)
+{
+    const auto inner = [] (double rate) { return nlohmann::json { { "architecture", "Linear" }, { "sample_rate", rate } }; };
+    nlohmann::json container {
+        { "architecture", "SlimmableContainer" }, { "sample_rate", 44100 }, { "metadata", { { "loudness", -3 } } },
+        { "config", { { "submodels", nlohmann::json::array ({
+            { { "max_value", 1.0 }, { "model", inner (1) } },
+            { { "max_value", 0.5 }, { "model", inner (2) } },
+            { { "max_value", 0.5 }, { "model", inner (3) } },
+            { { "max_value", 0.1 }, { "model", "not an object" } },
+            { { "max_value", "0.05" }, { "model", inner (5) } } }) } } } };
+    const auto chosen = unwrapSlimmableContainer (container);
+    EXPECT_EQ (chosen["sample_rate"], 2);
+    EXPECT_EQ (chosen["metadata"]["loudness"], -3);
+
+    auto noRate = container;
+    noRate["config"]["submodels"][1]["model"].erase ("sample_rate");
+    EXPECT_EQ (unwrapSlimmableContainer (noRate)["sample_rate"], 44100);
+
+    auto nothingQualifies = container;
+    nothingQualifies["config"]["submodels"] = nlohmann::json::array ({ { { "max_value", 1 } } });
+    EXPECT_EQ (unwrapSlimmableContainer (nothingQualifies), nothingQualifies);
+    EXPECT_EQ (unwrapSlimmableContainer (inner (7)), inner (7));
+    EXPECT_EQ (architectureOf (nlohmann::json::array()), "");
+
+    EXPECT_EQ (openEmbeddedModel ("amp05.json"), nullptr);
+    EXPECT_EQ (openEmbeddedModel ("amp5.nam"), nullptr);
+
+    const auto file = nlohmann::json::parse (juce::File (KORVEX_CONFORMANCE_DIR "/nam/a2-3ch.nam").loadFileAsString().toStdString());
+    EXPECT_EQ (buildSlimmableModel (file, 44100, 512)->GetMaxBufferSize(), 558);
+    EXPECT_EQ (buildSlimmableModel (file, 96000, 64)->GetMaxBufferSize(), 64);
+    EXPECT_FALSE (buildSlimmableModel (file, 0, 512)->GetPrewarmOnReset());
+
+    ConformanceModels models;
+    NeuralModel mono, stereo;
+    EXPECT_TRUE (loadModelPair ("amp03.nam", 48000, 128, mono, stereo, true));
+    ASSERT_NE (mono, nullptr);
+    ASSERT_NE (stereo, nullptr);
+    EXPECT_NE (mono, stereo);
+    EXPECT_FALSE (loadModelPair ("missing.nam", 48000, 128, mono, stereo, true));
+    EXPECT_EQ (mono, nullptr);
+}
+
+TEST (NeuralModelLoading, BrokenFilesAreLoggedAndNeverThrow)
+{
+    struct Capture : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage (const juce::String& m) override { lines.add (m); }
+    } log;
+    juce::Logger::setCurrentLogger (&log);
+    const char* broken[] { "{ not json", "{\"version\":\"0.7.0\",\"architecture\":\"WaveNet\",\"config\":{},\"weights\":[]}", "[1,2,3]" };
+    for (const char* text : broken)
+    {
+        setModelFileSource ([text] (const juce::String&) { return std::make_unique<juce::MemoryInputStream> (text, strlen (text), false); });
+        NeuralModel mono, stereo;
+        EXPECT_FALSE (loadModelPair ("amp01.nam", 48000, 128, mono, stereo, true));
+        EXPECT_EQ (loadStereoModel ("amp01.nam", 48000, 128), nullptr);
+    }
+    setModelFileSource ({});
+    juce::Logger::setCurrentLogger (nullptr);
+    ASSERT_EQ (log.lines.size(), 6);
+    EXPECT_TRUE (log.lines[0].startsWith ("Korvex NAM load failed for amp01.nam: "));
+}
+
+TEST (AmpModelWindow, ProfileMovesReuseModelsAndSwitchWithoutAFade)
+{
+    ConformanceModels models;
+    KorvexAudioProcessor p;
+    setParam (p, "ampProfile", 4.4f);
+    p.prepareToPlay (48000, 128);
+    ASSERT_NE (p.currentAmpWindow, nullptr);
+    EXPECT_EQ (p.currentAmpWindow->centreProfile, 4);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    const auto first = p.currentAmpWindow;
+
+    std::vector<float> in (128, 0.1f);
+    runBlock (p, 4.4f, 128, in);
+
+    setParam (p, "ampProfile", 4.6f);   // rounded 4 -> 5
+    EXPECT_TRUE (p.ampReloadPending.load());
+    p.handleAsyncUpdate();
+    const auto next = p.publishedAmpWindow.load();
+    ASSERT_NE (next, first);
+    EXPECT_EQ (next->centreProfile, 5);
+    EXPECT_EQ (next->slots[0].mono, first->slots[1].mono);   // profile 4
+    EXPECT_EQ (next->slots[1].mono, first->slots[2].mono);   // profile 5
+
+    p.slotWeights = computeSlotWeights (*first, 4.6f);
+    runBlock (p, 4.6f, 128, in);
+    EXPECT_EQ (p.currentAmpWindow, next);
+    EXPECT_EQ (p.modelFadeState, 0);
+    EXPECT_NEAR (p.slotWeights[0], 0.4f, 1e-6f);
+
+    // The replaced window goes once the audio thread has noted the newer generation.
+    EXPECT_EQ (p.retiredAmpWindows.size(), 1u);
+    p.releaseRetiredWindows();
+    EXPECT_TRUE (p.retiredAmpWindows.empty());
+
+    setParam (p, "ampProfile", 4.9f);   // same rounded profile: nothing to build
+    EXPECT_FALSE (p.ampReloadPending.load());
+    p.releaseResources();
+}
+
+TEST (AmpModelWindow, BankChangesFadeOutAndBackIn)
+{
+    ConformanceModels models;
+    KorvexAudioProcessor p;
+    p.prepareToPlay (48000, 128);
+    std::vector<float> in (128, 0.1f);
+    runBlock (p, 6.0f, 128, in);
+
+    setParam (p, "ampBank", 1.0f);
+    p.handleAsyncUpdate();
+    const auto bankWindow = p.publishedAmpWindow.load();
+    ASSERT_TRUE (bankWindow->bank);
+
+    runBlock (p, 6.0f, 128, in);
+    EXPECT_EQ (p.modelFadeState, 1);
+    EXPECT_EQ (p.pendingAmpWindow, bankWindow);
+    EXPECT_EQ (p.modelFadeLength, 576);
+
+    // A second change during the fade-out replaces the pending window and keeps fading.
+    setParam (p, "ampBoost", 1.0f);
+    p.handleAsyncUpdate();
+    const auto boostWindow = p.publishedAmpWindow.load();
+    const int remaining = p.modelFadeRemaining;
+    runBlock (p, 6.0f, 128, in);
+    EXPECT_EQ (p.pendingAmpWindow, boostWindow);
+    EXPECT_EQ (p.modelFadeRemaining, remaining - 128);
+
+    int blocks = 0;
+    while (p.modelFadeState != 0 && blocks++ < 20)
+        runBlock (p, 6.0f, 128, in);
+    EXPECT_EQ (p.currentAmpWindow, boostWindow);
+    EXPECT_FLOAT_EQ (p.modelFadeGain, 1.0f);
+
+    p.releaseRetiredWindows();
+    EXPECT_TRUE (p.retiredAmpWindows.empty());
+}
+
+TEST (AmpModelWindow, ImmediateInstallWhileNotHeard)
+{
+    ConformanceModels models;
+    KorvexAudioProcessor p;
+    p.prepareToPlay (48000, 64);
+    setParam (p, "ampBank", 1.0f);
+    p.handleAsyncUpdate();
+    p.takePublishedAmpWindow (6.0f, true);
+    EXPECT_TRUE (p.currentAmpWindow->bank);
+    EXPECT_EQ (p.modelFadeState, 0);
+    EXPECT_EQ (p.pendingAmpWindow, nullptr);
+}
+
+TEST (AmpModelWindow, StereoLayoutLoadsSecondInstancesAndCopiesState)
+{
+    ConformanceModels models;
+    KorvexAudioProcessor p;
+    p.prepareToPlay (44100, 128);
+    ASSERT_TRUE (p.isStereoLayout());
+    for (const auto& slot : p.currentAmpWindow->slots)
+    {
+        ASSERT_NE (slot.stereo, nullptr);
+        EXPECT_NE (slot.stereo, slot.mono);
+    }
+    EXPECT_EQ (p.getLatencySamples(), 23);
+
+    std::mt19937 random (1);
+    std::normal_distribution<float> noise (0.0f, 0.1f);
+    std::vector<float> in (128), left (128), right (128);
+    const auto w = computeSlotWeights (*p.currentAmpWindow, 6.0f);
+    for (int b = 0; b < 30; ++b)
+    {
+        for (auto& v : in) v = noise (random);
+        p.runAmpModels (in.data(), left.data(), 0, w, w, 128, false, false);
+    }
+    ASSERT_TRUE (p.syncStereoAdapters (*p.currentAmpWindow));
+    for (int b = 0; b < 10; ++b)
+    {
+        for (auto& v : in) v = noise (random);
+        p.runAmpModels (in.data(), left.data(), 0, w, w, 128, false, false);
+        p.runAmpModels (in.data(), right.data(), 1, w, w, 128, false, false);
+        ASSERT_EQ (left, right);
+    }
+
+    // A mono layout never loads second instances.
+    KorvexAudioProcessor mono;
+    mono.setPlayConfigDetails (1, 1, 48000, 128);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (mono.setBusesLayout (layout));
+    mono.prepareToPlay (48000, 128);
+    EXPECT_FALSE (mono.isStereoLayout());
+    for (const auto& slot : mono.currentAmpWindow->slots)
+        EXPECT_EQ (slot.stereo, nullptr);
+}
+
+TEST (AmpModelWindow, AlignmentDelaysTheLateProfiles)
+{
+    ConformanceModels models;
+    KorvexAudioProcessor p;
+    setParam (p, "ampBank", 1.0f);
+    setParam (p, "ampBoost", 1.0f);
+    setParam (p, "ampProfile", 2.0f);
+    p.prepareToPlay (48000, 64);
+    ASSERT_EQ (p.currentAmpWindow->slots[2].profile, 3);
+
+    // Profile 2 plays undelayed, profile 3 one sample later: the same model file in both slots.
+    std::vector<float> in (64), a (64), b (64);
+    for (int i = 0; i < 64; ++i)
+        in[static_cast<size_t> (i)] = std::sin (0.05f * static_cast<float> (i));
+    const std::array<float, 3> onlyTwo { 0, 1, 0 }, onlyThree { 0, 0, 1 };
+    p.runAmpModels (in.data(), a.data(), 0, onlyTwo, onlyTwo, 64, true, true);
+    p.runAmpModels (in.data(), b.data(), 0, onlyThree, onlyThree, 64, true, true);
+    EXPECT_EQ (b[0], 0.0f);
+    for (int i = 1; i < 64; ++i)
+        EXPECT_NEAR (b[static_cast<size_t> (i)], a[static_cast<size_t> (i - 1)], 1e-6f) << i;
+}
+
+TEST (AmpModelWindow, SweepingTheProfileStaysSmooth)
+{
+    ConformanceModels models;
+    KorvexAudioProcessor p;
+    setParam (p, "ampProfile", 1.0f);
+    p.prepareToPlay (48000, 64);
+
+    // A slow sine; the sweep moves the profile from 1 to 9 over 2 s in 64-sample blocks.
+    const int blocks = 1500;
+    float previous = 0.0f, largestJump = 0.0f;
+    std::vector<float> in (64);
+    for (int b = 0; b < blocks; ++b)
+    {
+        const float profile = 1.0f + 8.0f * static_cast<float> (b) / (blocks - 1);
+        setParam (p, "ampProfile", profile);
+        if (p.ampReloadPending.load())
+            p.handleAsyncUpdate();
+        for (int i = 0; i < 64; ++i)
+            in[static_cast<size_t> (i)] = 0.3f * std::sin (2.0f * 3.14159265f * 110.0f * static_cast<float> (b * 64 + i) / 48000.0f);
+        const auto out = runBlock (p, profile, 64, in);
+        for (float v : out)
+        {
+            if (b > 10)
+                largestJump = std::max (largestJump, std::abs (v - previous));
+            previous = v;
+        }
+        p.releaseRetiredWindows();
+    }
+    EXPECT_EQ (p.currentAmpWindow->centreProfile, 9);
+    EXPECT_LT (largestJump, 0.05f);
+}
