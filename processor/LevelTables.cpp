@@ -1,5 +1,6 @@
 #include "processor/LevelTables.h"
 #include "processor/LevelTableData.h"
+#include "processor/ModelLoudnessTable.h"
 
 #include <algorithm>
 #include <cmath>

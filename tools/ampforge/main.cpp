@@ -118,18 +118,18 @@ int main (int argc, char** argv)
         {
             const auto models = selected (argc, argv, 2);
             const auto ref = GuitarCorpus::generate (1, GuitarCorpus::Part::reference);
-            const auto tone = sine (200.0, 0.1, 1.5, 48000.0);
+            const auto tone = sine (200.0, 0.1, 1.5, 48000.0), soft = sine (200.0, 0.02, 1.5, 48000.0);
             std::vector<std::string> lines (models.size());
             parallelFor (models.size(), 6, [&] (size_t i) {
                 const auto& m = models[i];
                 const auto y = renderTarget (m, ref);
-                const auto s = renderTarget (m, tone);
                 char buf[256];
-                std::snprintf (buf, sizeof buf, "%s\t%.2f\t%.1f\t%.0f", m.name.c_str(), loudnessDb (y),
-                               100.0 * harmonicDistortion (s, 200.0, 48000.0), spectralCentroid (y, 48000.0));
+                std::snprintf (buf, sizeof buf, "%s\t%.2f\t%.1f\t%.1f\t%.0f", m.name.c_str(), loudnessDb (y),
+                               100.0 * harmonicDistortion (renderTarget (m, tone), 200.0, 48000.0),
+                               100.0 * harmonicDistortion (renderTarget (m, soft), 200.0, 48000.0), spectralCentroid (y, 48000.0));
                 lines[i] = buf;
             });
-            std::printf ("model\tloudness_db\tthd_pct\tcentroid_hz\n");
+            std::printf ("model\tloudness_db\tthd_pct\tthd_soft_pct\tcentroid_hz\n");
             for (auto& l : lines)
                 std::printf ("%s\n", l.c_str());
             return 0;
