@@ -217,7 +217,7 @@ def do_page(res, raw, n):
         img = load(os.path.join(r, "head.png"), size)
         if img is None:
             return False
-        img = _shadow_under(img, head_spots(), 7, (5, 9), 0.75)
+        img = _shadow_under(img, head_spots(), 7, (5, 9), 0.6)
         if "FEND" in n:
             mask = Image.open(os.path.join(r, "tolex_mask.png")).convert("L").resize(size, Image.LANCZOS)
             img = enforce_key(img, mask)

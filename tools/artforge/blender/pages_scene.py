@@ -53,7 +53,7 @@ def build_head(key):
     iy1 = 1030
     piping = L.mat_plastic("piping", hd["piping"], 0.35, clearcoat=0.3)
     pts = L.rounded_rect_points(ix0 - 4, iy0 - 4, ix1 - ix0 + 8, iy1 - iy0 + 8, 10)
-    objs.append(L.ribbon("piping", pts + [pts[0]], 7, 2.5, piping))
+    objs.append(L.ribbon("piping", pts + [pts[0]], 7, 3.2, piping))
     # grille
     gy1 = 784
     if hd["grille"] == "cloth":
@@ -61,36 +61,36 @@ def build_head(key):
     else:
         gm = L.mat_cloth("grille", hd["grille_colour"], "basket", 0.9, rough=0.45)
         gm.node_tree.nodes["Principled BSDF"].inputs["Metallic"].default_value = 0.7
-    objs.append(L.box("grille", ix0, iy0, ix1 - ix0, gy1 - iy0, -6, -1, mat=gm))
+    objs.append(L.box("grille", ix0, iy0, ix1 - ix0, gy1 - iy0, -2, 1.2, mat=gm))
     # control plate
     if hd["plate_finish"] == "brushed":
         pm = L.mat_paint("plate", hd["plate"], 0.3, "brushed")
     else:
         pm = L.mat_paint("plate", hd["plate"], 0.38, "paint")
-    objs.append(L.box("plate", ix0, gy1, ix1 - ix0, iy1 - gy1, -4, 0.5, r=3, mat=pm, bevel=1.5))
-    objs.append(L.box("welt", ix0, gy1 - 3, ix1 - ix0, 6, -2, 1.0, mat=piping))
+    objs.append(L.box("plate", ix0, gy1, ix1 - ix0, iy1 - gy1, -2, 2.5, r=3, mat=pm, bevel=1.5))
+    objs.append(L.box("welt", ix0, gy1 - 3, ix1 - ix0, 6, -2, 3.0, mat=piping))
     ink = L.mat_ink("ink", hd["ink"], 0.42)
     acc = L.mat_ink("acc", hd["accent"], 0.42)
     fx, fy, fr = PG.KNOB_FACE
     for _, legend, (x, y, w, h) in PG.AMP_KNOBS:
         cx, cy = x + fx, y + fy
-        objs.append(L.text("kl_" + legend, legend, cx, 818, 0.6, 19, ink, "bold", spacing=1.15))
+        objs.append(L.text("kl_" + legend, legend, cx, 818, 2.6, 19, ink, "bold", spacing=1.15))
         if legend == "GAIN":
             continue
         for i in range(11):
             a = math.radians(-150 + 30 * i)
             r0, r1 = fr + 3, fr + (9 if i in (0, 5, 10) else 6)
             objs.append(L.ribbon("tk", [(cx + r0 * math.sin(a), cy - r0 * math.cos(a)),
-                                        (cx + r1 * math.sin(a), cy - r1 * math.cos(a))], 2.2, 0.6, ink))
+                                        (cx + r1 * math.sin(a), cy - r1 * math.cos(a))], 2.2, 2.6, ink))
     for _, legend, (x, y, w, h) in PG.AMP_SWITCHES:
-        objs.append(L.text("sl_" + legend, legend, x + w / 2, 818, 0.6, 17, ink, "bold", spacing=1.15))
-    objs.append(L.text("hi", "HI", 1697 + 45, 852, 0.6, 12, ink, "bold"))
-    objs.append(L.text("lo", "LO", 1697 + 45, 958, 0.6, 12, ink, "bold"))
-    objs.append(L.text("on", "ON", 1030 + 45, 958, 0.6, 12, ink, "bold"))
+        objs.append(L.text("sl_" + legend, legend, x + w / 2, 818, 2.6, 17, ink, "bold", spacing=1.15))
+    objs.append(L.text("hi", "HI", 1697 + 45, 852, 2.6, 12, ink, "bold"))
+    objs.append(L.text("lo", "LO", 1697 + 45, 958, 2.6, 12, ink, "bold"))
+    objs.append(L.text("on", "ON", 1030 + 45, 958, 2.6, 12, ink, "bold"))
     jx, jy = PG.INPUT_JACK
-    objs.append(L.text("inp", "INPUT", jx, 818, 0.6, 17, ink, "bold", spacing=1.15))
-    objs.append(L.revolve("jack", [(24, 0), (24, 6), (20, 8), (13, 8), (13, 4), (0, 4)], jx, jy, C.chrome()))
-    objs.append(L.disc("jackhole", jx, jy, 11, 4.2, L.mat_ink("hole", "#050505", 0.8)))
+    objs.append(L.text("inp", "INPUT", jx, 818, 2.6, 17, ink, "bold", spacing=1.15))
+    objs.append(L.revolve("jack", [(24, 2.5), (24, 8), (20, 10), (13, 10), (13, 6), (0, 6)], jx, jy, C.chrome()))
+    objs.append(L.disc("jackhole", jx, jy, 11, 6.2, L.mat_ink("hole", "#050505", 0.8)))
     # badge in the grille
     bx, by = (ix0 + ix1) / 2, (iy0 + gy1) / 2 - 10
     badge = L.mat_metal("badge", hd["badge"], 0.1)
@@ -103,8 +103,8 @@ def build_head(key):
         objs.append(L.text("logo", "KORVEX", bx, by - 8, 9, 118, badge, "bold", spacing=1.12, extrude=3))
         objs.append(L.box("bar", bx - 300, by + 52, 600, 6, 6, 8, mat=acc))
         objs.append(L.text("model", "MARS", bx + 270, by + 52, 9, 26, badge, "bold", extrude=1.5))
-    objs.append(L.text("maker", "VELMOR SOUND", 1790, 1008, 0.6, 13, ink, "bold", align="RIGHT", spacing=1.3))
-    objs.append(L.text("mdl", hd["model"], 215, 1008, 0.6, 13, ink, "bold", align="LEFT", spacing=1.3))
+    objs.append(L.text("maker", "VELMOR SOUND", 1790, 1008, 2.6, 13, ink, "bold", align="RIGHT", spacing=1.3))
+    objs.append(L.text("mdl", hd["model"], 215, 1008, 2.6, 13, ink, "bold", align="LEFT", spacing=1.3))
     # corners
     cm = C.chrome() if key == "MARS" else L.mat_plastic("corner", "#141414", 0.35)
     for (cx, cy, sx, sy) in [(x0, y0, 1, 1), (x1, y0, -1, 1), (x0, y1, 1, -1), (x1, y1, -1, -1)]:

@@ -11,7 +11,7 @@ import bpy
 from mathutils import Vector
 
 QUALITY = {"draft": dict(samples=12, scale=25, threshold=0.05),
-           "final": dict(samples=256, scale=100, threshold=0.008)}
+           "final": dict(samples=192, scale=100, threshold=0.01)}
 FONT_DIRS = ["/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation",
              "/usr/share/fonts/truetype/dejavu"]
 FONT_FILES = {"bold": ["LiberationSans-Bold.ttf", "DejaVuSans-Bold.ttf"],
