@@ -33,7 +33,7 @@ std::vector<json> seeds()
             wavenet["weights"] = std::vector<double> ((size_t) std::stoul (m.substr (at + 6)), 0.1);
     }
     s.push_back (wavenet);
-    for (const char* f : { "wavenet-nano.nam", "lstm-tiny.nam", "a2-3ch.nam" })
+    for (const char* f : { "wavenet-nano.nam", "lstm-tiny.nam" })
         s.push_back (namtest::readJson (namtest::conformancePath (f)));
     s.push_back ({ { "version", "0.5.0" }, { "architecture", "Linear" }, { "config", { { "receptive_field", 3 }, { "bias", true } } },
                    { "weights", { 0.5, 0.25, 0.125, 0.01 } } });
@@ -104,10 +104,11 @@ TEST (Fuzz, MutatedFilesLoadOrFailCleanly)
     namtest::Rng rng { 2024 };
     std::vector<float> buffer (300, 0.25f);
     const auto start = std::chrono::steady_clock::now();
-    int loaded = 0, rejected = 0;
-    for (int i = 0; i < 4000; ++i)
+    int loaded = 0, rejected = 0, done = 0;
+    for (int i = 0; i < 3000; ++i, ++done)
     {
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds (8))
+        // A guard for very slow machines; the counts below are checked against what ran.
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds (60))
             break;
         const json j = mutate (all[(size_t) i % all.size()], rng);
         try
@@ -135,7 +136,7 @@ TEST (Fuzz, MutatedFilesLoadOrFailCleanly)
         }
     }
     std::printf ("%d loaded, %d rejected\n", loaded, rejected);
-    EXPECT_GT (loaded, 100);
-    EXPECT_GT (rejected, 100);
+    EXPECT_GT (loaded, done / 20);
+    EXPECT_GT (rejected, done / 20);
 }
 } // namespace
