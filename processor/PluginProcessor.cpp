@@ -88,6 +88,13 @@ KorvexAudioProcessor::KorvexAudioProcessor()
 
     for (auto* id : modelParameterIds)
         apvts.addParameterListener (id, this);
+
+    // Safe to process even before a first prepare (some hosts do).
+    prepareToneStack();
+    gateChannelPointers.resize (2, nullptr);
+    noiseGateTrigger.prepare (2, currentBlockSize);
+    noiseGateGain.prepare (2, currentBlockSize);
+    noiseGateTrigger.AddListener (&noiseGateGain);
 }
 
 KorvexAudioProcessor::~KorvexAudioProcessor()
@@ -134,48 +141,6 @@ bool KorvexAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     if (! isMonoOrStereo (out) || ! isMonoOrStereo (in))
         return false;
     return ! (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::mono());
-}
-
-void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    currentSampleRate = sampleRate;
-    currentBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
-
-    float profile = valueOf (coreRefs[cAmpProfile]);
-    profile = profile >= 1.0f ? juce::jmin (profile, 9.0f) : 1.0f;
-    prepareAmpStage (sampleRate, currentBlockSize, profile);
-
-    inputAnalyser.prepare (sampleRate);
-}
-
-void KorvexAudioProcessor::releaseResources()
-{
-    releaseAmpStage();
-}
-
-void KorvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    const int inputs = getTotalNumInputChannels();
-    const int outputs = getTotalNumOutputChannels();
-    const int n = buffer.getNumSamples();
-
-    inputAnalyser.process (buffer.getArrayOfReadPointers(), juce::jmin (inputs, 2), n);
-
-    if (inputs == 1 && outputs > 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, n);
-    for (int ch = juce::jmax (inputs, juce::jmin (outputs, 2)); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, n);
-
-    midi.clear();
-}
-
-void KorvexAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const int inputs = getTotalNumInputChannels();
-    if (inputs == 1 && buffer.getNumChannels() > 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-    midi.clear();
 }
 
 double KorvexAudioProcessor::getTailLengthSeconds() const

@@ -7,6 +7,9 @@
 #include "processor/AmpModelWindow.h"
 #include "processor/MidiLearnManager.h"
 #include "processor/ModelRateAdapter.h"
+#include "processor/LatencyDelay.h"
+
+#include "noisegate/NoiseGate.h"
 
 #include <array>
 #include <atomic>
@@ -71,6 +74,15 @@ public:
                                            const std::array<float, 3>& end, int n, bool bank, bool boost);
     KORVEX_AUDIO_THREAD bool syncStereoAdapters (const AmpModelWindow& window);
     KORVEX_AUDIO_THREAD void noteAudioGeneration();
+    // The signal chain: one sub-block of at most currentBlockSize samples on at most two channels.
+    KORVEX_AUDIO_THREAD void processSubBlock (juce::AudioBuffer<float>& view);
+    KORVEX_AUDIO_THREAD void updateUnitParameters();
+    // Reads the play head's tempo (never from prepare, where hosts don't allow it).
+    KORVEX_AUDIO_THREAD void updateHostTempo();
+    KORVEX_AUDIO_THREAD void updateNoiseGate (float thresholdDb);
+    KORVEX_AUDIO_THREAD void updateVoicingEq (int variant, float profile, bool force);
+    KORVEX_AUDIO_THREAD void updateToneStack (float low, float mid, float high, float tight, float tame, float presence, float depth);
+
     // The model-switch fade over the given channels; installs a pending window when the fade-out ends.
     KORVEX_AUDIO_THREAD void applyModelFade (juce::AudioBuffer<float>& view, int numChannels, int n, float profile);
     KORVEX_AUDIO_THREAD void clearLatencyAlignment();
@@ -134,6 +146,20 @@ public:
     float inputGain = 1.0f, preGain = 1.0f, outputGain = 1.0f, modelLevelGain = 1.0f;
     CachedDecibelGain inputGainCache, preGainCache, outputGainCache, modelLevelCache, irLevelCache;
 
+    dsp::noise_gate::Trigger noiseGateTrigger;
+    dsp::noise_gate::Gain noiseGateGain;
+    float noiseGateLastThreshold = 1000.0f;
+    double noiseGateLastRate = 0.0;
+
+    double toneStackRate = 0.0;
+    std::array<float, 7> toneStackValues { 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f }; // L, M, H, P, tight, tame, depth
+    float toneStackGainCabOn = 1.0f, toneStackGainCabOff = 1.0f, toneStackGain = 1.0f;
+    std::array<juce::dsp::IIR::Filter<float>, 12> toneStackFilters;
+    std::array<std::array<juce::dsp::IIR::Filter<float>, 16>, 2> voicingEqFilters;
+    std::int64_t voicingLastVariant = -1, voicingLastRateClass = -1;
+    float voicingLastProfile = -1.0f;
+    juce::AudioBuffer<float> ampMixBuffer;
+
     std::array<juce::AudioBuffer<float>, 3> slotBuffers;
     float latencyAlignment[2][10][4] {};
     std::array<std::array<ModelRateAdapter, 3>, 2> modelAdapters;
@@ -150,6 +176,19 @@ public:
     int modelFadeRemaining = 0;
     int modelFadeLength = 512;
 
+    std::vector<float*> gateChannelPointers;
+    int activeIr = 1;
+    bool irActive = true;
+    float irLevelGain = 1.0f;
+
+    int dualAmpState = 0;
+    bool rightModelStale = false;
+    int identicalInputRun = 0, dualFadePosition = 0;
+    int dualFadeDelay = 6720, dualFadeLength = 1920, monoReturnHold = 24000;
+
+    // Delays the paths that skip the models by the models' latency, so hosts' delay compensation holds.
+    LatencyDelay dryPathDelay;
+
     juce::CriticalSection cabIrLock;
     juce::String customIrPath;
 
@@ -162,6 +201,9 @@ public:
     static const std::array<const char*, 25>& coreParameterIds();
 
 private:
+    void prepareToneStack();
+    KORVEX_AUDIO_THREAD void runAmplifierSection (juce::AudioBuffer<float>& view, int activeInputs, int bufCh, int n,
+                                                  bool bank, bool boost, float P, bool& monoPath);
     void prepareAmpStage (double sampleRate, int blockSize, float profile);
     void releaseAmpStage();
     ParameterValue rawValue (const char* id) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "TestModels.h"
 
 #include "nam/dsp.h"
 
@@ -9,21 +10,6 @@
 
 namespace
 {
-// Every amplifier file name resolves to a conformance model of the embedded shape.
-struct ConformanceModels
-{
-    ConformanceModels()
-    {
-        setModelFileSource ([] (const juce::String& name) -> std::unique_ptr<juce::InputStream>
-        {
-            if (! name.endsWith (".nam") || name.contains ("missing"))
-                return {};
-            return std::make_unique<juce::FileInputStream> (juce::File (KORVEX_CONFORMANCE_DIR "/nam/a2-3ch.nam"));
-        });
-    }
-    ~ConformanceModels() { setModelFileSource ({}); }
-};
-
 void setParam (KorvexAudioProcessor& p, const char* id, float plain)
 {
     auto* parameter = p.apvts.getParameter (id);

@@ -1,0 +1,71 @@
+#include "processor/PluginProcessor.h"
+#include "processor/LevelTables.h"
+
+void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // Our own work runs with denormals flushed; the host thread's mode is restored on return.
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! (sampleRate > 0.0))
+        sampleRate = 48000.0;
+    const int b = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    currentSampleRate = sampleRate;
+    currentBlockSize = b;
+
+    dualAmpState = 0;
+    rightModelStale = false;
+    identicalInputRun = 0;
+    dualFadePosition = 0;
+    dualFadeDelay = static_cast<int> (std::lround (0.14 * sampleRate));
+    dualFadeLength = juce::jmax (1, static_cast<int> (std::lround (0.04 * sampleRate)));
+    monoReturnHold = static_cast<int> (std::lround (0.5 * sampleRate));
+
+    float profile = valueOf (coreRefs[cAmpProfile]);
+    profile = profile >= 1.0f ? juce::jmin (profile, 9.0f) : 1.0f;
+    prepareAmpStage (sampleRate, b, profile);
+
+    noiseGateTrigger.prepare (2, b);
+    noiseGateGain.prepare (2, b);
+    noiseGateTrigger.AddListener (&noiseGateGain);
+    noiseGateLastThreshold = 1000.0f;
+    noiseGateLastRate = 0.0;
+    updateNoiseGate (valueOf (coreRefs[cGate]));
+    if (gateChannelPointers.size() < 2)
+        gateChannelPointers.resize (2, nullptr);
+
+    const int irChoice = juce::jlimit (1, 4, static_cast<int> (valueOf (coreRefs[cIrChoice]) + 0.5f));
+
+    prepareToneStack();
+    updateVoicingEq ((ampBankFlag ? 1 : 0) + (ampBoostFlag ? 2 : 0), profile, true);
+    updateToneStack (valueOf (coreRefs[cEqLow]), valueOf (coreRefs[cEqMid]), valueOf (coreRefs[cEqHigh]), valueOf (coreRefs[cTight]),
+                     valueOf (coreRefs[cTame]), valueOf (coreRefs[cPresence]), valueOf (coreRefs[cDepth]));
+    for (auto& f : toneStackFilters)
+        f.reset();
+    for (auto& channel : voicingEqFilters)
+        for (auto& f : channel)
+            f.reset();
+    voicingLastProfile = profile;
+
+    ampMixBuffer.setSize (1, b, false, true, false);
+    dryPathDelay.prepare (2, getLatencySamples());
+
+    inputGain = inputGainCache.get (valueOf (coreRefs[cInput]));
+    InputLevelAnalyser::disarm (inputAnalyser.requestWord);
+    inputAnalyser.prepare (sampleRate);
+    preGain = preGainCache.get (valueOf (coreRefs[cPre]));
+    outputGain = outputGainCache.get (valueOf (coreRefs[cOutput]) + 4.667f);
+    toneStackGain = isOn (coreRefs[cIrEnable]) || coreRefs[cIrEnable] == nullptr ? toneStackGainCabOn : toneStackGainCabOff;
+
+    activeIr = irChoice;
+    irActive = false; // no cabinet engine in this build
+    const bool ampSection = ! isOn (coreRefs[cAmpBypass]) && currentAmpWindow != nullptr;
+    irLevelGain = irLevelCache.get (irLevelTargetDb (irActive ? activeIr : 0, ampSection, ampBankFlag, ampBoostFlag, profile));
+
+    updateUnitParameters();
+}
+
+void KorvexAudioProcessor::releaseResources()
+{
+    releaseAmpStage();
+    ampMixBuffer.setSize (0, 0);
+}

@@ -1,0 +1,326 @@
+#include "processor/PluginProcessor.h"
+#include "processor/LevelTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Hosts do send NaN and infinity; one would stay in the models' and filters' state for good.
+KORVEX_AUDIO_THREAD void cleanNonFinite (juce::AudioBuffer<float>& view, int channels, int n)
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = view.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (x[i]))
+                x[i] = 0.0f;
+    }
+}
+
+KORVEX_AUDIO_THREAD void runFilters (juce::dsp::IIR::Filter<float>* filters, size_t count, float* samples, int n)
+{
+    float* channels[1] { samples };
+    juce::dsp::AudioBlock<float> block (channels, 1, static_cast<size_t> (n));
+    juce::dsp::ProcessContextReplacing<float> context (block);
+    for (size_t i = 0; i < count; ++i)
+        filters[i].process (context);
+}
+
+KORVEX_AUDIO_THREAD void flushTinyStates (juce::dsp::IIR::Filter<float>* filters, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        filters[i].snapToZero();
+}
+} // namespace
+
+KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int hostChannels = buffer.getNumChannels();
+    const int total = buffer.getNumSamples();
+    const int analysed = juce::jmin (getTotalNumInputChannels(), hostChannels, 2);
+    inputAnalyser.process (buffer.getArrayOfReadPointers(), analysed, total);
+
+    const int viewChannels = juce::jmin (2, hostChannels);
+    int renderPosition = 0;
+    auto renderUntil = [&] (int end)
+    {
+        while (renderPosition < end)
+        {
+            const int n = juce::jmin (end - renderPosition, juce::jmax (1, currentBlockSize));
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), viewChannels, renderPosition, n);
+            processSubBlock (view);
+            renderPosition += n;
+        }
+    };
+
+    for (const auto event : midi)
+    {
+        if (event.numBytes > 3)
+            continue;
+        const juce::MidiMessage message (event.data, event.numBytes, event.samplePosition);
+        if (! midiLearn.wantsMessage (midiMessageKey (message)))
+            continue;
+        renderUntil (event.samplePosition < renderPosition ? renderPosition : juce::jmin (event.samplePosition, total));
+        midiLearn.handleMidiMessage (message);
+    }
+    renderUntil (total);
+    midi.clear();
+}
+
+KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int mainInputs = getBus (true, 0) != nullptr ? getBus (true, 0)->getNumberOfChannels() : 0;
+    for (int ch = mainInputs; ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2 && buffer.getNumSamples() >= 1 && ! buffer.hasBeenCleared())
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+
+    // The host bypass keeps the reported latency, so a bypassed track stays aligned.
+    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+        dryPathDelay.process (ch, buffer.getWritePointer (ch), buffer.getNumSamples());
+}
+
+KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateNoiseGate (float thresholdDb)
+{
+    if (std::isnan (thresholdDb))
+        return;
+    if (currentSampleRate == noiseGateLastRate && std::abs (thresholdDb - noiseGateLastThreshold) < 1e-4f)
+        return;
+    noiseGateTrigger.SetParams ({ 0.01, static_cast<double> (thresholdDb), 0.1, 0.005, 0.01, 0.05 });
+    noiseGateTrigger.SetSampleRate (currentSampleRate);
+    noiseGateLastThreshold = thresholdDb;
+    noiseGateLastRate = currentSampleRate;
+}
+
+KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateHostTempo()
+{
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto bpm = position->getBpm())
+                if (*bpm > 1.0)
+                    hostTempo = *bpm;
+}
+
+KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateUnitParameters()
+{
+    const double tempo = hostTempo.load();
+    if (tempo > 1.0 && std::isfinite (tempo))
+        echoTempo = static_cast<float> (juce::jlimit (20.0, 400.0, tempo));
+}
+
+KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioBuffer<float>& view, int activeInputs, int bufCh,
+                                                                   int n, bool bank, bool boost, float P, bool& monoPath)
+{
+    const int variant = (bank ? 1 : 0) + (boost ? 2 : 0);
+    const float preTarget = preGainCache.get (valueOf (coreRefs[cPre]));
+    for (int ch = 0; ch < activeInputs; ++ch)
+        view.applyGainRamp (ch, 0, n, preGain, preTarget);
+    preGain = preTarget;
+
+    const bool dual = isStereoLayout() && activeInputs == 2 && bufCh == 2
+                      && std::all_of (currentAmpWindow->slots.begin(), currentAmpWindow->slots.end(),
+                                      [] (const AmpModelSlot& s) { return s.stereo != nullptr; });
+
+    const auto weights = computeSlotWeights (*currentAmpWindow, P);
+    if (dual)
+    {
+        float* left = view.getWritePointer (0);
+        float* right = view.getWritePointer (1);
+        const bool identical = std::equal (left, left + n, right);
+        identicalInputRun = identical ? juce::jmin (identicalInputRun + n, monoReturnHold) : 0;
+
+        if (dualAmpState == 0 && ! identical)
+        {
+            if (rightModelStale && syncStereoAdapters (*currentAmpWindow))
+                rightModelStale = false;
+            dualAmpState = rightModelStale ? 1 : 2;
+            dualFadePosition = 0;
+        }
+        else if (dualAmpState == 2 && identicalInputRun >= monoReturnHold)
+        {
+            dualAmpState = 0;
+        }
+
+        runAmpModels (left, left, 0, slotWeights, weights, n, bank, boost);
+        if (dualAmpState != 0)
+            runAmpModels (right, right, 1, slotWeights, weights, n, bank, boost);
+
+        if (dualAmpState == 0)
+        {
+            std::copy (left, left + n, right);
+            rightModelStale = true;
+        }
+        else if (dualAmpState == 1)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float t = juce::jlimit (0.0f, 1.0f, static_cast<float> (i - dualFadeDelay + dualFadePosition) / static_cast<float> (dualFadeLength));
+                right[i] = left[i] + t * (right[i] - left[i]);
+            }
+            dualFadePosition += n;
+            if (dualFadePosition >= dualFadeDelay + dualFadeLength)
+            {
+                dualAmpState = 2;
+                rightModelStale = false;
+            }
+        }
+    }
+    else
+    {
+        float* mix = ampMixBuffer.getWritePointer (0);
+        std::fill (mix, mix + n, 0.0f);
+        const float scale = 1.0f / static_cast<float> (juce::jmax (1, activeInputs));
+        for (int ch = 0; ch < activeInputs; ++ch)
+            juce::FloatVectorOperations::addWithMultiply (mix, view.getReadPointer (ch), scale, n);
+        runAmpModels (mix, view.getWritePointer (0), 0, slotWeights, weights, n, bank, boost);
+        for (int ch = 1; ch < bufCh; ++ch)
+            view.copyFrom (ch, 0, view, 0, 0, n);
+        monoPath = true;
+    }
+    slotWeights = weights;
+
+    updateToneStack (valueOf (coreRefs[cEqLow]), valueOf (coreRefs[cEqMid]), valueOf (coreRefs[cEqHigh]), valueOf (coreRefs[cTight]),
+                     valueOf (coreRefs[cTame]), valueOf (coreRefs[cPresence]), valueOf (coreRefs[cDepth]));
+
+    const float p0 = (voicingLastProfile < 0.0f || voicingLastVariant != variant) ? P : voicingLastProfile;
+    const int eqChannels = (! monoPath && bufCh == 2) ? 2 : 1;
+    for (int start = 0; start < n; start += 32)
+    {
+        const int k = juce::jmin (32, n - start);
+        updateVoicingEq (variant, p0 + (P - p0) * static_cast<float> (start + k) / static_cast<float> (juce::jmax (1, n)), false);
+        for (int ch = 0; ch < eqChannels; ++ch)
+        {
+            runFilters (voicingEqFilters[static_cast<size_t> (ch)].data(), 13, view.getWritePointer (ch) + start, k);
+            flushTinyStates (voicingEqFilters[static_cast<size_t> (ch)].data(), 13);
+        }
+    }
+    for (int ch = 0; ch < eqChannels; ++ch)
+        runFilters (toneStackFilters.data() + 6 * ch, 6, view.getWritePointer (ch), n);
+
+    const int gainChannels = monoPath ? 1 : bufCh;
+    const bool cabinetOn = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);
+    const float makeUp = cabinetOn ? toneStackGainCabOn : toneStackGainCabOff;
+    const float level = modelLevelCache.get (modelLevelDb (bank, boost, P) - 2.3f);
+    for (int ch = 0; ch < gainChannels; ++ch)
+    {
+        view.applyGainRamp (ch, 0, n, toneStackGain, makeUp);
+        view.applyGainRamp (ch, 0, n, modelLevelGain, level);
+    }
+    toneStackGain = makeUp;
+    modelLevelGain = level;
+}
+
+KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffer<float>& view)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = view.getNumSamples();
+    const int bufCh = view.getNumChannels();
+    if (n <= 0)
+        return;
+
+    int activeInputs = getTotalNumInputChannels() == 0 ? bufCh : juce::jmin (getTotalNumInputChannels(), bufCh);
+    for (int ch = activeInputs; ch < juce::jmin (getTotalNumOutputChannels(), bufCh); ++ch)
+        view.clear (ch, 0, n);
+    if (wrapperType == wrapperType_Standalone && getMainBusNumInputChannels() >= 2 && getMainBusNumOutputChannels() >= 2
+        && activeInputs == 1 && getTotalNumOutputChannels() >= 2 && bufCh == 2)
+    {
+        view.copyFrom (1, 0, view, 0, 0, n);
+        activeInputs = 2;
+    }
+    if (activeInputs == 0)
+    {
+        view.clear();
+        inputMeterLeft = inputMeterRight = outputMeterLeft = outputMeterRight = 0.0f;
+        return;
+    }
+    cleanNonFinite (view, activeInputs, n);
+
+    const bool bypass = isOn (coreRefs[cBypass]);
+    const bool ampBypass = isOn (coreRefs[cAmpBypass]);
+    const float profileValue = valueOf (coreRefs[cAmpProfile]);
+    const float profile = std::isnan (profileValue) ? 1.0f : juce::jlimit (1.0f, 9.0f, profileValue);
+    takePublishedAmpWindow (profile, ampBypass || bypass || tunerShown.load (std::memory_order_relaxed));
+
+    const bool haveWindow = currentAmpWindow != nullptr;
+    const bool bank = haveWindow ? currentAmpWindow->bank : isOn (coreRefs[cAmpBank]);
+    const bool boost = haveWindow ? currentAmpWindow->boost : isOn (coreRefs[cAmpBoost]);
+    const float P = haveWindow ? juce::jlimit (static_cast<float> (currentAmpWindow->slots[0].profile),
+                                               static_cast<float> (currentAmpWindow->slots[2].profile), profile)
+                               : profile;
+    const int variant = (bank ? 1 : 0) + (boost ? 2 : 0);
+
+    const float inputTarget = inputGainCache.get (valueOf (coreRefs[cInput]));
+    const float outputTarget = outputGainCache.get (valueOf (coreRefs[cOutput]) + 4.667f);
+    const bool gateOn = ! (valueOf (coreRefs[cGateBypass]) >= 0.5f);
+
+    updateHostTempo();
+    updateUnitParameters();
+
+    if (tunerShown.load (std::memory_order_relaxed))
+    {
+        view.clear();
+        noteAudioGeneration();
+        return;
+    }
+
+    for (int ch = 0; ch < activeInputs; ++ch)
+        view.applyGainRamp (ch, 0, n, inputGain, inputTarget);
+    inputGain = inputTarget;
+
+    if (gateOn)
+    {
+        updateNoiseGate (valueOf (coreRefs[cGate]));
+        for (int ch = 0; ch < activeInputs; ++ch)
+            gateChannelPointers[static_cast<size_t> (ch)] = view.getWritePointer (ch);
+        noiseGateTrigger.Process (gateChannelPointers.data(), static_cast<size_t> (activeInputs), static_cast<size_t> (n));
+        float** gated = noiseGateGain.Process (gateChannelPointers.data(), static_cast<size_t> (activeInputs), static_cast<size_t> (n));
+        for (int ch = 0; ch < activeInputs; ++ch)
+            if (gated[ch] != view.getReadPointer (ch))
+                view.copyFrom (ch, 0, gated[ch], n);
+    }
+
+    bool monoPath = activeInputs == 1 && bufCh == 2;
+    const bool ampRuns = ! bypass && ! ampBypass && haveWindow;
+
+    // Paths that skip the models take the models' latency through the dry delay, which is kept fed.
+    const int delayChannels = monoPath ? 1 : juce::jmin (bufCh, 2);
+    for (int ch = 0; ch < delayChannels; ++ch)
+    {
+        if (ampRuns)
+            dryPathDelay.push (ch, view.getReadPointer (ch), n);
+        else
+            dryPathDelay.process (ch, view.getWritePointer (ch), n);
+    }
+
+    if (bypass)
+    {
+        if (activeInputs == 1 && bufCh == 2)
+            view.copyFrom (1, 0, view, 0, 0, n);
+        noteAudioGeneration();
+        return;
+    }
+
+    if (ampRuns)
+        runAmplifierSection (view, activeInputs, bufCh, n, bank, boost, P, monoPath);
+    if (modelFadeState != 0 && ! ampBypass && haveWindow)
+        applyModelFade (view, monoPath ? 1 : bufCh, n, profile);
+
+    const int cabinetChannels = monoPath ? 1 : bufCh;
+    const float irTarget = irLevelCache.get (irLevelTargetDb (irActive ? activeIr : 0, ampRuns, bank, boost, P));
+    if (! ampRuns)
+        clearLatencyAlignment();
+    for (int ch = 0; ch < cabinetChannels; ++ch)
+        view.applyGainRamp (ch, 0, n, irLevelGain, irTarget);
+    irLevelGain = irTarget;
+    juce::ignoreUnused (variant);
+
+    if (monoPath && bufCh == 2)
+        view.copyFrom (1, 0, view, 0, 0, n);
+
+    for (int ch = 0; ch < bufCh; ++ch)
+        view.applyGainRamp (ch, 0, n, outputGain, outputTarget);
+    outputGain = outputTarget;
+
+    noteAudioGeneration();
+}

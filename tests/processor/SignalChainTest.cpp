@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+#include "TestModels.h"
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+void setParam (KorvexAudioProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+juce::AudioBuffer<float> guitarLikeInput (int channels, int samples, double rate, unsigned seed = 5)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    std::mt19937 random (seed);
+    std::normal_distribution<float> noise (0.0f, 0.02f);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+        {
+            const double t = i / rate;
+            const float pluck = static_cast<float> (0.4 * std::exp (-3.0 * std::fmod (t, 0.5)) * std::sin (2 * juce::MathConstants<double>::pi * (110.0 + 55.0 * ch) * t));
+            b.setSample (ch, i, pluck + noise (random));
+        }
+    return b;
+}
+
+// Renders the whole input through a fresh processor in host blocks of the given sizes (cycled).
+juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, double rate, std::vector<int> blocks,
+                                 std::function<void (KorvexAudioProcessor&)> setup = {}, int prepareBlock = 4096)
+{
+    KorvexAudioProcessor p;
+    if (setup)
+        setup (p);
+    p.prepareToPlay (rate, prepareBlock);
+    juce::AudioBuffer<float> out (input);
+    juce::MidiBuffer midi;
+    int pos = 0;
+    for (size_t k = 0; pos < out.getNumSamples(); ++k)
+    {
+        const int n = std::min (blocks[k % blocks.size()], out.getNumSamples() - pos);
+        juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), out.getNumChannels(), pos, n);
+        p.processBlock (block, midi);
+        pos += n;
+    }
+    return out;
+}
+
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+{
+    float d = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = from; i < a.getNumSamples(); ++i)
+            d = std::max (d, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return d;
+}
+} // namespace
+
+TEST (SignalChain, OutputDoesNotDependOnTheHostBlockSize)
+{
+    ConformanceModels models;
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto input = guitarLikeInput (2, static_cast<int> (rate * 0.4), rate);
+        const auto reference = render (input, rate, { 4096 });
+        const float peak = reference.getMagnitude (0, reference.getNumSamples());
+        EXPECT_GT (peak, 0.01f);
+        // The models' vector kernels round differently for runs of a single frame: allow -66 dB.
+        for (const auto& blocks : std::vector<std::vector<int>> { { 1 }, { 37 }, { 128 }, { 5, 300, 1, 64, 4096, 17 } })
+            EXPECT_LT (maxDifference (reference, render (input, rate, blocks)), 5e-4f * peak) << blocks.size() << " x " << blocks[0];
+    }
+}
+
+TEST (SignalChain, RendersAreDeterministic)
+{
+    ConformanceModels models;
+    const auto input = guitarLikeInput (2, 20000, 48000);
+    EXPECT_EQ (maxDifference (render (input, 48000, { 256 }), render (input, 48000, { 256 })), 0.0f);
+}
+
+TEST (SignalChain, NonFiniteInputNeverPoisonsTheChain)
+{
+    ConformanceModels models;
+    KorvexAudioProcessor p;
+    p.prepareToPlay (44100, 256);
+    juce::MidiBuffer midi;
+    auto input = guitarLikeInput (2, 256 * 40, 44100);
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::AudioBuffer<float> b (input.getArrayOfWritePointers(), 2, block * 256, 256);
+        if (block == 10)
+        {
+            b.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+            b.setSample (1, 7, std::numeric_limits<float>::infinity());
+            b.setSample (1, 9, -std::numeric_limits<float>::infinity());
+        }
+        p.processBlock (b, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << block << " " << i;
+    }
+}
+
+TEST (SignalChain, MidiBindingTakesEffectAtItsSample)
+{
+    ConformanceModels models;
+    const auto input = guitarLikeInput (2, 256, 48000);
+    auto bindOutput = [] (KorvexAudioProcessor& p) { p.midiLearn.entries[static_cast<size_t> (p.midiLearn.indexOfId ("output"))].key = 0x108; };
+    const auto plain = render (input, 48000, { 256 }, bindOutput, 512);
+
+    KorvexAudioProcessor p;
+    bindOutput (p);
+    p.prepareToPlay (48000, 512);
+    juce::AudioBuffer<float> out (input);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (2, 7, 10), 100);   // output far down
+    midi.addEvent (juce::MidiMessage::pitchWheel (2, 9000), 50);           // never splits
+    p.processBlock (out, midi);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_NEAR (p.apvts.getParameter ("output")->getValue(), 10.0f / 127.0f, 1e-4f); // snapped to the 0.01 dB step
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (out.getSample (0, i), plain.getSample (0, i)) << i;
+    EXPECT_LT (std::abs (out.getSample (0, 255)), 0.5f * std::abs (plain.getSample (0, 255)) + 1e-6f);
+}
+
+TEST (SignalChain, SectionSwitches)
+{
+    ConformanceModels models;
+    const double rate = 48000;
+    const auto input = guitarLikeInput (2, 4800, rate);
+    const float gain = juce::Decibels::decibelsToGain (4.667f);
+
+    struct Case { const char* id; std::function<float (float in, float amp)> expected; };
+    // "bypass": the input, gated (the gate is open for this input); "ampbypass": the input at the
+    // uncabineted level, through the output gain.
+    const auto bypassed = render (input, rate, { 256 }, [] (auto& p) { setParam (p, "bypass", 1); });
+    const auto ampBypassed = render (input, rate, { 256 }, [] (auto& p) { setParam (p, "ampbypass", 1); });
+    const auto gateOff = render (input, rate, { 256 }, [] (auto& p) { setParam (p, "gatebypass", 1); setParam (p, "ampbypass", 1); });
+    const auto amp = render (input, rate, { 256 });
+    for (int i = 2400; i < 4800; i += 97)
+    {
+        EXPECT_NEAR (bypassed.getSample (0, i), input.getSample (0, i), 1e-5f) << i;
+        EXPECT_NEAR (ampBypassed.getSample (1, i), input.getSample (1, i) * juce::Decibels::decibelsToGain (-6.5f) * gain, 1e-4f) << i;
+        EXPECT_NEAR (gateOff.getSample (1, i), ampBypassed.getSample (1, i), 1e-4f) << i;
+    }
+    EXPECT_GT (maxDifference (amp, ampBypassed), 0.01f);
+
+    // Mono in, stereo out: both outputs carry the mono path.
+    juce::AudioBuffer<float> monoIn (2, 4800);
+    monoIn.copyFrom (0, 0, input, 0, 0, 4800);
+    monoIn.copyFrom (1, 0, input, 1, 0, 4800);
+    const auto monoOut = render (monoIn, rate, { 256 }, [] (auto& p)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::mono());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        ASSERT_TRUE (p.setBusesLayout (layout));
+    });
+    for (int i = 0; i < 4800; i += 13)
+        ASSERT_EQ (monoOut.getSample (0, i), monoOut.getSample (1, i));
+}
+
+TEST (SignalChain, LatencyHoldsOnEveryPath)
+{
+    ConformanceModels models;
+    const double rate = 44100;
+    for (const char* path : { "", "ampbypass", "bypass" })
+    {
+        SCOPED_TRACE (path);
+        KorvexAudioProcessor p;
+        if (*path != 0)
+            setParam (p, path, 1);
+        p.prepareToPlay (rate, 128);
+        const int latency = p.getLatencySamples();
+        ASSERT_EQ (latency, 23);
+
+        juce::AudioBuffer<float> b (2, 128);
+        b.clear();
+        b.setSample (0, 0, 1.0f);
+        b.setSample (1, 0, 1.0f);
+        juce::MidiBuffer midi;
+        if (std::string (path) == "")
+            continue; // the models' own response is not an impulse
+        p.processBlock (b, midi);
+        int peak = 0;
+        for (int i = 1; i < 128; ++i)
+            if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, peak)))
+                peak = i;
+        EXPECT_EQ (peak, latency);
+    }
+
+    KorvexAudioProcessor host;
+    host.prepareToPlay (rate, 128);
+    juce::AudioBuffer<float> b (2, 128);
+    b.clear();
+    b.setSample (0, 0, 1.0f);
+    juce::MidiBuffer midi;
+    host.processBlockBypassed (b, midi);
+    EXPECT_EQ (b.getSample (0, 23), 1.0f);
+}
+
+TEST (VoicingAndToneStack, Designs)
+{
+    KorvexAudioProcessor p;
+    p.prepareToPlay (48000, 64);
+
+    // Rate classes: 46050 Hz sits exactly between 44.1 and 48 kHz and keeps the lower.
+    struct RateCase { double rate; std::int64_t rateClass; };
+    for (auto c : { RateCase { 44100, 0 }, { 46050, 0 }, { 60000, 1 }, { 100000, 3 }, { 500, 0 } })
+    {
+        p.currentSampleRate = c.rate;
+        p.updateVoicingEq (0, 5.0f, true);
+        EXPECT_EQ (p.voicingLastRateClass, c.rateClass) << c.rate;
+    }
+    p.currentSampleRate = 48000;
+    p.updateVoicingEq (0, 9.0f, true);
+    const auto& shelf = *p.voicingEqFilters[0][12].coefficients;
+    const double top = shelf.getMagnitudeForFrequency (20000.0, 48000.0);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (top), 13.512, 0.6);
+    EXPECT_EQ (p.voicingEqFilters[1][12].coefficients, p.voicingEqFilters[0][12].coefficients);
+
+    // Tone stack: the depth knob moves the mid band only while "eq_mid" sits at 0.
+    auto midGainDb = [&] { return juce::Decibels::gainToDecibels (p.toneStackFilters[2].coefficients->getMagnitudeForFrequency (600.0, 48000.0)); };
+    p.updateToneStack (0, 0, 0, 0, 0, 0, 1.0f);
+    EXPECT_NEAR (midGainDb(), 3.0, 1e-3);
+    p.updateToneStack (0, 0, 0, 0, 0, 0, 0.0f);
+    EXPECT_NEAR (midGainDb(), -3.0, 1e-3);
+    p.updateToneStack (0, 6.0f, 0, 0, 0, 0, 1.0f);
+    EXPECT_NEAR (midGainDb(), 3.0, 1e-3);
+
+    // Tight and tame at 0 pass everything; the flat stack needs no make-up.
+    p.updateToneStack (0, 0, 0, 0, 0, 0, 0.5f);
+    for (size_t f : { 0u, 5u })
+        for (double hz : { 30.0, 1000.0, 15000.0 })
+            EXPECT_NEAR (p.toneStackFilters[f].coefficients->getMagnitudeForFrequency (hz, 48000.0), 1.0, 1e-6);
+    EXPECT_NEAR (p.toneStackGainCabOn, 1.0f, 1e-4f);
+    p.updateToneStack (12, 0, 12, 0, 0, 12, 0.5f);
+    EXPECT_LT (p.toneStackGainCabOn, 0.9f);
+    EXPECT_LT (p.toneStackGainCabOff, 0.9f);
+
+    KorvexAudioProcessor unprepared;
+    unprepared.currentSampleRate = 0;
+    unprepared.updateToneStack (5, 5, 5, 0.5f, 0.5f, 5, 0.5f);
+    EXPECT_EQ (unprepared.toneStackRate, 0.0);
+}
