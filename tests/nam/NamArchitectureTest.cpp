@@ -257,3 +257,24 @@ TEST (FastTanh, SwitchChangesTanhModelsOnlySlightly)
 }
 
 } // namespace
+
+namespace
+{
+TEST (NonFiniteInput, EveryModelRecoversAfterItsReceptiveField)
+{
+    for (const char* name : { "lstm-tiny.nam", "lstm-1x16.nam", "wavenet-nano.nam", "a2-3ch.nam", "a2-8ch.nam" })
+        for (bool fast : { true, false })
+        {
+            nam::LoadOptions o;
+            o.allowFastPath = fast;
+            auto dsp = nam::get_dsp (namtest::readJson (namtest::conformancePath (name)), o);
+            dsp->SetPrewarmOnReset (false);
+            dsp->Reset (48000.0, 64);
+            std::vector<float> x (20000, 0.0f);
+            x[10] = std::numeric_limits<float>::quiet_NaN();
+            x[100] = std::numeric_limits<float>::infinity();
+            const auto y = namtest::run (*dsp, x, { 64 });
+            EXPECT_TRUE (std::isfinite (y.back())) << name << (fast ? " fast" : " generic");
+        }
+}
+} // namespace

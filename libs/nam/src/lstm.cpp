@@ -21,6 +21,11 @@ int LSTM::PrewarmSamples() const
 
 void LSTM::resetState (double, int)
 {
+    restoreInitialState();
+}
+
+void LSTM::restoreInitialState()
+{
     for (size_t i = 0; i < layers.size(); ++i)
     {
         auto& l = layers[i];
@@ -62,6 +67,13 @@ void LSTM::processBlock (const float* const* input, float* const* output, int nu
         const auto& last = layers.back();
         output[0][t] = headB + headW.dot (last.xh.tail (last.c.size()));
     }
+    // A non-finite input would otherwise stay in the recurrent state for good.
+    for (const auto& l : layers)
+        if (! l.c.allFinite() || ! l.xh.allFinite())
+        {
+            restoreInitialState();
+            break;
+        }
 }
 } // namespace nam::lstm
 

@@ -27,6 +27,8 @@ protected:
     void resetState (double sampleRate, int maxBlock) override;
 
 private:
+    void restoreInitialState();
+
     std::vector<Layer> layers;
     Eigen::VectorXf headW;
     float headB;
