@@ -8,7 +8,16 @@
 
 // Counts every heap allocation of this process while `counting` is set. Eigen allocates with
 // malloc, the standard library through operator new (which calls malloc).
-#if ! defined(__SANITIZE_ADDRESS__) && defined(__GLIBC__)
+// Sanitizers bring their own allocator, so the hook is left out under them.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define NAM_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NAM_UNDER_SANITIZER 1
+#endif
+#if ! defined(NAM_UNDER_SANITIZER) && defined(__GLIBC__)
 #define NAM_COUNT_ALLOCATIONS 1
 extern "C"
 {
