@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
-#include "TestModels.h"
+#include "tests/common/TestModels.h"
 
 #include "nam/dsp.h"
 
