@@ -92,17 +92,20 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "unknown case %s\n", argv[1]);
         return 1;
     }
-    std::printf ("%-20s %12s %12s %14s\n", "case", "xRT@64", "xRT@512", "state bytes");
+    std::printf ("%-20s %12s %12s %14s %18s\n", "case", "xRT@64", "xRT@512", "state bytes", "load+prewarm ms");
     for (const auto& c : cases)
     {
+        const auto t0 = std::chrono::steady_clock::now();
         auto dsp = load (c, 64);
+        dsp->prewarm();
+        const double loadMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
         const double x64 = measure (*dsp, 64, 2.0);
         auto dsp512 = load (c, 512);
         const double x512 = measure (*dsp512, 512, 2.0);
         std::string bytes = "-";
         if (const auto* f = dynamic_cast<const nam::wavenet::FastWaveNet*> (dsp.get()))
             bytes = std::to_string (f->stateBytes()) + (f->usesAvx2() ? " avx2" : "");
-        std::printf ("%-20s %12.1f %12.1f %14s\n", c.name, x64, x512, bytes.c_str());
+        std::printf ("%-20s %12.1f %12.1f %14s %18.1f\n", c.name, x64, x512, bytes.c_str(), loadMs);
         std::fflush (stdout);
     }
     return 0;
