@@ -140,3 +140,28 @@ TEST (Fuzz, MutatedFilesLoadOrFailCleanly)
     EXPECT_GT (rejected, done / 20);
 }
 } // namespace
+
+namespace
+{
+// The fixed-shape kernels read and write a little past each block's end (padding); under the
+// sanitizers this shows that it stays inside their buffers for every block size.
+TEST (Fuzz, FixedShapeKernelsStayInsideTheirBuffers)
+{
+    for (const char* name : { "a2-3ch.nam", "a2-8ch.nam" })
+        for (bool avx2 : { true, false })
+        {
+            nam::LoadOptions o;
+            o.allowAvx2 = avx2;
+            const auto j = namtest::readJson (namtest::conformancePath (name));
+            auto a = nam::get_dsp (j, o), b = nam::get_dsp (j, o);
+            a->Reset (48000.0, 300);
+            b->Reset (48000.0, 64);
+            std::vector<float> x (6000, 0.2f);
+            const auto y = namtest::run (*a, x, { 1, 7, 128, 129, 300, 1000, 3 });
+            EXPECT_TRUE (b->CopyStateFrom (*a));
+            namtest::run (*b, x, { 64, 5 });
+            for (float v : y)
+                ASSERT_TRUE (std::isfinite (v));
+        }
+}
+} // namespace
