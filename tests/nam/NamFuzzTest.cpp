@@ -114,6 +114,7 @@ TEST (Fuzz, MutatedFilesLoadOrFailCleanly)
         try
         {
             auto dsp = nam::get_dsp (j);
+            EXPECT_LE (dsp->PrewarmSamples(), 1 << 23);
             dsp->SetPrewarmOnReset (false);
             dsp->Reset (48000.0, 64);
             if (auto* slim = dynamic_cast<nam::SlimmableModel*> (dsp.get()))

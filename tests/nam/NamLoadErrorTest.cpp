@@ -89,6 +89,7 @@ const std::vector<Case> cases = {
     { "bottleneck without layer1x1", [] { auto j = small(); layer0 (j)["bottleneck"] = 1; layer0 (j)["layer1x1"] = { { "active", false } }; return j; }, "bottleneck must equal" },
     { "input size mismatch", [] { auto j = small(); layer0 (j)["input_size"] = 2; return j; }, "input_size" },
     { "sample rate as string", [] { auto j = small(); j["sample_rate"] = "fast"; return j; }, "must be a number" },
+    { "absurd sample rate", [] { auto j = lstm(); j["sample_rate"] = 1e300; return j; }, "out of range" },
     { "negative sample rate", [] { auto j = small(); j["sample_rate"] = -48000; return j; }, "must be positive" },
     { "condition model with bad version", [] { auto j = small(); auto c = small(); c["version"] = "0.3.0"; j["config"]["condition_dsp"] = c; return j; }, "unsupported model version" },
     { "LSTM hidden size negative", [] { auto j = lstm(); j["config"]["hidden_size"] = -1; return j; }, "out of range" },

@@ -106,6 +106,8 @@ std::unique_ptr<DSP> buildModel (const nlohmann::json& file, const LoadOptions& 
         rate = readNumber (*r, "\"sample_rate\"");
         if (! (rate > 0.0))
             fail ("\"sample_rate\" must be positive");
+        if (rate > 1.0e7)
+            fail ("\"sample_rate\" " + std::to_string (rate) + " is out of range");
     }
 
     std::unique_ptr<DSP> dsp;
