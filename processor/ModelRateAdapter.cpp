@@ -74,9 +74,10 @@ void ModelRateAdapter::prepare (double rate, int maxBlock)
         filterDelay = (sections[4].dcGroupDelay() + sections[5].dcGroupDelay()) * ratio;
     }
 
-    // Priming plus both interpolators' two-point offsets (the up-interpolator's counted in model
-    // samples) plus the filters' delay, in host samples.
-    latencySamples = static_cast<int> (std::lround ((primeSamples + 2) * ratio + 2.0 + filterDelay));
+    // Priming plus both interpolators' delays (the up-interpolator's counted in model samples)
+    // plus the filters' delay, in host samples.
+    const double d = Interpolator::delaySamples;
+    latencySamples = static_cast<int> (std::lround ((primeSamples + d) * ratio + d + filterDelay));
 }
 
 KORVEX_AUDIO_THREAD void ModelRateAdapter::reset()

@@ -29,6 +29,8 @@ class ModelRateAdapter
 {
 public:
     static constexpr double modelRateHz = 48000.0;
+    // Enough points to keep the passband within 1 dB up to 16 kHz through both conversions.
+    static constexpr int interpolatorPoints = 16;
 
     struct Section
     {
@@ -69,7 +71,8 @@ private:
     double modelRate = modelRateHz;
     double ratio = 1.0;
     double inverseRatio = 1.0;
-    CopyableLagrangeInterpolator downInterpolator, upInterpolator;
+    using Interpolator = LagrangeResampler<interpolatorPoints>;
+    Interpolator downInterpolator, upInterpolator;
     std::array<Section, 6> sections {};
     bool filterHostSide = false;
     bool filterModelSide = false;

@@ -107,6 +107,10 @@ NeuralModel buildSlimmableModel (const nlohmann::json& config, double sampleRate
     NeuralModel model (nam::get_dsp (config, false));
     if (model == nullptr)
         return {};
+    // The chain runs every model on one channel.
+    if (model->NumInputChannels() != 1 || model->NumOutputChannels() != 1)
+        throw std::runtime_error ("the model has " + std::to_string (model->NumInputChannels()) + " inputs and "
+                                  + std::to_string (model->NumOutputChannels()) + " outputs; one of each is needed");
     if (auto* slimmable = dynamic_cast<nam::SlimmableModel*> (model.get()))
         slimmable->SetSlimmableSize (0.0);
     model->SetPrewarmOnReset (false);

@@ -230,7 +230,7 @@ TEST (AmpModelWindow, StereoLayoutLoadsSecondInstancesAndCopiesState)
         ASSERT_NE (slot.stereo, nullptr);
         EXPECT_NE (slot.stereo, slot.mono);
     }
-    EXPECT_EQ (p.getLatencySamples(), 23);
+    EXPECT_EQ (p.getLatencySamples(), 35);
 
     std::mt19937 random (1);
     std::normal_distribution<float> noise (0.0f, 0.1f);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <JuceHeader.h>
+
 #include "processor/ModelRateAdapter.h"
 
 #include <random>
@@ -60,8 +62,8 @@ TEST (ModelRateAdapter, ReportedLatencyIsTheMeasuredDelay)
 {
     struct Case { double rate; int latency; };
     const Case cases[] {
-        { 22050, 17 }, { 32000, 20 }, { 44100, 23 }, { 48000, 0 }, { 48000.3, 0 }, { 48001, 0 }, { 50000, 0 },
-        { 88200, 38 }, { 96000, 41 }, { 176400, 75 }, { 192000, 81 },
+        { 22050, 26 }, { 32000, 30 }, { 44100, 35 }, { 48000, 0 }, { 48000.3, 0 }, { 48001, 0 }, { 50000, 0 },
+        { 88200, 55 }, { 96000, 59 }, { 176400, 103 }, { 192000, 111 },
     };
     for (const auto& c : cases)
     {
@@ -154,4 +156,61 @@ TEST (ModelRateAdapter, CopiedStatePlaysIdentically)
         right.process (model, b.data(), 256);
         ASSERT_EQ (a, b);
     }
+}
+
+namespace
+{
+// Level in dB of the output at frequency f (least squares over the second half), for a unit sine in.
+double toneLevelDb (double rate, double inFreq, double measureFreq, int maxBlock = 256)
+{
+    ModelRateAdapter adapter;
+    adapter.prepare (rate, maxBlock);
+    IdentityModel model;
+    const int total = static_cast<int> (rate * 0.25);
+    std::vector<float> x (static_cast<size_t> (total));
+    for (int i = 0; i < total; ++i)
+        x[static_cast<size_t> (i)] = static_cast<float> (std::sin (2 * 3.141592653589793 * inFreq * i / rate));
+    for (int pos = 0; pos < total; pos += maxBlock)
+        adapter.process (model, x.data() + pos, std::min (maxBlock, total - pos));
+
+    const double w = 2 * 3.141592653589793 * measureFreq / rate;
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    for (int i = total / 2; i < total; ++i)
+    {
+        const double si = std::sin (w * i), co = std::cos (w * i), y = x[static_cast<size_t> (i)];
+        ss += si * si; cc += co * co; sc += si * co; ys += y * si; yc += y * co;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    return 20 * std::log10 (std::max (std::hypot (a, b), 1e-12));
+}
+
+// The design response of the adapter's Butterworth sections at f.
+double designDb (double rate, double f)
+{
+    const double cutoff = rate > 48000 ? 21500.0 : std::min (0.45 * rate, 21500.0);
+    const double filterRate = rate > 48000 ? rate : 48000.0;
+    const int passes = rate > 48000 ? 2 : 1;
+    double db = 0;
+    for (double q : { 0.5411961, 1.3065629 })
+    {
+        auto c = juce::dsp::IIR::Coefficients<double>::makeLowPass (filterRate, cutoff, q);
+        db += passes * juce::Decibels::gainToDecibels (c->getMagnitudeForFrequency (f, filterRate));
+    }
+    return db;
+}
+} // namespace
+
+TEST (ModelRateAdapter, FrequencyResponseFollowsTheDesign)
+{
+    for (double rate : { 44100.0, 96000.0 })
+        for (double f : { 100.0, 1000.0, 5000.0, 10000.0, 14000.0, 16000.0 })
+            EXPECT_NEAR (toneLevelDb (rate, f, f), designDb (rate, f), 1.0) << rate << " Hz, tone " << f;
+
+    // Images and aliases, printed for the record; they must stay well down.
+    const double alias96 = toneLevelDb (96000, 30000, 18000);   // 30 kHz folds to 18 kHz at the 48 kHz model rate
+    const double image44 = toneLevelDb (44100, 20000, 20200);   // a 20 kHz tone images at 24.1 kHz at 48 kHz, back at 20.2 kHz
+    std::printf ("adapter: 30 kHz at 96 kHz aliases at %.1f dB; a 20 kHz tone at 44.1 kHz images at %.1f dB\n", alias96, image44);
+    EXPECT_LT (alias96, -6.0);
+    EXPECT_LT (image44, -6.0);
 }

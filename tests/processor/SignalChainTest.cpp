@@ -178,7 +178,7 @@ TEST (SignalChain, LatencyHoldsOnEveryPath)
             setParam (p, path, 1);
         p.prepareToPlay (rate, 128);
         const int latency = p.getLatencySamples();
-        ASSERT_EQ (latency, 23);
+        ASSERT_EQ (latency, 35);
 
         juce::AudioBuffer<float> b (2, 128);
         b.clear();
@@ -202,7 +202,7 @@ TEST (SignalChain, LatencyHoldsOnEveryPath)
     b.setSample (0, 0, 1.0f);
     juce::MidiBuffer midi;
     host.processBlockBypassed (b, midi);
-    EXPECT_EQ (b.getSample (0, 23), 1.0f);
+    EXPECT_EQ (b.getSample (0, 35), 1.0f);
 }
 
 TEST (VoicingAndToneStack, Designs)

@@ -1,0 +1,98 @@
+// chain_bench [--seconds S] [--case NAME]
+// Cases: amp-44k, amp-48k, amp-96k (mono, two profiles blending), chain-default, chain-all (stereo 48 kHz).
+// Prints x-real-time per case. Uses the embedded models, or a model of the same shape from the
+// reference data when none are embedded.
+#include <JuceHeader.h>
+
+#include "processor/PluginProcessor.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+void setParam (KorvexAudioProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+struct Case
+{
+    const char* name;
+    double rate;
+    int inputs, outputs;
+    bool everySection;
+};
+
+double run (const Case& c, double seconds)
+{
+    KorvexAudioProcessor p;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (c.inputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (c.outputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    p.setBusesLayout (layout);
+    setParam (p, "ampProfile", 5.5f); // two profiles carry weight
+    if (c.everySection)
+        for (auto* id : { "stereo", "ampBoost", "ampBank" })
+            setParam (p, id, 1.0f);
+    const int block = 128;
+    p.prepareToPlay (c.rate, block);
+    if (p.currentAmpWindow == nullptr)
+    {
+        std::fprintf (stderr, "no amplifier models could be loaded\n");
+        return 0.0;
+    }
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+    const auto total = static_cast<juce::int64> (seconds * c.rate);
+    const auto start = juce::Time::getHighResolutionTicks();
+    for (juce::int64 done = 0; done < total; done += block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (ch, i, 0.2f * (random.nextFloat() - 0.5f) + 0.3f * std::sin (0.01f * static_cast<float> (done + i)));
+        p.processBlock (buffer, midi);
+    }
+    const double elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+    return seconds / elapsed;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    double seconds = 10.0;
+    const char* only = nullptr;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        if (std::strcmp (argv[i], "--seconds") == 0)
+            seconds = std::atof (argv[i + 1]);
+        else if (std::strcmp (argv[i], "--case") == 0)
+            only = argv[i + 1];
+    }
+
+    if (openEmbeddedModel ("amp01.nam") == nullptr)
+    {
+        const juce::File model (KORVEX_CONFORMANCE_DIR "/nam/a2-3ch.nam");
+        setModelFileSource ([model] (const juce::String&) -> std::unique_ptr<juce::InputStream> { return std::make_unique<juce::FileInputStream> (model); });
+        std::printf ("(no embedded models: using %s for every profile)\n", model.getFileName().toRawUTF8());
+    }
+
+    const Case cases[] {
+        { "amp-44k", 44100, 1, 1, false }, { "amp-48k", 48000, 1, 1, false }, { "amp-96k", 96000, 1, 1, false },
+        { "chain-default", 48000, 2, 2, false }, { "chain-all", 48000, 2, 2, true },
+    };
+    for (const auto& c : cases)
+    {
+#if KORVEX_BENCH_AMP_ONLY
+        if (std::strncmp (c.name, "amp", 3) != 0)
+            continue;
+#endif
+        if (only == nullptr || std::strcmp (only, c.name) == 0)
+            std::printf ("%-14s %8.1f x real time\n", c.name, run (c, seconds));
+    }
+    return 0;
+}
