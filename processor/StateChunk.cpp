@@ -103,25 +103,25 @@ juce::ValueTree readStateChunk (const void* data, int sizeInBytes)
 
 void sanitiseParameterTree (juce::ValueTree& tree)
 {
-    for (int i = tree.getNumChildren(); --i >= 0;)
+    juce::StringArray seen;
+    for (int i = 0; i < tree.getNumChildren();)
     {
         auto child = tree.getChild (i);
         if (! child.hasType ("PARAM"))
+        {
+            ++i;
             continue;
-
+        }
+        const auto id = child.getProperty ("id").toString();
+        if (seen.contains (id))
+        {
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+        seen.add (id);
         if (child.hasProperty ("value") && ! readsAsFiniteNumber (child.getProperty ("value")))
             child.removeProperty ("value", nullptr);
-
-        const auto id = child.getProperty ("id").toString();
-        for (int j = i; --j >= 0;)
-        {
-            auto earlier = tree.getChild (j);
-            if (earlier.hasType ("PARAM") && earlier.getProperty ("id").toString() == id)
-            {
-                tree.removeChild (j, nullptr);
-                --i;
-            }
-        }
+        ++i;
     }
 }
 

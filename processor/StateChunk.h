@@ -10,8 +10,8 @@ juce::ValueTree readStateChunk (const void* data, int sizeInBytes);
 // Parses preset or state XML text with the same guards.
 std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
 
-// Drops "value"s that are not finite numbers and all but the last "PARAM" of each id (the one the
-// parameter state binds to), so migrations and parameters see the same, finite values.
+// Drops "value"s that are not finite numbers and every "PARAM" that repeats an earlier id, so the
+// migrations and the parameter state both use the first, with finite values.
 void sanitiseParameterTree (juce::ValueTree& tree);
 
 // Gives every parameter of the layout that the tree lacks its layout default.

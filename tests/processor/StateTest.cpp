@@ -152,7 +152,7 @@ TEST (State, RestoredValuesAreFiniteAndMissingOnesTakeDefaults)
         EXPECT_TRUE (std::isfinite (dynamic_cast<juce::RangedAudioParameter*> (param)->convertFrom0to1 (param->getValue())));
     EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("cabMic1Distance")->load(), 0.0f);
     EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("ampProfile")->load(), 6.0f);
-    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("p1Drive")->load(), 0.3f);     // the last duplicate, as the tree binds it
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("p1Drive")->load(), 0.1f);     // the first of two duplicates
     EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("pedalChain")->load(), 2.0f);  // migrated from the slot code
     EXPECT_FALSE (KorvexAudioProcessor::isOn (p.apvts.getRawParameterValue ("p7On")));
     EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("transpose")->load(), 0.0f);
@@ -241,4 +241,158 @@ TEST (ChainCode, DecodeAndEncode)
     const bool none[4] {}, twoAndFour[4] { false, true, false, true };
     EXPECT_EQ (pedalOrderToChain (none, 0), 1);
     EXPECT_EQ (pedalOrderToChain (twoAndFour, 23), 36);
+}
+
+namespace
+{
+void restoreFixture (KorvexAudioProcessor& p, const char* name)
+{
+    const auto file = juce::File (KORVEX_SOURCE_DIR "/tests/fixtures/state").getChildFile (name);
+    const auto chunk = chunkFromText (file.loadFileAsString());
+    p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+}
+
+float plain (KorvexAudioProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
+} // namespace
+
+TEST (State, OlderLayoutsLoadIntoCurrentValues)
+{
+    struct Expect { const char* id; float value; };
+    struct Case { const char* file; std::vector<Expect> values; };
+    const Case cases[] {
+        { "board-era.xml", { { "input", 3.5f }, { "ampProfile", 4.25f }, { "pedalChain", 32 }, { "pedalBoard", 14 }, { "pedalSlots", 10 },
+                             { "fx2Type", 2 }, { "fx2Shimmer", 1 }, { "fxEchoStereo", 1 }, { "fxChamberStereo", 1 }, { "postBypass", 1 },
+                             { "p9Dry", 0.70710677f }, { "cabMic2Type", 2 }, { "cabMic1Enabled", 1 }, { "transposeon", 0 }, { "p7Scoop", 1 } } },
+        { "slots-era.xml", { { "pedalChain", 2 + 3 * 16 }, { "pedalBoard", 2 + 3 * 7 }, { "fxEchoStereo", 0 }, { "fx2Type", 1 }, { "fx2Shimmer", 0 } } },
+        { "switches-era.xml", { { "pedalChain", 36 }, { "pedalBoard", 4 + 2 * 7 }, { "pedalSlots", 4 + 2 * 5 }, { "gate", -50 }, { "p6Drive", 0.5f } } },
+    };
+    for (const auto& c : cases)
+    {
+        KorvexAudioProcessor p;
+        p.apvts.getParameter ("p6Drive")->setValueNotifyingHost (0.9f);   // a stale live value the state must not keep
+        restoreFixture (p, c.file);
+        for (const auto& e : c.values)
+            EXPECT_NEAR (plain (p, e.id), e.value, 1e-5f) << c.file << " " << e.id;
+    }
+
+    // An old binding on a pedal parameter lands on the slot row of the block holding that pedal.
+    KorvexAudioProcessor p;
+    restoreFixture (p, "board-era.xml");
+    const int row = p.midiLearn.firstSlotEntry() + 8 * 1 + 1;   // block 2, knob 1: pedal 2's "p2Dist"
+    EXPECT_EQ (p.midiLearn.entries[static_cast<size_t> (row)].key.load(), 267);
+    EXPECT_EQ (p.apvts.state.getProperty ("korvexCurrentPresetName").toString(), "Old board");
+}
+
+TEST (State, SavedRestoredAndSavedAgainIsByteIdentical)
+{
+    KorvexAudioProcessor a;
+    for (auto* parameter : a.getParameters())
+        parameter->setValueNotifyingHost (std::fmod (parameter->getDefaultValue() + 0.37f, 1.0f));
+    a.midiLearn.entries[3].key = 0x20C;
+    a.midiLearn.entries[20].key = 0x2000 | 0x1000 | 0x33;
+    a.midiLearn.entries[static_cast<size_t> (a.midiLearn.firstSlotEntry() + 9)].key = 0x2041;
+    a.customIrPath = "/home/player/irs/Über cab.wav";
+
+    const auto first = saveState (a);
+    KorvexAudioProcessor b;
+    b.setStateInformation (first.getData(), static_cast<int> (first.getSize()));
+    const auto second = saveState (b);
+    EXPECT_EQ (first, second);
+}
+
+TEST (State, HostileChunksAreIgnoredOrClamped)
+{
+    const juce::String cases[] {
+        "<PARAMS><PARAM id=\"input\" value=\"1e30\"/><PARAM id=\"pedalChain\" value=\"-7\"/></PARAMS>",
+        "<PARAMS><PARAM id=\"gate\" value=\"abc\"/><PARAM value=\"3\"/><PARAM id=\"\" value=\"2\"/></PARAMS>",
+        "<PARAMS><MidiMappings><Binding parameter=\"input\" key=\"16384\"/><Binding parameter=\"nosuch\" key=\"12\"/>"
+        "<Binding parameter=\"input\" key=\"256\"/><Binding parameter=\"input\" key=\"-5\"/></MidiMappings>"
+        "<MidiMappings><Binding parameter=\"output\" key=\"20\"/></MidiMappings></PARAMS>",
+        "<PARAMS><PARAM id=\"input\" value=\"3\"",     // truncated
+        juce::String::fromUTF8 ("<PARAMS n=\"\xc3\x28\xff\"><PARAM id=\"input\" value=\"2\"/></PARAMS>"),
+    };
+    for (const auto& text : cases)
+    {
+        KorvexAudioProcessor p;
+        auto chunk = chunkFromText (text);
+        p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+        for (auto* parameter : p.getParameters())
+        {
+            const float v = parameter->getValue();
+            ASSERT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << parameter->getName (40);
+        }
+        for (int row = 0; row < p.midiLearn.entryCount(); ++row)
+        {
+            const int key = p.midiLearn.entries[static_cast<size_t> (row)].key.load();
+            EXPECT_TRUE (key == 0 || ((key & 0xFF) >= 1 && (key & 0xFF) <= 128 && key <= 0x3FFF)) << row;
+        }
+        // Only the first mapping block counts; the output binding of the second is not restored.
+        EXPECT_EQ (p.midiLearn.entries[static_cast<size_t> (p.midiLearn.indexOfId ("output"))].key.load(), 0);
+    }
+    KorvexAudioProcessor p;
+    auto chunk = chunkFromText (cases[0]);
+    p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+    EXPECT_FLOAT_EQ (plain (p, "input"), 24.0f);
+    EXPECT_FLOAT_EQ (plain (p, "pedalChain"), 0.0f);
+}
+
+TEST (MidiLearn, LearningBindingsAndToggles)
+{
+    KorvexAudioProcessor p;
+    auto& learn = p.midiLearn;
+    EXPECT_EQ (learn.entryCount(), 143 + 32);
+    EXPECT_EQ (learn.getIdAt (learn.firstSlotEntry()), "midiBlock1On");
+    EXPECT_EQ (learn.getIdAt (learn.firstSlotEntry() + 31), "midiBlock4Switch2");
+    EXPECT_EQ (midiMessageKey (juce::MidiMessage::controllerEvent (3, 11, 5)), 0x20C);
+    EXPECT_EQ (midiMessageKey (juce::MidiMessage::noteOn (1, 60, 0.5f)), 0x103D);
+    EXPECT_EQ (midiMessageKey (juce::MidiMessage::pitchWheel (1, 100)), 0);
+
+    // Learn: a pitch bend never completes it, a controller does, and the completing message sets nothing.
+    const int input = learn.indexOfId ("input");
+    learn.learnTarget = input;
+    learn.handleMidiMessage (juce::MidiMessage::pitchWheel (1, 100));
+    learn.handleMidiMessage (juce::MidiMessage::noteOff (1, 40));
+    EXPECT_EQ (learn.learnTarget.load(), input);
+    learn.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 7, 100));
+    EXPECT_EQ (learn.learnTarget.load(), -1);
+    EXPECT_EQ (learn.entries[static_cast<size_t> (input)].key.load(), 0x008);
+    EXPECT_TRUE (learn.bindingsChanged.load());
+    EXPECT_FLOAT_EQ (plain (p, "input"), 0.0f);
+    learn.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 7, 100));
+    EXPECT_NEAR (p.apvts.getParameter ("input")->getValue(), 100.0f / 127.0f, 1e-4f);
+
+    // Toggle on the first block's switch: flips on press edges only.
+    const int slot = learn.firstSlotEntry();
+    learn.learnTarget = slot | MidiLearnManager::toggleBit;
+    learn.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 64, 0));
+    EXPECT_EQ (learn.entries[static_cast<size_t> (slot)].key.load(), 0x2041);
+    const float cc[] { 127, 100, 0, 90, 63, 64 };
+    bool expected = false;
+    for (float v : cc)
+    {
+        const bool wasPressed = learn.lastPressed[0][0][64] != 0;
+        learn.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 64, static_cast<int> (v)));
+        if (v >= 64 && ! wasPressed)
+            expected = ! expected;
+        EXPECT_EQ (KorvexAudioProcessor::isOn (p.apvts.getRawParameterValue ("p1On")), expected) << v;
+    }
+
+    // The block binding follows whichever pedal the board places in the block.
+    const int knob = learn.firstSlotEntry() + 1;
+    learn.entries[static_cast<size_t> (knob)].key = 0x010;
+    p.apvts.getParameter ("pedalChain")->setValueNotifyingHost (p.apvts.getParameter ("pedalChain")->convertTo0to1 (7));
+    learn.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 15, 127));
+    EXPECT_FLOAT_EQ (plain (p, "p7Loudness"), 1.0f);
+    EXPECT_FLOAT_EQ (plain (p, "p1Drive"), 0.5f);
+    EXPECT_EQ (learn.indexForParameter ("p7Loudness"), knob);
+    EXPECT_EQ (learn.indexForParameter ("p1Drive"), learn.indexOfId ("p1Drive"));
+    EXPECT_TRUE (learn.isPedalParameterAt (learn.indexOfId ("bigOrseGain")));
+    EXPECT_FALSE (learn.isPedalParameterAt (slot));
+
+    // Pedal 1 has no fourth knob: a binding there does nothing.
+    p.apvts.getParameter ("pedalChain")->setValueNotifyingHost (p.apvts.getParameter ("pedalChain")->convertTo0to1 (1));
+    EXPECT_EQ (learn.getParameterAt (learn.firstSlotEntry() + 5), nullptr);
+    EXPECT_EQ (midiSlotTargetName (0), "On");
+    EXPECT_EQ (midiSlotTargetName (3), "Knob 3");
+    EXPECT_EQ (midiSlotTargetName (7), "Switch 2");
 }
