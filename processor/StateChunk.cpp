@@ -95,7 +95,10 @@ juce::ValueTree readStateChunk (const void* data, int sizeInBytes)
     if (available > maxXmlBytes)
         return {};
 
-    const auto text = juce::String::fromUTF8 (bytes + 8, static_cast<int> (strnlen (bytes + 8, static_cast<size_t> (available))));
+    const auto textBytes = static_cast<int> (strnlen (bytes + 8, static_cast<size_t> (available)));
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+        return {};
+    const auto text = juce::String::fromUTF8 (bytes + 8, textBytes);
     if (auto xml = parseStateXml (text))
         return juce::ValueTree::fromXml (*xml);
     return {};

@@ -291,7 +291,7 @@ TEST (State, SavedRestoredAndSavedAgainIsByteIdentical)
     a.midiLearn.entries[3].key = 0x20C;
     a.midiLearn.entries[20].key = 0x2000 | 0x1000 | 0x33;
     a.midiLearn.entries[static_cast<size_t> (a.midiLearn.firstSlotEntry() + 9)].key = 0x2041;
-    a.customIrPath = "/home/player/irs/Über cab.wav";
+    a.customIrPath = juce::String (juce::CharPointer_UTF8 ("/home/player/irs/\xc3\x9c" "ber cab.wav"));
 
     const auto first = saveState (a);
     KorvexAudioProcessor b;
@@ -309,12 +309,17 @@ TEST (State, HostileChunksAreIgnoredOrClamped)
         "<Binding parameter=\"input\" key=\"256\"/><Binding parameter=\"input\" key=\"-5\"/></MidiMappings>"
         "<MidiMappings><Binding parameter=\"output\" key=\"20\"/></MidiMappings></PARAMS>",
         "<PARAMS><PARAM id=\"input\" value=\"3\"",     // truncated
-        juce::String::fromUTF8 ("<PARAMS n=\"\xc3\x28\xff\"><PARAM id=\"input\" value=\"2\"/></PARAMS>"),
+        "",                                               // replaced below by text that is not UTF-8
     };
     for (const auto& text : cases)
     {
         KorvexAudioProcessor p;
         auto chunk = chunkFromText (text);
+        if (text.isEmpty())
+        {
+            const char bad[] = "VC2!\x22\0\0\0<PARAMS n=\"\xc3\x28\xff\"><PARAM id=\"input\"/>";
+            chunk = juce::MemoryBlock (bad, sizeof (bad));
+        }
         p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
         for (auto* parameter : p.getParameters())
         {
