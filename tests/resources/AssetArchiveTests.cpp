@@ -51,10 +51,10 @@ TEST (AssetArchive, JoinsPiecesAndReadsEveryEntry)
     for (size_t limit : { (size_t) 7, (size_t) 1000, assetpack::defaultPieceLimit })
     {
         auto archive = archiveOver (f.mainZip, limit);
-        EXPECT_TRUE (archive->data == f.mainZip);
+        EXPECT_TRUE (sameBytes (archive->data, f.mainZip));
 
         for (auto& [path, bytes] : mainFixture())
-            EXPECT_TRUE (archive->getEntry (path) == bytes) << path << " with pieces of " << limit;
+            EXPECT_TRUE (sameBytes (archive->getEntry (path), bytes)) << path << " with pieces of " << limit;
     }
 }
 
@@ -95,11 +95,11 @@ TEST (AssetArchive, SkinFirstThenRevisionInTheMainArchive)
 
     auto* chorus = skin.getEntry ("Chorus/device.json");
     ASSERT_NE (chorus, nullptr);
-    EXPECT_TRUE (*chorus == bytesOf (skinFixture(), "Chorus/device.json"));
+    EXPECT_TRUE (sameBytes (*chorus, bytesOf (skinFixture(), "Chorus/device.json")));
     EXPECT_EQ (skin.getEntry ("Chorus/device.json"), chorus);
 
     EXPECT_EQ (skin.getEntry ("SCREAM/device.json"), nullptr);
-    EXPECT_TRUE (revisionAsset ("SCREAM/device.json") == bytesOf (mainFixture(), "revision/SCREAM/device.json"));
+    EXPECT_TRUE (sameBytes (revisionAsset ("SCREAM/device.json"), bytesOf (mainFixture(), "revision/SCREAM/device.json")));
     EXPECT_EQ (revisionAsset ("SCREAM/nothing.png").getSize(), 0u);
 
     // A present but empty entry is found (an empty block), unlike a missing one.
@@ -150,7 +150,7 @@ TEST (AssetArchive, ConcurrentLookupsDecompressEachEntryOnce)
                 {
                     const int i = (k + t + round) % mainNames.size();
                     auto& block = main->getEntry (mainNames[i]);
-                    wrong[t] += block == bytesOf (mainFiles, mainNames[i]) ? 0 : 1;
+                    wrong[t] += sameBytes (block, bytesOf (mainFiles, mainNames[i])) ? 0 : 1;
                     seenMain[t][(size_t) i] = &block;
                 }
 
@@ -159,7 +159,7 @@ TEST (AssetArchive, ConcurrentLookupsDecompressEachEntryOnce)
                     const int i = (k + t * 3 + round) % skinNames.size();
                     auto* block = skin.getEntry (skinNames[i]);
                     wrong[t] += (block == nullptr ? i != skinNames.size() - 1
-                                                  : ! (*block == bytesOf (skinFiles, skinNames[i]))) ? 1 : 0;
+                                                  : ! sameBytes (*block, bytesOf (skinFiles, skinNames[i]))) ? 1 : 0;
                     seenSkin[t][(size_t) i] = block;
                 }
             }
@@ -238,7 +238,7 @@ TEST (AssetArchive, MalformedBytesGiveEmptyResults)
         {
             // Never partial or wrong bytes: the entry is whole, or empty.
             auto& block = main->getEntry (path);
-            EXPECT_TRUE (block.isEmpty() || block == bytes) << c.what << ": " << path;
+            EXPECT_TRUE (block.isEmpty() || sameBytes (block, bytes)) << c.what << ": " << path;
 
             if (c.brokenEntry != nullptr && path == c.brokenEntry)
             {
@@ -246,7 +246,7 @@ TEST (AssetArchive, MalformedBytesGiveEmptyResults)
             }
 
             auto* skinBlock = skin.getEntry (path);
-            EXPECT_TRUE (skinBlock == nullptr || *skinBlock == bytes) << c.what << ": " << path;
+            EXPECT_TRUE (skinBlock == nullptr || sameBytes (*skinBlock, bytes)) << c.what << ": " << path;
 
             if (c.brokenEntry != nullptr && path == c.brokenEntry)
             {
@@ -276,7 +276,7 @@ TEST (AssetArchive, FindsLegacyRowsByExactName)
     auto* ir = findLegacyResource (rows, 4, *main, "IR_png", size);
     EXPECT_EQ (size, 884);
     EXPECT_EQ (ir, main->getEntry ("legacy/IR.png").getData());
-    EXPECT_TRUE (juce::MemoryBlock (ir, 884) == bytesOf (mainFixture(), "legacy/IR.png"));
+    EXPECT_TRUE (sameBytes (juce::MemoryBlock (ir, 884), bytesOf (mainFixture(), "legacy/IR.png")));
 
     for (auto* near : { "IR_pn", "IR_pngx", "ir_png", "IR_PNG", " IR_png", "", "legacy/IR.png" })
     {

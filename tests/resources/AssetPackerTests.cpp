@@ -153,10 +153,10 @@ TEST (AssetPacker, TwoRunsGiveIdenticalBytes)
     {
         auto a = readFile (out1.getChildFile (name)), b = readFile (out2.getChildFile (name));
         EXPECT_GT (a.getSize(), 0u) << name;
-        EXPECT_TRUE (a == b) << name << " differs between runs";
+        EXPECT_TRUE (sameBytes (a, b)) << name << " differs between runs";
     }
 
-    EXPECT_TRUE (readFile (out1.getChildFile ("main.zip")) == packTree (main));
+    EXPECT_TRUE (sameBytes (readFile (out1.getChildFile ("main.zip")), packTree (main)));
     EXPECT_TRUE (readFile (out1.getChildFile ("LegacyAssetHandles.h")).toString().contains ("extern const char* const CAB_A_png;"));
 }
 

@@ -19,7 +19,7 @@ TEST (EmbeddedResources, EveryFileOfTheTreeIsEmbeddedAndNothingElse)
     {
         juce::MemoryBlock expected;
         assetsRoot.getChildFile ("main").getChildFile (name).loadFileAsData (expected);
-        EXPECT_TRUE (getAssetArchiveEntry (name) == expected) << name;
+        EXPECT_TRUE (sameBytes (getAssetArchiveEntry (name), expected)) << name;
     }
 
     for (auto& name : assetpack::collectFiles (assetsRoot.getChildFile ("skin")))
@@ -28,7 +28,7 @@ TEST (EmbeddedResources, EveryFileOfTheTreeIsEmbeddedAndNothingElse)
         assetsRoot.getChildFile ("skin").getChildFile (name).loadFileAsData (expected);
         auto* block = getSkinArchiveEntry (name);
         ASSERT_NE (block, nullptr) << name;
-        EXPECT_TRUE (*block == expected) << name;
+        EXPECT_TRUE (sameBytes (*block, expected)) << name;
     }
 
     EXPECT_EQ (getAssetArchiveEntry ("Fonts/").getSize(), 0u);

@@ -4,6 +4,7 @@
 
 #include <JuceHeader.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,12 @@ inline juce::MemoryBlock noiseBytes (int size, juce::int64 seed)
         static_cast<char*> (block.getData())[i] = (char) (random.nextInt (16) + (i % 7 == 0 ? 100 : 0));
 
     return block;
+}
+
+// MemoryBlock's operator== hands null pointers to memcmp for two empty blocks.
+inline bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
 }
 
 using FixtureFiles = std::vector<std::pair<juce::String, juce::MemoryBlock>>;
