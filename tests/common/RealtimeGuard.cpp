@@ -28,7 +28,8 @@
 #endif
 
 #if KORVEX_RT_SANITIZER_HOOKS
- #include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (GCC ships the runtime without its interface headers).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t), void (*) (const volatile void*));
 #endif
 
 namespace
