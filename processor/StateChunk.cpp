@@ -59,6 +59,28 @@ bool nestingWithinLimit (const juce::String& text)
     return true;
 }
 
+// Where the document element starts: after the declaration, other processing instructions,
+// comments and the document type. -1 when there is none.
+int documentElementStart (const juce::String& text)
+{
+    for (int i = text.indexOfChar ('<'); i >= 0; i = text.indexOfChar (i + 1, '<'))
+    {
+        int end = -2;
+        if (text[i + 1] == '?')
+            end = text.indexOf (i, "?>");
+        else if (text.substring (i, i + 4) == "<!--")
+            end = text.indexOf (i, "-->");
+        else if (text[i + 1] == '!')
+            end = text.indexOfChar (i, '>');
+        if (end == -2)
+            return i;
+        if (end < 0)
+            return -1;
+        i = end;
+    }
+    return -1;
+}
+
 bool readsAsFiniteNumber (const juce::var& v)
 {
     if (v.isDouble() || v.isInt() || v.isInt64() || v.isBool())
@@ -74,6 +96,10 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
 {
     if (text.length() > maxXmlBytes || text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY")
         || ! nestingWithinLimit (text))
+        return {};
+    // JUCE's parser can loop for ever on a processing instruction inside the document element; a
+    // literal "<?" is never valid there anyway.
+    if (const int root = documentElementStart (text); root >= 0 && text.indexOf (root, "<?") >= 0)
         return {};
     return juce::parseXML (text);
 }
@@ -112,7 +138,11 @@ void sanitiseParameterTree (juce::ValueTree& tree)
         auto child = tree.getChild (i);
         if (! child.hasType ("PARAM"))
         {
-            ++i;
+            // The parameter state binds an id to the first child carrying it, whatever its type.
+            if (child.hasProperty ("id"))
+                tree.removeChild (i, nullptr);
+            else
+                ++i;
             continue;
         }
         const auto id = child.getProperty ("id").toString();
@@ -122,8 +152,13 @@ void sanitiseParameterTree (juce::ValueTree& tree)
             continue;
         }
         seen.add (id);
-        if (child.hasProperty ("value") && ! readsAsFiniteNumber (child.getProperty ("value")))
+
+        // A repeated attribute becomes a repeated property: keep only the one readers see, if finite.
+        const auto value = child.getProperty ("value");
+        while (child.hasProperty ("value"))
             child.removeProperty ("value", nullptr);
+        if (! value.isVoid() && readsAsFiniteNumber (value))
+            child.setProperty ("value", value, nullptr);
         ++i;
     }
 }

@@ -3,15 +3,17 @@
 #include <JuceHeader.h>
 
 // Reads a state chunk ("VC2!", length, UTF-8 XML, 0). Returns an invalid tree for anything it can't
-// read safely: bad header, text that is not XML, a document type declaration (entity expansion),
-// nesting deeper than real states ever have, or an oversized text.
+// read safely: bad header, text that is not UTF-8 or not XML, a document type declaration (entity
+// expansion), a processing instruction inside the document element, nesting deeper than real states
+// ever have, or an oversized text.
 juce::ValueTree readStateChunk (const void* data, int sizeInBytes);
 
 // Parses preset or state XML text with the same guards.
 std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
 
-// Drops "value"s that are not finite numbers and every "PARAM" that repeats an earlier id, so the
-// migrations and the parameter state both use the first, with finite values.
+// Drops "value"s that are not finite numbers, every "PARAM" that repeats an earlier id and other
+// children that carry an id, so the migrations and the parameter state both use the first PARAM,
+// with finite values.
 void sanitiseParameterTree (juce::ValueTree& tree);
 
 // Gives every parameter of the layout that the tree lacks its layout default.

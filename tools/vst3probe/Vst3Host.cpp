@@ -6,6 +6,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
@@ -71,16 +72,64 @@ bool query (From* from, Ptr<T>& to)
 }
 } // namespace
 
+// Parameter changes for one block: one point per parameter at offset 0.
+class ValueQueue : public Vst::IParamValueQueue
+{
+public:
+    ValueQueue (Vst::ParamID i, Vst::ParamValue v) : id (i), value (v) {}
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return 1; }
+    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& v) override
+    {
+        if (index != 0)
+            return kResultFalse;
+        offset = 0;
+        v = value;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    Vst::ParamID id;
+    Vst::ParamValue value;
+};
+
+class BlockChanges : public Vst::IParameterChanges
+{
+public:
+    std::vector<ValueQueue> queues;
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32> (queues.size()); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t> (index)] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
 struct Module::Instance
 {
     Vst::HostApplication host;
     Ptr<Vst::IComponent> component;
     Ptr<Vst::IEditController> controller;
     Ptr<Vst::IConnectionPoint> componentPoint, controllerPoint;
+    Ptr<Vst::IAudioProcessor> processor;
     bool separateController = false;
+    bool processing = false;
 
     ~Instance()
     {
+        if (processing)
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+        }
+        processor.reset();
         if (componentPoint && controllerPoint)
         {
             componentPoint->disconnect (controllerPoint.p);
@@ -299,5 +348,87 @@ bool Module::setComponentState (const std::vector<char>& state)
     MemoryStream b (const_cast<char*> (state.data()), static_cast<TSize> (state.size()));
     instance->controller->setComponentState (&b);
     return true;
+}
+double Module::parameterValue (std::uint32_t id) const
+{
+    return instance->controller->getParamNormalized (id);
+}
+
+bool Module::startProcessing (double sampleRate, int maxBlock, std::string& error)
+{
+    auto& in = *instance;
+    if (in.processing)
+        stopProcessing();
+    if (! in.processor && ! query (in.component.p, in.processor))
+    {
+        error = "no audio processor interface";
+        return false;
+    }
+    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+    if (in.processor->setBusArrangements (&stereo, 1, &stereo, 1) != kResultOk)
+    {
+        error = "stereo buses refused";
+        return false;
+    }
+    in.component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    in.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, sampleRate };
+    if (in.processor->canProcessSampleSize (Vst::kSample32) != kResultOk || in.processor->setupProcessing (setup) != kResultOk)
+    {
+        error = "processing setup refused";
+        return false;
+    }
+    if (in.component->setActive (true) != kResultOk)
+    {
+        error = "activation refused";
+        return false;
+    }
+    in.processor->setProcessing (true);
+    in.processing = true;
+    return true;
+}
+
+bool Module::process (const float* const* inputs, float* const* outputs, int numSamples,
+                      const std::vector<std::pair<std::uint32_t, double>>& changes)
+{
+    auto& in = *instance;
+    if (! in.processing)
+        return false;
+
+    Vst::AudioBusBuffers inBus {}, outBus {};
+    inBus.numChannels = 2;
+    inBus.channelBuffers32 = const_cast<float**> (inputs);
+    outBus.numChannels = 2;
+    outBus.channelBuffers32 = const_cast<float**> (outputs);
+
+    // As hosts do, automation moves the edit controller too.
+    BlockChanges parameterChanges;
+    for (const auto& [id, value] : changes)
+    {
+        parameterChanges.queues.emplace_back (id, value);
+        in.controller->setParamNormalized (id, value);
+    }
+
+    Vst::ProcessData data;
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = &parameterChanges;
+    return in.processor->process (data) == kResultOk;
+}
+
+void Module::stopProcessing()
+{
+    auto& in = *instance;
+    if (! in.processing)
+        return;
+    in.processor->setProcessing (false);
+    in.component->setActive (false);
+    in.processing = false;
 }
 } // namespace vst3host

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -46,6 +47,15 @@ public:
     bool setParameterFromText (std::uint32_t id, const std::string& text, double& normalised) const;
     std::vector<char> componentState() const;
     bool setComponentState (const std::vector<char>& state);
+    double parameterValue (std::uint32_t id) const; // the controller's normalised value
+
+    // Audio through IAudioProcessor: stereo buses, 32-bit samples, real-time mode.
+    bool startProcessing (double sampleRate, int maxBlock, std::string& error);
+    // Processes one block of two channels; `changes` are (parameter id, normalised value) at offset 0,
+    // sent to the processor and set on the controller.
+    bool process (const float* const* inputs, float* const* outputs, int numSamples,
+                  const std::vector<std::pair<std::uint32_t, double>>& changes = {});
+    void stopProcessing();
 
 private:
     Module() = default;

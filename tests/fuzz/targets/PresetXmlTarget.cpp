@@ -1,0 +1,55 @@
+#include "FuzzTarget.h"
+
+#include "processor/PluginProcessor.h"
+#include "processor/StateChunk.h"
+
+#include <cmath>
+
+namespace
+{
+// Preset or state XML text through the reader, the value guards, the migrations and the layout
+// defaults: every parameter must come out with one finite value.
+class PresetXmlTarget : public korvex::fuzz::Target
+{
+public:
+    void run (const std::uint8_t* data, size_t size) override
+    {
+        // A preset file is read as UTF-8 text; anything else is not a preset (and JUCE asserts on it).
+        const auto* text = reinterpret_cast<const char*> (data);
+        if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (size)))
+            return;
+        auto xml = parseStateXml (juce::String::fromUTF8 (text, static_cast<int> (size)));
+        if (xml == nullptr)
+            return;
+        auto tree = juce::ValueTree::fromXml (*xml);
+        if (! tree.isValid())
+            return;
+
+        sanitiseParameterTree (tree);
+        KorvexAudioProcessor::addMissingParam (tree, "ampBoost");
+        KorvexAudioProcessor::addMissingParam (tree, "transposeon");
+        KorvexAudioProcessor::migratePedalBoard (tree);
+        KorvexAudioProcessor::migrateEffects (tree);
+        addLayoutDefaults (tree, processor.apvts);
+
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            {
+                const auto child = tree.getChildWithProperty ("id", ranged->getParameterID());
+                if (! child.isValid())
+                    korvex::fuzz::fail ("a parameter is missing after the layout defaults");
+                const auto value = child.getProperty ("value");
+                if (! std::isfinite (static_cast<double> (value)))
+                    korvex::fuzz::fail ("a parameter value is not finite after the guards");
+            }
+    }
+
+private:
+    KorvexAudioProcessor processor;
+};
+} // namespace
+
+KORVEX_FUZZ_TARGET (presetXml, { "preset_xml", [] { return std::make_unique<PresetXmlTarget>(); },
+                                 { "<PARAMS", "</PARAMS>", "<PARAM id=\"", "\" value=\"", "\"/>", "<MidiMappings>", "<?xml version=\"1.0\"?>",
+                                   "<!DOCTYPE", "<!ENTITY", "nan", "inf", "1e39", "0x10", "pedalChain", "ampBoost", "transposeon",
+                                   "fx1On", "p1On", "<PEDALS", "<EFFECTS", "&lt;", "&#x41;", "<![CDATA[" }, {} });
