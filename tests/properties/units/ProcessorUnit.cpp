@@ -31,8 +31,6 @@ auto processorSpec()
     for (const char* id : { "input", "pre", "gate", "eq_low", "eq_mid", "eq_high", "tight", "tame", "presence", "depth",
                             "output", "ampProfile", "eqHighPass", "eqLowPass" })
         spec.control (id, [id] (ProcessorUnit& u, float v) { u.set (id, v); });
-    // The signal path is still a pass-through: non-finite input comes straight out.
-    spec.knownFault (korvex::test::nonFiniteInputFault);
     return spec;
 }
 } // namespace
