@@ -81,6 +81,27 @@ int documentElementStart (const juce::String& text)
     return -1;
 }
 
+// JUCE keeps a repeated attribute twice, and a value tree made from it then holds two properties of
+// one name that readers and writers disagree about: keep the first, as readers see it.
+void dropRepeatedAttributes (juce::XmlElement& element)
+{
+    juce::StringArray names, values;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! names.contains (element.getAttributeName (i)))
+        {
+            names.add (element.getAttributeName (i));
+            values.add (element.getAttributeValue (i));
+        }
+    if (names.size() != element.getNumAttributes())
+    {
+        element.removeAllAttributes();
+        for (int i = 0; i < names.size(); ++i)
+            element.setAttribute (names[i], values[i]);
+    }
+    for (auto* child : element.getChildIterator())
+        dropRepeatedAttributes (*child);
+}
+
 bool readsAsFiniteNumber (const juce::var& v)
 {
     if (v.isDouble() || v.isInt() || v.isInt64() || v.isBool())
@@ -101,7 +122,10 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
     // literal "<?" is never valid there anyway.
     if (const int root = documentElementStart (text); root >= 0 && text.indexOf (root, "<?") >= 0)
         return {};
-    return juce::parseXML (text);
+    auto xml = juce::parseXML (text);
+    if (xml != nullptr)
+        dropRepeatedAttributes (*xml);
+    return xml;
 }
 
 juce::ValueTree readStateChunk (const void* data, int sizeInBytes)
@@ -152,13 +176,8 @@ void sanitiseParameterTree (juce::ValueTree& tree)
             continue;
         }
         seen.add (id);
-
-        // A repeated attribute becomes a repeated property: keep only the one readers see, if finite.
-        const auto value = child.getProperty ("value");
-        while (child.hasProperty ("value"))
+        if (child.hasProperty ("value") && ! readsAsFiniteNumber (child.getProperty ("value")))
             child.removeProperty ("value", nullptr);
-        if (! value.isVoid() && readsAsFiniteNumber (value))
-            child.setProperty ("value", value, nullptr);
         ++i;
     }
 }

@@ -8,7 +8,7 @@
 // ever have, or an oversized text.
 juce::ValueTree readStateChunk (const void* data, int sizeInBytes);
 
-// Parses preset or state XML text with the same guards.
+// Parses preset or state XML text with the same guards; of a repeated attribute only the first is kept.
 std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
 
 // Drops "value"s that are not finite numbers, every "PARAM" that repeats an earlier id and other
