@@ -87,6 +87,14 @@ public:
     KORVEX_AUDIO_THREAD void applyModelFade (juce::AudioBuffer<float>& view, int numChannels, int n, float profile);
     KORVEX_AUDIO_THREAD void clearLatencyAlignment();
 
+    // Meters and tuner.
+    void prepareTuner (double sampleRate);
+    KORVEX_AUDIO_THREAD void updateInputMeters (const juce::AudioBuffer<float>& view, int channels, int n);
+    KORVEX_AUDIO_THREAD void updateOutputMeters (const juce::AudioBuffer<float>& view, int n);
+    KORVEX_AUDIO_THREAD void runTuner (const juce::AudioBuffer<float>& view, int channels, int n);
+    KORVEX_AUDIO_THREAD void resetTunerResults();
+    KORVEX_AUDIO_THREAD float detectPitch (const float* window, int length);
+
     static void addMissingParam (juce::ValueTree& state, const juce::String& id);
     static void migratePedalBoard (juce::ValueTree& state);
     static void migrateEffects (juce::ValueTree& state);
@@ -97,10 +105,21 @@ public:
     static bool isOn (const std::atomic<float>* value) { return value != nullptr && value->load (std::memory_order_relaxed) > 0.5f; }
     static float valueOf (const std::atomic<float>* value) { return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f; }
 
-    // Tuner results and the flag the editor sets while the tuner is shown.
+    // Tuner results, the detector, and the flag the editor sets while the tuner is shown.
     std::atomic<float> tunerFrequency { 0.0f };
     std::atomic<int> tunerNote { -1 };
     std::atomic<float> tunerCents { 0.0f };
+    std::vector<float> tunerRing, tunerWork, tunerDifference;
+    int tunerWindowLength = 0, tunerWritePosition = 0, tunerMinLag = 0, tunerMaxLag = 0, tunerSampleCounter = 0, tunerHopLength = 0;
+    double tunerRate = 48000.0;
+    int tunerDecimation = 1, tunerDecimationPhase = 0, tunerFillCount = 0;
+    bool tunerRunning = false;
+    struct TunerSection
+    {
+        float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+        bool ready = false;
+    };
+    std::array<TunerSection, 2> tunerLowPass {};
     std::atomic<bool> tunerShown { false };
 
     // Meter positions 0..1 and the held input peaks in dB.

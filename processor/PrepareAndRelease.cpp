@@ -61,6 +61,7 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     const bool ampSection = ! isOn (coreRefs[cAmpBypass]) && currentAmpWindow != nullptr;
     irLevelGain = irLevelCache.get (irLevelTargetDb (irActive ? activeIr : 0, ampSection, ampBankFlag, ampBoostFlag, profile));
 
+    prepareTuner (sampleRate);
     updateUnitParameters();
 }
 

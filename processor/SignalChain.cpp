@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/LevelTables.h"
+#include "processor/MeterValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,14 +260,20 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
 
     if (tunerShown.load (std::memory_order_relaxed))
     {
+        runTuner (view, activeInputs, n);
+        updateInputMeters (view, activeInputs, n);
+        outputMeterLeft = smoothOutputMeter (outputMeterLeft, 0.0f);
+        outputMeterRight = smoothOutputMeter (outputMeterRight, 0.0f);
         view.clear();
         noteAudioGeneration();
         return;
     }
+    resetTunerResults();
 
     for (int ch = 0; ch < activeInputs; ++ch)
         view.applyGainRamp (ch, 0, n, inputGain, inputTarget);
     inputGain = inputTarget;
+    updateInputMeters (view, activeInputs, n);
 
     if (gateOn)
     {
@@ -297,6 +304,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     {
         if (activeInputs == 1 && bufCh == 2)
             view.copyFrom (1, 0, view, 0, 0, n);
+        updateOutputMeters (view, n);
         noteAudioGeneration();
         return;
     }
@@ -322,5 +330,6 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
         view.applyGainRamp (ch, 0, n, outputGain, outputTarget);
     outputGain = outputTarget;
 
+    updateOutputMeters (view, n);
     noteAudioGeneration();
 }

@@ -1,5 +1,6 @@
 // chain_bench [--seconds S] [--case NAME]
-// Cases: amp-44k, amp-48k, amp-96k (mono, two profiles blending), chain-default, chain-all (stereo 48 kHz).
+// Cases: amp-44k, amp-48k, amp-96k (mono, two profiles blending), chain-default, chain-all (stereo 48 kHz),
+// tuner (the tuner path while shown, mono 48 kHz).
 // Prints x-real-time per case. Uses the embedded models, or a model of the same shape from the
 // reference data when none are embedded.
 #include <JuceHeader.h>
@@ -23,6 +24,7 @@ struct Case
     double rate;
     int inputs, outputs;
     bool everySection;
+    bool tuner = false;
 };
 
 double run (const Case& c, double seconds)
@@ -38,6 +40,7 @@ double run (const Case& c, double seconds)
             setParam (p, id, 1.0f);
     const int block = 128;
     p.prepareToPlay (c.rate, block);
+    p.tunerShown = c.tuner;
     if (p.currentAmpWindow == nullptr)
     {
         std::fprintf (stderr, "no amplifier models could be loaded\n");
@@ -83,7 +86,7 @@ int main (int argc, char** argv)
 
     const Case cases[] {
         { "amp-44k", 44100, 1, 1, false }, { "amp-48k", 48000, 1, 1, false }, { "amp-96k", 96000, 1, 1, false },
-        { "chain-default", 48000, 2, 2, false }, { "chain-all", 48000, 2, 2, true },
+        { "chain-default", 48000, 2, 2, false }, { "chain-all", 48000, 2, 2, true }, { "tuner", 48000, 1, 1, false, true },
     };
     for (const auto& c : cases)
     {

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "processor/MeterValues.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <random>
+
+TEST (Meters, ScalingHoldAndSmoothing)
+{
+    EXPECT_FLOAT_EQ (inputMeterPosition (0.0f), 1.0f);
+    EXPECT_NEAR (inputMeterPosition (-12.0f), 0.5455f, 1e-4f);
+    EXPECT_NEAR (inputMeterPosition (-32.0f), 0.091f, 1e-6f);
+    EXPECT_FLOAT_EQ (inputMeterPosition (-120.0f), 0.0f);
+    EXPECT_FLOAT_EQ (inputMeterPosition (NAN), 0.0f);
+
+    const float over[] { 0.2f, -3.0f, 1.5f };
+    EXPECT_FLOAT_EQ (bufferPeak (over, 3), 1.0f);
+    EXPECT_FLOAT_EQ (bufferPeak (over, 0), 0.0f);
+    const float broken[] { NAN, 0.1f };
+    EXPECT_TRUE (std::isfinite (bufferPeak (broken, 2)));
+
+    EXPECT_FLOAT_EQ (inputMeterDb (-50.0f, 1.0f, 0.01f), 0.0f);            // a new peak lifts at once
+    EXPECT_FLOAT_EQ (inputMeterDb (0.0f, 0.0f, 0.5f), -20.0f);             // 40 dB per second
+    EXPECT_FLOAT_EQ (inputMeterDb (-110.0f, 0.0f, 1.0f), -120.0f);         // never below silence
+    EXPECT_FLOAT_EQ (outputMeterPosition (1.0f), 1.0f);
+    EXPECT_FLOAT_EQ (outputMeterPosition (0.0f), 0.0f);
+    EXPECT_NEAR (outputMeterPosition (0.5f), (20.0f * std::log10 (0.5f) + 36.0f) / 36.0f, 1e-6f);
+    EXPECT_FLOAT_EQ (smoothOutputMeter (0.0f, 1.0f), 0.45f);
+    EXPECT_FLOAT_EQ (smoothOutputMeter (1.0f, 0.0f), 0.9f);
+    EXPECT_FLOAT_EQ (smoothOutputMeter (NAN, 1.0f), 0.45f);
+}
+
+namespace
+{
+// A plucked string: harmonics with a strong second, a slight stretch, and a decay.
+std::vector<float> pluck (double f, double rate, double seconds, float level = 0.5f)
+{
+    std::vector<float> x (static_cast<size_t> (rate * seconds));
+    const double amps[] { 1.0, 1.3, 0.6, 0.4, 0.3, 0.2, 0.15, 0.1 };
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        double v = 0;
+        for (int k = 1; k <= 8; ++k)
+        {
+            const double fk = f * k * (1.0 + 0.0002 * k * k);
+            if (fk < 0.45 * rate)
+                v += amps[k - 1] / k * std::sin (2 * juce::MathConstants<double>::pi * fk * t) * std::exp (-t * (1.5 + 0.8 * k));
+        }
+        x[i] = static_cast<float> (level * v);
+    }
+    return x;
+}
+
+// Feeds the note through the tuner path and returns the published frequency, note and cents.
+std::tuple<float, int, float> tune (double rate, const std::vector<float>& x, int block = 128)
+{
+    KorvexAudioProcessor p;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    p.setBusesLayout (layout);
+    p.prepareToPlay (rate, block);
+    p.tunerShown = true;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (1, block);
+    for (size_t pos = 0; pos + static_cast<size_t> (block) <= x.size(); pos += static_cast<size_t> (block))
+    {
+        buffer.copyFrom (0, 0, x.data() + pos, block);
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f);
+    }
+    return { p.tunerFrequency.load(), p.tunerNote.load(), p.tunerCents.load() };
+}
+} // namespace
+
+TEST (Tuner, Geometry)
+{
+    struct Case { double rate; int decimation, minLag, maxLag, window, hop; };
+    for (auto c : { Case { 48000, 4, 12, 315, 720, 240 }, Case { 44100, 3, 14, 386, 882, 294 }, Case { 96000, 8, 12, 315, 720, 240 } })
+    {
+        KorvexAudioProcessor p;
+        p.prepareToPlay (c.rate, 128);
+        EXPECT_EQ (p.tunerDecimation, c.decimation);
+        EXPECT_EQ (p.tunerMinLag, c.minLag);
+        EXPECT_EQ (p.tunerMaxLag, c.maxLag);
+        EXPECT_EQ (p.tunerWindowLength, c.window);
+        EXPECT_EQ (p.tunerHopLength, c.hop);
+    }
+}
+
+TEST (Tuner, PluckedNotesAcrossTheRange)
+{
+    // A drop-tuned low B up to the 19th fret of the high E.
+    const double notes[] { 61.74, 82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 440.0, 659.26, 880.0, 987.77 };
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (double f : notes)
+        {
+            const auto [hz, note, cents] = tune (rate, pluck (f, rate, 0.1 + 0.03));
+            const int expectedNote = static_cast<int> (std::lround (12.0 * std::log2 (f / 440.0) + 69.0));
+            EXPECT_EQ (note, expectedNote) << f << " Hz at " << rate << ": heard " << hz;
+            const double expectedCents = 1200.0 * std::log2 (f / (440.0 * std::pow (2.0, (expectedNote - 69) / 12.0)));
+            EXPECT_NEAR (cents, expectedCents, f <= 660 ? 3.0 : 8.0) << f << " Hz at " << rate;
+        }
+}
+
+TEST (Tuner, EdgesOfTheRangeAndTheGate)
+{
+    auto sine = [] (double f, double rate, float level)
+    {
+        std::vector<float> x (static_cast<size_t> (rate * 0.2));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = static_cast<float> (level * std::sin (2 * juce::MathConstants<double>::pi * f * static_cast<double> (i) / rate));
+        return x;
+    };
+    const auto [a, noteA, centsA] = tune (48000, sine (110, 48000, 0.3f));
+    EXPECT_EQ (noteA, 45);
+    EXPECT_NEAR (centsA, 0.0f, 1.0f);
+    const auto [b, noteB, centsB] = tune (48000, sine (112, 48000, 0.3f));
+    EXPECT_EQ (noteB, 45);
+    EXPECT_NEAR (centsB, 31.2f, 1.0f);
+
+    for (auto c : { std::pair { 1100.0, 0.3f }, { 1300.0, 0.3f }, { 30.0, 0.3f }, { 220.0, 0.002f } })
+    {
+        const auto [hz, note, cents] = tune (48000, sine (c.first, 48000, c.second));
+        EXPECT_EQ (note, -1) << c.first << " heard as " << hz;
+        EXPECT_EQ (hz, 0.0f);
+    }
+
+    // Nothing until the ring is full (60 ms at 48 kHz).
+    const auto [early, earlyNote, earlyCents] = tune (48000, sine (220, 48000, 0.3f), 128);
+    juce::ignoreUnused (early, earlyCents);
+    EXPECT_EQ (earlyNote, 57);
+    const auto [none, noneNote, noneCents] = tune (48000, std::vector<float> (128 * 20, 0.3f));
+    juce::ignoreUnused (none, noneCents);
+    EXPECT_EQ (noneNote, -1);
+}
