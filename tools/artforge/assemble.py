@@ -335,8 +335,13 @@ def do_shadows(res):
         save(img, os.path.join(res, "assets", "main", "revision", "Pedalboard", "drop_shadow.png"))
 
 
-def assemble_all(res, raw, only="*"):
-    import fnmatch
+def assemble_all(res, raw, only=("*",)):
+    import fnmatch as _fn
+
+    class fnmatch:  # noqa: N801 - any of several patterns
+        @staticmethod
+        def fnmatch(name, pats):
+            return any(_fn.fnmatch(name, p) for p in pats)
     done = []
     if fnmatch.fnmatch("legacy", only) and do_legacy(res, raw):
         done.append("legacy")

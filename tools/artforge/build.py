@@ -56,7 +56,7 @@ def main():
     ap.add_argument("--draft", action="store_true", help="quarter resolution, few samples")
     ap.add_argument("--jobs", type=int, default=2, help="Blender processes at once")
     ap.add_argument("--threads", type=int, default=3, help="Cycles threads per process")
-    ap.add_argument("--only", default="*", help="render only jobs matching this pattern")
+    ap.add_argument("--only", default="*", help="render only jobs matching these comma-separated patterns")
     ap.add_argument("--no-render", action="store_true", help="assemble from the raw renders already there")
     a = ap.parse_args()
     quality = "draft" if a.draft else "final"
@@ -78,7 +78,8 @@ def main():
     assemble.flat_art(RES)
     print("layouts, kit and flat art: %.1f s" % (time.time() - t0), flush=True)
 
-    jobs = [j for j in render_jobs() if fnmatch.fnmatch(j, a.only)]
+    patterns = a.only.split(",")
+    jobs = [j for j in render_jobs() if any(fnmatch.fnmatch(j, p) for p in patterns)]
     if not a.no_render and jobs:
         t1 = time.time()
         # longest first, so the pool drains evenly
@@ -87,7 +88,7 @@ def main():
             list(ex.map(lambda j: run_blender(j, quality, a.threads), order))
         print("renders: %.1f s" % (time.time() - t1), flush=True)
     t2 = time.time()
-    assemble.assemble_all(RES, RAW, only=a.only)
+    assemble.assemble_all(RES, RAW, only=patterns)
     print("assembly and shadows: %.1f s" % (time.time() - t2), flush=True)
     print("total: %.1f s" % (time.time() - t0))
 

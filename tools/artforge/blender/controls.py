@@ -94,7 +94,7 @@ def amp_knob(cx, cy, diameter, angle_deg, z=0.0):
     R = diameter / 2.0
     body = M("ak_body", lambda: L.mat_plastic("ak_body", "#0e0e0f", 0.3, clearcoat=0.4))
     skirt = M("ak_skirt", lambda: L.mat_metal("ak_skirt", "#8e9196", 0.26, brushed=True))
-    capm = M("ak_cap", lambda: L.mat_metal("ak_cap", "#dcdee0", 0.12, brushed=True))
+    capm = M("ak_cap", lambda: L.mat_metal("ak_cap", "#d4d6d8", 0.24, brushed=True))
     ptr = M("ak_ptr", lambda: L.mat_ink("ak_ptr", "#f6f4ec", 0.4))
     objs = [L.revolve("ak_skirt", [(R, 0), (R, R * 0.05), (R * 0.97, R * 0.09), (R * 0.86, R * 0.1), (0, R * 0.1)], 0, 0, skirt),
             L.revolve("ak_body", [(R * 0.86, R * 0.08), (R * 0.86, R * 0.72), (R * 0.8, R * 0.84), (R * 0.6, R * 0.88), (0, R * 0.88)],

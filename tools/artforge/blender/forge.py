@@ -117,7 +117,7 @@ def job_legacy(out):
         piv.scale = (1.5, 1.5, 1.5)
         objs.append(piv)
         if with_led:
-            objs += C.led(45, 18, 24, "#ff3a2a", up, tag=name + "L")
+            objs += C.led(75, 22, 20, "#ff3a2a", up, tag=name + "L")
         L.render(os.path.join(out, name + ".png"))
         remove(objs)
     # cabinet selector buttons

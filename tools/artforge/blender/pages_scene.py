@@ -59,7 +59,7 @@ def build_head(key):
     if hd["grille"] == "cloth":
         gm = L.mat_cloth("grille", hd["grille_colour"], "wheat", 0.32)
     else:
-        gm = L.mat_cloth("grille", hd["grille_colour"], "basket", 0.9, rough=0.45)
+        gm = L.mat_cloth("grille", hd["grille_colour"], "basket", 0.14, rough=0.38)
         gm.node_tree.nodes["Principled BSDF"].inputs["Metallic"].default_value = 0.7
     objs.append(L.box("grille", ix0, iy0, ix1 - ix0, gy1 - iy0, -2, 1.2, mat=gm))
     # control plate
@@ -101,10 +101,10 @@ def build_head(key):
         plate = L.mat_metal("badgeplate", "#1a1b1d", 0.25, brushed=True)
         objs.append(L.box("bplate", bx - 360, by - 78, 720, 156, -1, 6, r=12, mat=plate, bevel=3))
         objs.append(L.text("logo", "KORVEX", bx, by - 8, 9, 118, badge, "bold", spacing=1.12, extrude=3))
-        objs.append(L.box("bar", bx - 300, by + 52, 600, 6, 6, 8, mat=acc))
-        objs.append(L.text("model", "MARS", bx + 270, by + 52, 9, 26, badge, "bold", extrude=1.5))
+        objs.append(L.box("bar", bx - 300, by + 52, 520, 6, 6, 8, mat=acc))
+        objs.append(L.text("model", "MARS", bx + 268, by + 55, 9, 26, badge, "bold", extrude=1.5))
     objs.append(L.text("maker", "VELMOR SOUND", 1790, 1008, 2.6, 13, ink, "bold", align="RIGHT", spacing=1.3))
-    objs.append(L.text("mdl", hd["model"], 215, 1008, 2.6, 13, ink, "bold", align="LEFT", spacing=1.3))
+    objs.append(L.text("mdl", hd["model"], 400, 1008, 2.6, 13, ink, "bold", align="LEFT", spacing=1.3))
     # corners
     cm = C.chrome() if key == "MARS" else L.mat_plastic("corner", "#141414", 0.35)
     for (cx, cy, sx, sy) in [(x0, y0, 1, 1), (x1, y0, -1, 1), (x0, y1, 1, -1), (x1, y1, -1, -1)]:
@@ -149,19 +149,19 @@ def speaker(cx, cy, cab, tag):
     for i in range(8):
         a = 2 * math.pi * (i + 0.5) / 8
         objs.append(L.revolve("bolt" + tag, [(7, 0), (7, 3), (5, 5), (0, 5)], cx + 159 * math.cos(a), cy + 159 * math.sin(a),
-                              C.chrome(), segments=24, z_base=0.4))
+                              C.dark_metal(), segments=24, z_base=0.4))
     sur = L.mat_rubber("surround" + tag, "#1a1918")
     prof = []
     for i in range(13):
         a = math.radians(180 * i / 12)
         prof.append((150 - 8 + 8 * math.cos(a), -2 + 5 * math.sin(a)))
-    objs.append(L.revolve("surround" + tag, [(150, -2)] + prof + [(134, -4), (0, -4)], cx, cy, sur))
+    objs.append(L.revolve("surround" + tag, [(150, -2)] + prof + [(134, -4)], cx, cy, sur, cap=False))
     cone = L.mat_felt("cone" + tag, cab["cone"], 1.8)
     cprof = []
     for i in range(16):
         r = 134 - i * (134 - 42) / 15
         cprof.append((r, -4 - (134 - r) * 0.55 + 1.2 * math.sin(i * 1.3)))
-    objs.append(L.revolve("cone" + tag, cprof + [(0, -60)], cx, cy, cone))
+    objs.append(L.revolve("cone" + tag, cprof + [(0, -60)], cx, cy, cone, cap=False))
     capm = L.mat_plastic("dcap" + tag, cab["cap"], 0.5)
     dprof = [(42, -54)]
     for i in range(1, 9):
@@ -316,15 +316,15 @@ def run_board(out):
     L.studio((W / 2, -H / 2), 1500)
     frame = L.mat_paint("bframe", "#1d1e20", 0.36, "anodized")
     L.box("bbase", 0, 0, W, H, -60, -40, r=30, mat=L.mat_paint("bbase", "#0b0b0c", 0.8, "powder"), bevel=4)
-    rail = L.mat_paint("rail", "#222325", 0.34, "anodized")
-    loop = L.mat_felt("loop", "#111213", 1.4)
+    rail = L.mat_paint("rail", "#6a6d72", 0.3, "anodized")
+    loop = L.mat_felt("loop", "#1c1d20", 1.4)
     shift = PG.BOARD_ART_SHIFT
     top, bottom = PG.BOARD_SLOT_Y[0] - 269 - shift, PG.BOARD_SLOT_Y[1] - 269 - shift
     n = 6
     for i in range(n):
         y = top + 20 + i * (bottom - top - 40) / (n - 1) - 36
         L.box("rail", 70, y, W - 140, 72, -40, -8, r=6, mat=rail, bevel=3)
-        L.box("loop", 74, y + 8, W - 148, 56, -8, -6, r=4, mat=loop)
+        L.box("loop", 76, y + 12, W - 152, 48, -8, -6, r=3, mat=loop)
     for x in (0, W - 64):
         L.box("endcap", x, 0, 64, H, -60, 6, r=24, mat=frame, bevel=10)
     L.box("lip", 40, H - 70, W - 80, 64, -60, -2, r=12, mat=frame, bevel=8)
@@ -345,7 +345,7 @@ def _mic_parts(model):
     Returns (objects, address).
     """
     lk = MI.LOOKS[model]
-    body = L.mat_metal("mb_" + model, lk["body"], 0.3) if lk["kind"] in ("ribbon", "condenser_small", "condenser_large") \
+    body = L.mat_metal("mb_" + model, lk["body"], 0.5) if lk["kind"] in ("ribbon", "condenser_small", "condenser_large") \
         else L.mat_paint("mb_" + model, lk["body"], 0.35, "powder", metallic=0.3)
     grille = L.mat_cloth("mg_" + model, lk["grille"], "fine", 3.0, rough=0.35)
     grille.node_tree.nodes["Principled BSDF"].inputs["Metallic"].default_value = 0.9

@@ -45,7 +45,7 @@ def motif(d, w, h, ink, ink2, objs):
             objs.append(L.box("gy", 26, h * 0.45 + j * h * 0.057, w - 52, 2, 0, z, mat=ink))
     elif m == "waves":
         for k in range(3):
-            pts = [(24 + i * (w - 48) / 60, h * 0.60 + k * 11 + 7 * math.sin(i / 60 * 4 * math.pi + k)) for i in range(61)]
+            pts = [(24 + i * (w - 48) / 60, h * 0.705 + k * 11 + 7 * math.sin(i / 60 * 4 * math.pi + k)) for i in range(61)]
             objs.append(L.ribbon("wave", pts, 3.0, z, ink2))
     elif m == "band":
         objs.append(L.box("band", 0, h * 0.455, w, h * 0.13, 0, z, mat=ink2))
@@ -54,12 +54,12 @@ def motif(d, w, h, ink, ink2, objs):
                 h * 0.57 + 46 * math.sin(t / 40 * 2 * math.pi)) for t in range(40)]
         objs.append(L.flat_poly("pickle", pts, z, ink2))
     elif m == "emblem":
-        objs.append(L.disc("emb", w / 2, h * 0.53, 70, z, ink, r_in=64))
+        objs.append(L.disc("emb", w / 2, h * 0.43, 44, z, ink, r_in=40))
         star = []
         for i in range(10):
             a = math.radians(-90 + 36 * i)
-            r = 48 if i % 2 == 0 else 20
-            star.append((w / 2 + r * math.cos(a), h * 0.53 + r * math.sin(a)))
+            r = 30 if i % 2 == 0 else 12
+            star.append((w / 2 + r * math.cos(a), h * 0.43 + r * math.sin(a)))
         objs.append(L.flat_poly("star", star, z, ink))
     elif m == "octaves":
         for k, amp in enumerate((14, 8)):
@@ -168,11 +168,11 @@ def rack_print(d, w, h, ink, ink2, objs):
                 arc_labels(objs, cx, cy, R + 22, scale, ink, 9)
             lab = c.look["label"]
             if c.key == "DECHUGGER BAND":
-                objs.append(L.text("kl", lab, cx, y - 30, 0.06, 13, ink, "bold", spacing=1.1))
+                objs.append(L.text("kl", lab, cx, y - 44, 0.06, 13, ink, "bold", spacing=1.1))
                 # printed range label; the strip below it stays plain
                 objs.append(L.text("rng", "100 - 500 Hz", 540, 693, 0.06, 9, ink, "bold"))
             else:
-                objs.append(L.text("kl", lab, cx, y - 30 if c.key.startswith("DE") else y + ch + 34, 0.06, 13, ink, "bold",
+                objs.append(L.text("kl", lab, cx, y - 44 if c.key.startswith("DE") else y + ch + 34, 0.06, 13, ink, "bold",
                                    spacing=1.1))
         elif c.look.get("style") == "button":
             objs.append(L.text("bl", c.look["label"], cx, y + ch + 14, 0.06, 11, ink, "bold", spacing=1.1))

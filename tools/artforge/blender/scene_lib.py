@@ -252,9 +252,9 @@ def mat_lens(name, colour, lit=0.0):
 
 def mat_glass_dark(name):
     m, nt, bsdf = _nodes(name)
-    bsdf.inputs["Base Color"].default_value = srgb("#050607")
-    bsdf.inputs["Roughness"].default_value = 0.05
-    bsdf.inputs["Specular"].default_value = 0.6
+    bsdf.inputs["Base Color"].default_value = srgb("#030405")
+    bsdf.inputs["Roughness"].default_value = 0.18
+    bsdf.inputs["Specular"].default_value = 0.15
     bsdf.inputs["Clearcoat"].default_value = 1.0
     return m
 
@@ -446,7 +446,7 @@ def box(name, x, y, w, h, z0, z1, r=0.0, mat=None, bevel=0.0, seg=8):
                  [(x, y), (x + w, y), (x + w, y + h), (x, y + h)], z0, z1, mat, bevel)
 
 
-def revolve(name, profile, cx, cy, mat=None, segments=128, modulate=None, z_base=0.0):
+def revolve(name, profile, cx, cy, mat=None, segments=128, modulate=None, z_base=0.0, cap=True):
     """Solid of revolution about a vertical axis at image point (cx, cy).
 
     profile: list of (radius, z) from the bottom rim up to the top centre (radius 0 closes it).
@@ -475,7 +475,7 @@ def revolve(name, profile, cx, cy, mat=None, segments=128, modulate=None, z_base
             for i in range(segments):
                 j = (i + 1) % segments
                 bm.faces.new([a[i], a[j], b[j], b[i]])
-    if len(rings[0]) > 1:
+    if cap and len(rings[0]) > 1:
         bm.faces.new(list(reversed(rings[0])))
     bmesh.ops.recalc_face_normals(bm, faces=bm.faces)
     return mesh_object(name, bm, mat)

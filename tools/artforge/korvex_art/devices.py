@@ -219,7 +219,7 @@ def _pedals():
         toggle("MODE", "p10Vibrato", 210, 280, "CHORUS", "VIBRATO", extra={"invert": True}),
         foot("Footswitch", "p10On", 210, 646),
         led("LED", "p10On", 210, 532, ["#5ab0ff"]),
-    ], dict(body="#8fc0d8", finish="gloss", ink="#0d2a44", ink2="#f6f2e8", motif="waves",
+    ], dict(body="#8fc0d8", finish="gloss", ink="#0d2a44", ink2="#f6f2e8", motif=None,
             font="bold", tagline="CHORUS / VIBRATO"),
         pedal_shadow=contact("Chorus", 421, 772, asset="board_shadows/Chorus.png"),
         printed_name="QARN CHORUS"))
