@@ -488,6 +488,15 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::applyModelFade (juce::AudioBuffer
     }
 }
 
+void KorvexAudioProcessor::dropAllWindows()
+{
+    publishedAmpWindow.exchange ({});
+    currentAmpWindow.reset();
+    pendingAmpWindow.reset();
+    const juce::ScopedLock sl (modelQueueLock);
+    retiredAmpWindows.clear();
+}
+
 void KorvexAudioProcessor::prepareAmpStage (double sampleRate, int blockSize, float profile)
 {
     for (auto& side : modelAdapters)
@@ -508,13 +517,7 @@ void KorvexAudioProcessor::prepareAmpStage (double sampleRate, int blockSize, fl
         ampBoostFlag = isOn (coreRefs[cAmpBoost]);
 
     stopTimer();
-    publishedAmpWindow.exchange ({});
-    currentAmpWindow.reset();
-    pendingAmpWindow.reset();
-    {
-        const juce::ScopedLock sl (modelQueueLock);
-        retiredAmpWindows.clear();
-    }
+    dropAllWindows();
     windowGeneration = 0;
     audioWindowGeneration = 0;
 
@@ -546,13 +549,7 @@ void KorvexAudioProcessor::prepareAmpStage (double sampleRate, int blockSize, fl
 void KorvexAudioProcessor::releaseAmpStage()
 {
     stopTimer();
-    publishedAmpWindow.exchange ({});
-    currentAmpWindow.reset();
-    pendingAmpWindow.reset();
-    {
-        const juce::ScopedLock sl (modelQueueLock);
-        retiredAmpWindows.clear();
-    }
+    dropAllWindows();
     for (auto& b : slotBuffers)
         b.setSize (0, 0);
     clearLatencyAlignment();

@@ -225,6 +225,8 @@ private:
                                                   bool bank, bool boost, float P, bool& monoPath);
     void prepareAmpStage (double sampleRate, int blockSize, float profile);
     void releaseAmpStage();
+    // Audio stopped: every window and its models go.
+    void dropAllWindows();
     ParameterValue rawValue (const char* id) const;
     void restoreStateTree (juce::ValueTree tree);
     void setOnNotifyingHost (const char* id);

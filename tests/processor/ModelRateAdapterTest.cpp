@@ -21,6 +21,19 @@ void runModelInPlace (IdentityModel& m, float*, int n)
     EXPECT_LE (n, m.maxBlock);
 }
 
+// Least-squares fit of y = a sin(wi) + b cos(wi) from sample `from` on, so a window of any length is unbiased.
+std::pair<double, double> fitSine (const std::vector<float>& y, double w, int from)
+{
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    for (size_t i = static_cast<size_t> (from); i < y.size(); ++i)
+    {
+        const double si = std::sin (w * static_cast<double> (i)), co = std::cos (w * static_cast<double> (i));
+        ss += si * si; cc += co * co; sc += si * co; ys += y[i] * si; yc += y[i] * co;
+    }
+    const double det = ss * cc - sc * sc;
+    return { (ys * cc - yc * sc) / det, (yc * ss - ys * sc) / det };
+}
+
 // Runs a low sine through the adapter in blocks and returns its delay in host samples, measured
 // from the phase over the second half. A dropout (a silenced block) shows as a large residual.
 double measuredDelay (ModelRateAdapter& adapter, double rate, int maxBlock, int total, std::mt19937* randomBlocks, bool* sawDropout)
@@ -39,15 +52,7 @@ double measuredDelay (ModelRateAdapter& adapter, double rate, int maxBlock, int 
         pos += n;
     }
 
-    // Least-squares fit of y = a sin(wi) + b cos(wi), so a window of any length is unbiased.
-    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
-    for (int i = total / 2; i < total; ++i)
-    {
-        const double si = std::sin (w * i), co = std::cos (w * i), y = out[static_cast<size_t> (i)];
-        ss += si * si; cc += co * co; sc += si * co; ys += y * si; yc += y * co;
-    }
-    const double det = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    const auto [a, b] = fitSine (out, w, total / 2);
     const double delay = std::atan2 (-b, a) / w;
 
     if (sawDropout != nullptr)
@@ -174,14 +179,7 @@ double toneLevelDb (double rate, double inFreq, double measureFreq, int maxBlock
         adapter.process (model, x.data() + pos, std::min (maxBlock, total - pos));
 
     const double w = 2 * 3.141592653589793 * measureFreq / rate;
-    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
-    for (int i = total / 2; i < total; ++i)
-    {
-        const double si = std::sin (w * i), co = std::cos (w * i), y = x[static_cast<size_t> (i)];
-        ss += si * si; cc += co * co; sc += si * co; ys += y * si; yc += y * co;
-    }
-    const double det = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    const auto [a, b] = fitSine (x, w, total / 2);
     return 20 * std::log10 (std::max (std::hypot (a, b), 1e-12));
 }
 
