@@ -21,7 +21,16 @@ done
 
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 & pids+=($!)
 JACK_DEFAULT_SERVER="$server" jackd --no-realtime -d dummy -r 48000 -p 256 -C 2 -P 2 >"$work/jackd.log" 2>&1 & pids+=($!)
-sleep 2
+
+# Both servers can take a while on a fresh machine (keymaps, font caches): wait until they answer.
+ready=0
+for _ in $(seq 1 120); do
+    if DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && JACK_DEFAULT_SERVER="$server" jack_lsp >/dev/null 2>&1; then
+        ready=1; break
+    fi
+    sleep 0.25
+done
+[ "$ready" = 1 ] || { echo "Xvfb or jackd did not come up"; cat "$work/xvfb.log" "$work/jackd.log"; exit 1; }
 
 mkdir -p "$work/home"
 HOME="$work/home" DISPLAY="$display" JACK_DEFAULT_SERVER="$server" "$app" >"$work/app.log" 2>&1 &
