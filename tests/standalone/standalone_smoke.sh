@@ -5,6 +5,8 @@ set -u
 app="$1"
 work=$(mktemp -d)
 server="korvex-smoke-$$"
+# Never let a client start a server of its own.
+export JACK_NO_START_SERVER=1
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
