@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -315,4 +316,23 @@ TEST (AmpModelWindow, SweepingTheProfileStaysSmooth)
     }
     EXPECT_EQ (p.currentAmpWindow->centreProfile, 9);
     EXPECT_LT (largestJump, 0.05f);
+}
+
+TEST (AmpModelWindow, RequestsFromOtherThreadsOnlySetFlags)
+{
+    ConformanceModels models;
+    KorvexAudioProcessor p;
+    p.prepareToPlay (48000, 64);
+    const auto before = p.publishedAmpWindow.load();
+
+    // As from the audio thread (MIDI learn, host automation): no message is posted.
+    std::thread ([&p] { setParam (p, "ampBank", 1.0f); }).join();
+    EXPECT_TRUE (p.ampReloadPending.load());
+    EXPECT_FALSE (p.isUpdatePending());
+
+    // The processor's timer picks the request up on the message thread.
+    p.timerCallback();
+    EXPECT_FALSE (p.ampReloadPending.load());
+    ASSERT_NE (p.publishedAmpWindow.load(), before);
+    EXPECT_TRUE (p.publishedAmpWindow.load()->bank);
 }
