@@ -84,6 +84,7 @@ def main():
     ap.add_argument("--first-steps", type=int, default=3000)
     ap.add_argument("--ampforge", required=True)
     ap.add_argument("--date", default="2026-12-31T12:00:00")
+    ap.add_argument("--init", default="", help="a .nam file the first model starts from")
     ap.add_argument("--deadline", type=float, default=0.0,
                     help="unix time by which the chain must end; later models get fewer steps")
     args = ap.parse_args()
@@ -99,7 +100,7 @@ def main():
     check_di = load(f"{args.work}/check.f32")
     ref_di = load(f"{args.work}/reference.f32")
     date = wavenet.fixed_date(args.date)
-    model = None
+    model = wavenet.read_nam(args.init)[0] if args.init else None
     step_seconds = 0.35
     with open(f"{args.work}/train-{args.models[0]}.log", "a") as log:
         for i, name in enumerate(args.models):
@@ -109,6 +110,8 @@ def main():
                 torch.manual_seed(seed)
                 model = wavenet.WaveNet()
                 steps, lr = args.first_steps, 4e-3
+            elif i == 0:
+                steps, lr = args.first_steps, 2e-3
             else:
                 steps, lr = args.steps, 2e-3
             if args.deadline > 0:
