@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Rebuilds every embedded model and the model loudness table from nothing:
 # corpus, captures of the reference amplifier, training, table.
-# Usage: tools/ampforge/forge.sh [WORK_DIR]   (about 95 minutes on 6 cores; see README.md)
+# Usage: tools/ampforge/forge.sh [WORK_DIR]   (60 to 90 minutes on 6 cores; see README.md)
 # Needs: scripts/setup-forge (PyTorch and NumPy for /usr/bin/python3).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -41,4 +41,13 @@ for p in "${pids[@]}"; do wait "$p"; done
 
 "$ampforge" table "$work" processor/ModelLoudnessTable.h
 /usr/bin/python3 tools/ampforge/trainer/report.py "$work" "$ampforge" > "$work/report.md"
-echo "models in $out, table in processor/ModelLoudnessTable.h, figures in $work/report.md"
+# The README's model table is the report.
+/usr/bin/python3 - "$work/report.md" <<'PY'
+import sys
+p = "tools/ampforge/README.md"
+s = open(p).read()
+a, b = "<!-- forge report -->\n", "<!-- end of forge report -->\n"
+s = s[:s.index(a) + len(a)] + open(sys.argv[1]).read() + s[s.index(b):]
+open(p, "w").write(s)
+PY
+echo "models in $out, table in processor/ModelLoudnessTable.h, figures in tools/ampforge/README.md"
