@@ -164,7 +164,7 @@ def led(cx, cy, size, colour, lit, tag="led"):
     r = size * 0.42
     objs = [L.revolve("bez_" + tag, [(r, 0), (r, r * 0.35), (r * 0.86, r * 0.45), (r * 0.66, r * 0.45), (r * 0.66, r * 0.3),
                                      (0, r * 0.3)], cx, cy, chrome())]
-    lens = L.mat_lens("lens_" + tag + str(lit), colour, lit=3.5 if lit else 0.0)
+    lens = L.mat_lens("lens_" + tag + str(lit), colour, lit=2.0 if lit else 0.0)
     prof = []
     for i in range(9):
         a = math.radians(90 * i / 8)

@@ -184,7 +184,9 @@ def run_cab(letter, out, amp=False):
         gm = L.mat_cloth("cgrille", cab["grille"], cab["grille_weave"], 0.5 if cab["grille_weave"] == "fine" else 0.3)
         objs.append(L.box("cgr", 70, top + 64, W - 140, 800, -6, -1, mat=gm))
         pts = L.rounded_rect_points(66, top + 60, W - 132, 800, 10)
-        objs.append(L.ribbon("cpip", pts[:len(pts) // 2 + 6], 7, 1.0, piping))
+        seg = len(pts) // 4
+        edge = [(66, H + 20)] + pts[3 * seg:] + pts[:seg] + [(W - 66, H + 20)]
+        objs.append(L.ribbon("cpip", edge, 7, 1.0, piping))
         for sx in (1, -1):
             cx = 2 if sx > 0 else W - 2
             pts = [(cx, top + 8), (cx, top + 80), (cx + sx * 24, top + 80), (cx + sx * 24, top + 24),

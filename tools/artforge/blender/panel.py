@@ -48,7 +48,7 @@ def motif(d, w, h, ink, ink2, objs):
             pts = [(24 + i * (w - 48) / 60, h * 0.705 + k * 11 + 7 * math.sin(i / 60 * 4 * math.pi + k)) for i in range(61)]
             objs.append(L.ribbon("wave", pts, 3.0, z, ink2))
     elif m == "band":
-        objs.append(L.box("band", 0, h * 0.455, w, h * 0.13, 0, z, mat=ink2))
+        objs.append(L.box("band", 0, h * 0.445, w, h * 0.175, 0, z, mat=ink2))
     elif m == "pickle":
         pts = [(w / 2 + 150 * math.cos(t / 40 * 2 * math.pi) * (1 + 0.05 * math.sin(t)),
                 h * 0.57 + 46 * math.sin(t / 40 * 2 * math.pi)) for t in range(40)]
@@ -62,8 +62,8 @@ def motif(d, w, h, ink, ink2, objs):
             star.append((w / 2 + r * math.cos(a), h * 0.43 + r * math.sin(a)))
         objs.append(L.flat_poly("star", star, z, ink))
     elif m == "octaves":
-        for k, amp in enumerate((14, 8)):
-            pts = [(30 + i * (w - 60) / 80, h * 0.56 + k * 30 + amp * math.sin(i / 80 * (2 + 4 * k) * math.pi)) for i in range(81)]
+        for k, amp in enumerate((8, 5)):
+            pts = [(30 + i * (w - 60) / 80, h * 0.728 + k * 14 + amp * math.sin(i / 80 * (2 + 4 * k) * math.pi)) for i in range(81)]
             objs.append(L.ribbon("oct", pts, 3.5, z, ink2))
 
 
@@ -78,8 +78,8 @@ def pedal_print(d, w, h, ink, ink2):
         objs.append(L.text("tag", look.get("tagline", ""), w / 2, 640, 0.06, 15, ink2, "bold", spacing=1.3))
     else:
         lines = name.split(" ") if len(name) > 10 else [name]
-        size = min(78, (w - 60) / (0.62 * max(len(s) for s in lines)))
-        y0 = h * 0.55 - (len(lines) - 1) * size * 0.5
+        size = min(78 if len(lines) == 1 else 62, (w - 60) / (0.62 * max(len(s) for s in lines)))
+        y0 = h * (0.55 if len(lines) == 1 else 0.535) - (len(lines) - 1) * size * 0.5
         for i, ln in enumerate(lines):
             objs.append(L.text("name", ln, w / 2, y0 + i * size * 1.0, 0.08, size, name_ink, font, spacing=1.05))
         objs.append(L.text("tag", look.get("tagline", ""), w / 2, y0 + (len(lines) - 0.5) * size * 1.0 + 16, 0.06, 15,

@@ -173,7 +173,7 @@ def _pedals():
         toggle("PUSH", "p6Push", 78, 258, "PUSH", "FLAT"),
         foot("Footswitch", "p6On", 202, 630),
         led("LED", "p6On", 326, 258, ["#3aa0ff"]),
-    ], dict(body="#2f6f6a", finish="powder", ink="#f3f0e4", ink2="#f0b040", motif="band",
+    ], dict(body="#2f6f6a", finish="powder", ink="#f3f0e4", ink2="#f0b040", motif="band", name_ink="#1d2b29",
             font="condensed", tagline="MODIFIED OVERDRIVE"), pedal_shadow=contact("MERCILESS_ODX", 404, 757),
         printed_name="ZAVADUZIZ IZ-I"))
 
@@ -182,8 +182,8 @@ def _pedals():
         knob("FILTER", "p7Filter", 86, 276, "shared/SWOLE_FLUTED_16_86MM.png"),
         knob("SUSTAIN", "p7Sustain", 318, 110, "shared/SWOLE_FLUTED_16_86MM.png"),
         knob("MIX", "p7Mix", 318, 276, "shared/SWOLE_FLUTED_16_86MM.png"),
-        toggle("CRUNCH", "p7Crunch", 140, 414, "CRUNCH", "SMOOTH"),
-        toggle("SCOOP", "p7Scoop", 264, 414, "SCOOP", "FLAT"),
+        toggle("CRUNCH", "p7Crunch", 202, 110, "CRUNCH", "SMOOTH"),
+        toggle("SCOOP", "p7Scoop", 202, 276, "SCOOP", "FLAT"),
         foot("Footswitch", "p7On", 202, 630),
         led("LED", "p7On", 202, 518, ["#7cff3a"]),
     ], dict(body="#e9e2c8", finish="powder", ink="#24361a", ink2="#6f9a2c", motif="pickle", name_ink="#f6f2dc",
