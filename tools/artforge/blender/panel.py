@@ -36,13 +36,13 @@ def motif(d, w, h, ink, ink2, objs):
         objs.append(L.flat_poly("bolt", pts, z, ink2))
     elif m == "rings":
         for i, r in enumerate((66, 52, 38)):
-            objs.append(L.disc("ring", w / 2, h * 0.54, r, z + i * 0.01, ink2 if i % 2 == 0 else ink, r_in=r - 5))
+            objs.append(L.disc("ring", w / 2, h * 0.54, r, z + i * 0.01, ink2, r_in=r - 4))
     elif m == "grid":
         for i in range(9):
             x = 26 + i * (w - 52) / 8
-            objs.append(L.box("gx", x - 1, h * 0.45, 2, h * 0.17, 0, z, mat=ink))
+            objs.append(L.box("gx", x - 1, h * 0.45, 2, h * 0.17, 0, z, mat=ink2))
         for j in range(4):
-            objs.append(L.box("gy", 26, h * 0.45 + j * h * 0.057, w - 52, 2, 0, z, mat=ink))
+            objs.append(L.box("gy", 26, h * 0.45 + j * h * 0.057, w - 52, 2, 0, z, mat=ink2))
     elif m == "waves":
         for k in range(3):
             pts = [(24 + i * (w - 48) / 60, h * 0.705 + k * 11 + 7 * math.sin(i / 60 * 4 * math.pi + k)) for i in range(61)]

@@ -152,7 +152,7 @@ def _pedals():
         knob("MIX", "p4Mix", 221, 248, "shared/CHAOS_STRAIGHT_8_5MM.png"),
         toggle("MODE", "p4Mode", 221, 110, "CRUSH", "CHNSW"),
         mode_led("p4On", "p4Mode", 221, 512, "CHNSW", "CRUSH", ["#ff2020", "#ffffff"]),
-    ], dict(body="#8e1016", finish="powder", ink="#0c0c0c", ink2="#e8e2d8", motif="grid",
+    ], dict(body="#8e1016", finish="powder", ink="#ece6dc", ink2="#0c0c0c", motif="grid",
             font="condensed", tagline="METAL DISTORTION"), pedal_shadow=contact("CHAOS", 442, 733)))
 
     out.append(Device("Merciless_Drive", "main", [0, 355, 404, 757], [
