@@ -44,10 +44,10 @@ TEST (ModelFiles, ThereAreFortyWithTheExactNames)
 
 TEST (ModelFiles, EachHasTheEmbeddedShapeAndMetadata)
 {
-    for (const auto& spec : ampforge::forgeModels())
+    for (const auto& recipe : ampforge::forgeModels())
     {
-        SCOPED_TRACE (spec.name);
-        const json j = forgetest::readModelFile (spec.name);
+        SCOPED_TRACE (recipe.name);
+        const json j = forgetest::readModelFile (recipe.name);
         EXPECT_EQ (j.at ("version"), "0.7.0");
         EXPECT_EQ (j.at ("architecture"), "WaveNet");
         EXPECT_EQ (j.at ("sample_rate"), 48000);
@@ -91,7 +91,7 @@ TEST (ModelFiles, EachHasTheEmbeddedShapeAndMetadata)
         const auto& meta = j.at ("metadata");
         for (const char* k : { "year", "month", "day", "hour", "minute", "second" })
             EXPECT_TRUE (meta.at ("date").at (k).is_number_integer()) << k;
-        EXPECT_NEAR (meta.at ("gain").get<double>(), spec.gain, 1e-9);
+        EXPECT_NEAR (meta.at ("gain").get<double>(), recipe.gain, 1e-9);
         EXPECT_TRUE (std::isfinite (meta.at ("loudness").get<double>()));
     }
 }
@@ -100,12 +100,12 @@ TEST (ModelFiles, EachHasTheEmbeddedShapeAndMetadata)
 TEST (ModelFiles, EveryModelHasARecordedRowWithItsLoudness)
 {
     const auto figures = forgetest::recordedFigures();
-    for (const auto& spec : ampforge::forgeModels())
+    for (const auto& recipe : ampforge::forgeModels())
     {
-        const auto it = figures.find (spec.name);
-        ASSERT_NE (it, figures.end()) << spec.name;
-        const json j = forgetest::readModelFile (spec.name);
-        EXPECT_NEAR (it->second.loudness, j.at ("metadata").at ("loudness").get<double>(), 0.006) << spec.name;
+        const auto it = figures.find (recipe.name);
+        ASSERT_NE (it, figures.end()) << recipe.name;
+        const json j = forgetest::readModelFile (recipe.name);
+        EXPECT_NEAR (it->second.loudness, j.at ("metadata").at ("loudness").get<double>(), 0.006) << recipe.name;
         EXPECT_GT (it->second.checkEsr, 0.0);
     }
 }

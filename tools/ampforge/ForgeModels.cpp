@@ -21,14 +21,14 @@ int alignmentDelay (bool bank, bool boost, int profile)
     return table[(bank ? 1 : 0) + (boost ? 2 : 0)][profile];
 }
 
-std::vector<ModelSpec> forgeModels()
+std::vector<ModelRecipe> forgeModels()
 {
-    std::vector<ModelSpec> models;
+    std::vector<ModelRecipe> models;
     const char* prefixes[4] = { "amp", "bamp", "ampb", "bampb" };
     for (int v = 0; v < 4; ++v)
         for (int p = 1; p <= 9; ++p)
         {
-            ModelSpec m;
+            ModelRecipe m;
             m.bank = (v & 1) != 0;
             m.boost = (v & 2) != 0;
             m.profile = p;
@@ -39,7 +39,7 @@ std::vector<ModelSpec> forgeModels()
         }
     for (int k = 1; k <= 4; ++k)
     {
-        ModelSpec m;
+        ModelRecipe m;
         m.pedal = true;
         m.pedalType = k;
         m.name = "pedal" + std::to_string (k);
@@ -49,7 +49,7 @@ std::vector<ModelSpec> forgeModels()
     return models;
 }
 
-const ModelSpec* findModel (const std::string& name)
+const ModelRecipe* findModel (const std::string& name)
 {
     static const auto all = forgeModels();
     for (auto& m : all)
@@ -58,14 +58,14 @@ const ModelSpec* findModel (const std::string& name)
     return nullptr;
 }
 
-std::vector<float> renderTarget (const ModelSpec& spec, const std::vector<float>& input)
+std::vector<float> renderTarget (const ModelRecipe& recipe, const std::vector<float>& input)
 {
     std::vector<float> y;
-    if (spec.pedal)
-        y = DriveCircuit ((DriveCircuit::Type) spec.pedalType).render (input);
+    if (recipe.pedal)
+        y = DriveCircuit ((DriveCircuit::Type) recipe.pedalType).render (input);
     else
-        y = ReferenceAmp ({ spec.bank, spec.boost, spec.profile }).render (input);
-    const int delay = captureLatency - spec.leadSamples;
+        y = ReferenceAmp ({ recipe.bank, recipe.boost, recipe.profile }).render (input);
+    const int delay = captureLatency - recipe.leadSamples;
     if (delay > 0)
     {
         y.insert (y.begin(), (size_t) delay, 0.0f);

@@ -7,7 +7,7 @@ namespace ampforge
 {
 
 // Every model file the forge makes, with what the renderer needs to make its target.
-struct ModelSpec
+struct ModelRecipe
 {
     std::string name; // file name without ".nam"
     bool pedal = false;
@@ -26,8 +26,8 @@ int alignmentDelay (bool bank, bool boost, int profile);
 // is trained on a capture that many samples earlier, so that blends line up.
 constexpr int captureLatency = 1;
 
-std::vector<ModelSpec> forgeModels();
-const ModelSpec* findModel (const std::string& name);
-std::vector<float> renderTarget (const ModelSpec& spec, const std::vector<float>& input);
+std::vector<ModelRecipe> forgeModels();
+const ModelRecipe* findModel (const std::string& name);
+std::vector<float> renderTarget (const ModelRecipe& recipe, const std::vector<float>& input);
 
 } // namespace ampforge

@@ -52,11 +52,11 @@ void parallelFor (size_t count, int threads, const std::function<void (size_t)>&
         th.join();
 }
 
-std::vector<ModelSpec> selected (int argc, char** argv, int first)
+std::vector<ModelRecipe> selected (int argc, char** argv, int first)
 {
     if (argc <= first)
         return forgeModels();
-    std::vector<ModelSpec> out;
+    std::vector<ModelRecipe> out;
     for (int i = first; i < argc; ++i)
     {
         const auto* m = findModel (argv[i]);

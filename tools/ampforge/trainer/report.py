@@ -19,10 +19,10 @@ import wavenet  # noqa: E402
 
 def thd(y, hz=200.0, fs=48000):
     seg = y[-fs:].astype(np.float64)
-    spec = np.abs(np.fft.rfft(seg)) ** 2
+    power = np.abs(np.fft.rfft(seg)) ** 2
     k = int(hz)
-    harm = sum(spec[k * h] for h in range(2, 11) if k * h < len(spec))
-    return float(np.sqrt(harm / spec[k]))
+    harm = sum(power[k * h] for h in range(2, 11) if k * h < len(power))
+    return float(np.sqrt(harm / power[k]))
 
 
 def centroid(y, fs=48000, n=4096):

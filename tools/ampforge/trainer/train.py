@@ -91,10 +91,10 @@ def main():
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(0)
-    specs = {}
+    models_listed = {}
     for line in subprocess.check_output([args.ampforge, "list"]).decode().splitlines():
         f = line.split("\t")
-        specs[f[0]] = {"gain": float(f[6]), "lead": int(f[7])}
+        models_listed[f[0]] = {"gain": float(f[6]), "lead": int(f[7])}
 
     val_di = load(f"{args.work}/validation.f32")
     check_di = load(f"{args.work}/check.f32")
@@ -126,9 +126,9 @@ def main():
             ref_out.astype("<f4").tofile(f"{args.work}/{name}.reference-model.f32")
             check_pred.astype("<f4").tofile(f"{args.work}/{name}.check-model.f32")
             loudness = measure_loudness(args.ampforge, f"{args.work}/{name}.reference-model.f32")
-            wavenet.write_nam(f"{args.out}/{name}.nam", model, specs[name]["gain"], loudness, date)
+            wavenet.write_nam(f"{args.out}/{name}.nam", model, models_listed[name]["gain"], loudness, date)
             report = {"model": name, "validation_esr": val, "check_esr": check, "loudness": loudness,
-                      "steps": steps, "seconds": round(time.time() - t0, 1), "lead": specs[name]["lead"]}
+                      "steps": steps, "seconds": round(time.time() - t0, 1), "lead": models_listed[name]["lead"]}
             with open(f"{args.work}/{name}.report.json", "w") as f:
                 json.dump(report, f)
             print(json.dumps(report), file=log, flush=True)
