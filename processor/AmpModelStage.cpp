@@ -215,9 +215,21 @@ void KorvexAudioProcessor::publishAmpWindow (AmpModelWindowPtr window)
 void KorvexAudioProcessor::releaseRetiredWindows()
 {
     const auto reached = audioWindowGeneration.load();
+    const auto engineReached = audioIrEngineGeneration.load();
     std::vector<RetiredAmpWindow> freed;
+    std::vector<std::pair<std::uint64_t, UserIrEnginePtr>> freedEngines;
     {
         const juce::ScopedLock sl (modelQueueLock);
+        auto keepEngine = retiredIrEngines.begin();
+        for (auto& entry : retiredIrEngines)
+        {
+            if (entry.first <= engineReached)
+                freedEngines.push_back (std::move (entry));
+            else
+                *keepEngine++ = std::move (entry);
+        }
+        retiredIrEngines.erase (keepEngine, retiredIrEngines.end());
+
         auto keep = retiredAmpWindows.begin();
         for (auto& entry : retiredAmpWindows)
         {

@@ -223,16 +223,15 @@ void KorvexAudioProcessor::restoreStateTree (juce::ValueTree tree)
     triggerAsyncUpdate();
 
     const auto path = tree.getProperty ("customIrPath").toString();
-    if (path.isNotEmpty())
-    {
-        const juce::ScopedLock sl (cabIrLock);
-        customIrPath = path;
-    }
-}
+    if (path.isEmpty() || loadCustomIr (path))
+        return;
 
-bool KorvexAudioProcessor::loadCustomIr (const juce::String&)
-{
-    return false; // no user impulse-response engine in this build yet
+    // A path that no longer loads is kept (saved again, retried by the next prepare); another
+    // file's IR stops playing.
+    const juce::ScopedLock sl (cabIrLock);
+    if (! customIrPath.trim().equalsIgnoreCase (path.trim()))
+        dropCustomIr();
+    customIrPath = path;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -8,6 +8,7 @@
 #include "processor/MidiLearnManager.h"
 #include "processor/ModelRateAdapter.h"
 #include "processor/LatencyDelay.h"
+#include "processor/UserIrEngine.h"
 
 #include "noisegate/NoiseGate.h"
 
@@ -99,8 +100,12 @@ public:
     static void migratePedalBoard (juce::ValueTree& state);
     static void migrateEffects (juce::ValueTree& state);
 
-    // Loads a user impulse response; false when nothing was loaded.
+    // Reads, levels and installs a user impulse response; false (and nothing changed) when it can't.
     bool loadCustomIr (const juce::String& path);
+    // Builds and publishes an engine for customIrBuffer; the caller holds cabIrLock.
+    void installCustomIr();
+    // Takes the user IR away (the engine is retired, not freed here).
+    void dropCustomIr();
 
     static bool isOn (const std::atomic<float>* value) { return value != nullptr && value->load (std::memory_order_relaxed) > 0.5f; }
     static float valueOf (const std::atomic<float>* value) { return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f; }
@@ -196,9 +201,6 @@ public:
     int modelFadeLength = 512;
 
     std::vector<float*> gateChannelPointers;
-    int activeIr = 1;
-    bool irActive = true;
-    float irLevelGain = 1.0f;
 
     int dualAmpState = 0;
     bool rightModelStale = false;
@@ -209,7 +211,23 @@ public:
     LatencyDelay dryPathDelay;
 
     juce::CriticalSection cabIrLock;
+    juce::AudioBuffer<float> customIrBuffer;
+    double customIrSampleRate = 48000.0;
+    juce::dsp::ProcessSpec convolutionSpec { 44100.0, 512, 2 };
+    int convolutionMaxBlock = 512;
+    SharedHandOver<UserIrEngine> customIrEngine;
+    UserIrEnginePtr customIrEngineInUse;
     juce::String customIrPath;
+    int activeIr = 1;
+    bool irActive = true;
+    float irLevelGain = 1.0f;
+    int cabEngineBlockSize = 512;
+    // Replaced user IR engines wait here until the audio thread has moved past them.
+    std::atomic<std::uint64_t> irEngineGeneration { 0 }, audioIrEngineGeneration { 0 };
+    std::vector<std::pair<std::uint64_t, UserIrEnginePtr>> retiredIrEngines;
+
+    int irFadeBlocks = 2, irMinSilentBlocks = 1, irSilentBlocks = 0, irFadeState = 0;
+    float irFadeGain = 1.0f;
 
     enum Core
     {
@@ -221,6 +239,8 @@ public:
 
 private:
     void prepareToneStack();
+    KORVEX_AUDIO_THREAD void runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath, bool ampRuns,
+                                         bool bank, bool boost, float P);
     KORVEX_AUDIO_THREAD void runAmplifierSection (juce::AudioBuffer<float>& view, int activeInputs, int bufCh, int n,
                                                   bool bank, bool boost, float P, bool& monoPath);
     void prepareAmpStage (double sampleRate, int blockSize, float profile);

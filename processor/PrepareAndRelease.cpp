@@ -34,6 +34,21 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
         gateChannelPointers.resize (2, nullptr);
 
     const int irChoice = juce::jlimit (1, 4, static_cast<int> (valueOf (coreRefs[cIrChoice]) + 0.5f));
+    cabEngineBlockSize = sampleRate >= 88200.0 && b == 128 ? 256 : b;
+    {
+        const juce::ScopedLock sl (cabIrLock);
+        convolutionSpec = { sampleRate, static_cast<juce::uint32> (cabEngineBlockSize), 2 };
+        convolutionMaxBlock = b;
+        if (customIrBuffer.getNumSamples() > 0)
+            installCustomIr();
+        else if (customIrPath.isNotEmpty())
+            loadCustomIr (customIrPath);
+    }
+    {
+        // Audio is stopped: engines replaced before now can go.
+        const juce::ScopedLock sl (modelQueueLock);
+        retiredIrEngines.clear();
+    }
 
     prepareToneStack();
     updateVoicingEq ((ampBankFlag ? 1 : 0) + (ampBoostFlag ? 2 : 0), profile, true);
@@ -56,8 +71,14 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     outputGain = outputGainCache.get (valueOf (coreRefs[cOutput]) + 4.667f);
     toneStackGain = isOn (coreRefs[cIrEnable]) || coreRefs[cIrEnable] == nullptr ? toneStackGainCabOn : toneStackGainCabOff;
 
+    irSilentBlocks = 0;
+    irFadeState = 0;
+    irFadeGain = 1.0f;
+    customIrEngineInUse = customIrEngine.load();
+    audioIrEngineGeneration = customIrEngineInUse != nullptr ? customIrEngineInUse->generation : irEngineGeneration.load();
     activeIr = irChoice;
-    irActive = false; // no cabinet engine in this build
+    // Built-in cabinets join with the cabinet designer; the user IR plays when loaded.
+    irActive = (coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable])) && irChoice == 4 && customIrEngineInUse != nullptr;
     const bool ampSection = ! isOn (coreRefs[cAmpBypass]) && currentAmpWindow != nullptr;
     irLevelGain = irLevelCache.get (irLevelTargetDb (irActive ? activeIr : 0, ampSection, ampBankFlag, ampBoostFlag, profile));
 

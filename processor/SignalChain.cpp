@@ -212,6 +212,108 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
     modelLevelGain = level;
 }
 
+KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath,
+                                                          bool ampRuns, bool bank, bool boost, float P)
+{
+    const auto counter = irEngineGeneration.load();
+    customIrEngineInUse = customIrEngine.loadForAudio();
+    audioIrEngineGeneration.store (customIrEngineInUse != nullptr ? customIrEngineInUse->generation : counter);
+
+    const int choice = juce::jlimit (1, 4, static_cast<int> (std::floor (valueOf (coreRefs[cIrChoice]) + 0.5f)));
+    auto engineFor = [this] (int c) -> juce::dsp::Convolution* {
+        return c == 4 && customIrEngineInUse != nullptr ? &customIrEngineInUse->convolution : nullptr; // built-in cabinets: none yet
+    };
+    const bool enabled = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);
+    const int target = enabled && engineFor (choice) != nullptr ? choice : 0;
+    const int current = irActive ? activeIr : 0;
+
+    if (irFadeState == 0 && target != current)
+        irFadeState = 1;
+    else if (irFadeState == 1 && target == current)
+        irFadeState = 3;
+    else if (irFadeState == 3 && target != current)
+    {
+        if (irFadeGain <= 0.0f)
+        {
+            irFadeState = 2;
+            irSilentBlocks = 0;
+        }
+        else
+            irFadeState = 1;
+    }
+    if (irFadeState == 2)
+    {
+        if (target != current)
+        {
+            irActive = target != 0;
+            int k = n;
+            if (target != 0)
+            {
+                activeIr = target;
+                const auto* engine = engineFor (target);
+                const int loaded = engine->getCurrentIRSize();
+                k = loaded > 0 ? std::max (256, engine->getLatency() + loaded) : 256;
+            }
+            irSilentBlocks = std::max (irMinSilentBlocks, std::max (1, (k + n - 1) / n));
+        }
+        else if (irSilentBlocks <= 0)
+            irSilentBlocks = 1;
+    }
+
+    auto* engine = irActive ? engineFor (activeIr) : nullptr;
+    const int ir = engine != nullptr ? activeIr : 0;
+    const int channels = monoPath ? 1 : bufCh;
+    if (engine != nullptr)
+    {
+        const int piece = std::max (1, cabEngineBlockSize);
+        for (int start = 0; start < n; start += piece)
+        {
+            juce::dsp::AudioBlock<float> block (view.getArrayOfWritePointers(), static_cast<size_t> (channels),
+                                                static_cast<size_t> (start), static_cast<size_t> (std::min (piece, n - start)));
+            engine->process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+    }
+
+    const float levelTarget = irLevelCache.get (irLevelTargetDb (ir, ampRuns, bank, boost, P));
+    for (int ch = 0; ch < channels; ++ch)
+        view.applyGainRamp (ch, 0, n, irLevelGain, levelTarget);
+    irLevelGain = levelTarget;
+
+    // Each ramp lasts irFadeBlocks sub-blocks, but never less than 256 samples: tiny host blocks don't click.
+    const float step = std::min (1.0f / static_cast<float> (std::max (1, irFadeBlocks)), static_cast<float> (n) / 256.0f);
+    if (irFadeState == 1)
+    {
+        const float g1 = std::max (0.0f, irFadeGain - step);
+        for (int ch = 0; ch < channels; ++ch)
+            view.applyGainRamp (ch, 0, n, irFadeGain, g1);
+        irFadeGain = g1;
+        if (g1 <= 0.0f)
+        {
+            irFadeState = 2;
+            irSilentBlocks = 0;
+        }
+    }
+    else if (irFadeState == 2)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            view.clear (ch, 0, n);
+        if (--irSilentBlocks <= 0)
+            irFadeState = 3;
+    }
+    else if (irFadeState == 3)
+    {
+        const float g1 = std::min (1.0f, irFadeGain + step);
+        for (int ch = 0; ch < channels; ++ch)
+            view.applyGainRamp (ch, 0, n, irFadeGain, g1);
+        irFadeGain = g1;
+        if (g1 >= 1.0f)
+        {
+            irFadeState = 0;
+            irFadeGain = 1.0f;
+        }
+    }
+}
+
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffer<float>& view)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -314,13 +416,9 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     if (modelFadeState != 0 && ! ampBypass && haveWindow)
         applyModelFade (view, monoPath ? 1 : bufCh, n, profile);
 
-    const int cabinetChannels = monoPath ? 1 : bufCh;
-    const float irTarget = irLevelCache.get (irLevelTargetDb (irActive ? activeIr : 0, ampRuns, bank, boost, P));
+    runCabinet (view, bufCh, n, monoPath, ampRuns, bank, boost, P);
     if (! ampRuns)
         clearLatencyAlignment();
-    for (int ch = 0; ch < cabinetChannels; ++ch)
-        view.applyGainRamp (ch, 0, n, irLevelGain, irTarget);
-    irLevelGain = irTarget;
     juce::ignoreUnused (variant);
 
     if (monoPath && bufCh == 2)

@@ -27,7 +27,8 @@ struct ProcessorUnit
 
 auto processorSpec()
 {
-    auto spec = korvex::test::unit<ProcessorUnit> ("KorvexAudioProcessor");
+    // The amplifier models keep a tiny DC offset at silence (about -77 dBFS), as their training left it.
+    auto spec = korvex::test::unit<ProcessorUnit> ("KorvexAudioProcessor").settlesToConstant();
     for (const char* id : { "input", "pre", "gate", "eq_low", "eq_mid", "eq_high", "tight", "tame", "presence", "depth",
                             "output", "ampProfile", "eqHighPass", "eqLowPass" })
         spec.control (id, [id] (ProcessorUnit& u, float v) { u.set (id, v); });

@@ -1,0 +1,122 @@
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <filesystem>
+
+double measureIrLoudness (const juce::AudioBuffer<float>& ir, double sampleRate, int numSamples)
+{
+    const int m = std::min (numSamples, ir.getNumSamples());
+    const double nyquist = 0.5 * sampleRate;
+    double sum = 0.0;
+    int count = 0;
+    for (int ch = 0; ch < std::max (1, ir.getNumChannels()) && ch < ir.getNumChannels(); ++ch)
+    {
+        const float* x = ir.getReadPointer (ch);
+        for (int j = 0; j < 24; ++j)
+        {
+            const double f = 100.0 * std::pow (50.0, j / 23.0);
+            if (f >= nyquist)
+                continue;
+            // One DFT bin by rotation (a complex phasor), in double precision.
+            const std::complex<double> step = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f / sampleRate);
+            std::complex<double> phasor (1.0, 0.0), bin (0.0, 0.0);
+            for (int k = 0; k < m; ++k)
+            {
+                bin += static_cast<double> (x[k]) * phasor;
+                phasor *= step;
+            }
+            sum += std::norm (bin);
+            ++count;
+        }
+    }
+    return count > 0 && sum > 1e-20 ? 10.0 * std::log10 (sum / count) : -120.0;
+}
+
+bool KorvexAudioProcessor::loadCustomIr (const juce::String& path)
+{
+    // Only regular files: a pipe or a device would block the calling thread.
+    std::error_code error;
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! std::filesystem::is_regular_file (path.toStdString(), error))
+        return false;
+
+    try
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (path)));
+        if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
+            return false;
+
+        // A rate outside what audio files use is a broken header: read it as 48 kHz.
+        double rate = reader->sampleRate;
+        if (! (rate >= 1000.0 && rate <= 768000.0))
+            rate = 48000.0;
+        const auto n = static_cast<int> (std::min<juce::int64> (std::llround (4.0 * rate), reader->lengthInSamples));
+
+        juce::AudioBuffer<float> buffer (2, n);
+        buffer.clear();
+        if (! reader->read (&buffer, 0, n, 0, true, reader->numChannels > 1))
+            return false;
+        if (reader->numChannels == 1)
+            buffer.copyFrom (1, 0, buffer, 0, 0, n);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* x = buffer.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+                if (! std::isfinite (x[i]))
+                    x[i] = 0.0f;
+        }
+
+        const double loudness = measureIrLoudness (buffer, rate, std::min (static_cast<int> (std::lround (rate)), n));
+        // The rate is at least 1 kHz here, so bins below Nyquist are always measured.
+        double g = -0.8 - loudness;
+        g = g < -24.0 ? -24.0 : std::min (g, 40.0);
+        buffer.applyGain (juce::Decibels::decibelsToGain (static_cast<float> (g)));
+
+        const juce::ScopedLock sl (cabIrLock);
+        customIrBuffer = std::move (buffer);
+        customIrSampleRate = rate;
+        customIrPath = path;
+        installCustomIr();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Korvex IR load failed for " + path + ": " + e.what());
+        return false;
+    }
+}
+
+void KorvexAudioProcessor::installCustomIr()
+{
+    const double length = customIrBuffer.getNumSamples() * convolutionSpec.sampleRate / customIrSampleRate;
+    int head = 0;
+    if (convolutionMaxBlock <= 128)
+        head = length >= 65536 ? 512 : 0;
+    else if (convolutionMaxBlock <= 512)
+        head = length >= 262144 ? 1024 : 0;
+
+    auto engine = std::make_shared<UserIrEngine> (head);
+    engine->irLength = static_cast<int> (std::ceil (length));
+    juce::AudioBuffer<float> copy (customIrBuffer);
+    engine->convolution.loadImpulseResponse (std::move (copy), customIrSampleRate, juce::dsp::Convolution::Stereo::yes,
+                                             juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    engine->convolution.prepare (convolutionSpec);
+    engine->generation = irEngineGeneration.fetch_add (1) + 1;
+    if (auto old = customIrEngine.exchange (std::move (engine)))
+    {
+        const juce::ScopedLock sl (modelQueueLock);
+        retiredIrEngines.emplace_back (customIrEngine.generation(), std::move (old));
+    }
+}
+
+void KorvexAudioProcessor::dropCustomIr()
+{
+    customIrBuffer.setSize (0, 0);
+    if (auto old = customIrEngine.exchange ({}))
+    {
+        const juce::ScopedLock sl (modelQueueLock);
+        // Free once the audio thread has noted any later engine, or none at all.
+        retiredIrEngines.emplace_back (irEngineGeneration.fetch_add (1) + 1, std::move (old));
+    }
+}

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+juce::File writeWav (const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
+{
+    auto file = juce::File::createTempFile (".wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate,
+                                                                          static_cast<unsigned> (audio.getNumChannels()), bits, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return file;
+}
+
+// An IR that delays by `delay` samples at the given level.
+juce::AudioBuffer<float> delayIr (int channels, int length, int delay, float level)
+{
+    juce::AudioBuffer<float> ir (channels, length);
+    ir.clear();
+    for (int ch = 0; ch < channels; ++ch)
+        ir.setSample (ch, delay, level);
+    return ir;
+}
+
+void setParam (KorvexAudioProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+} // namespace
+
+TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)
+{
+    KorvexAudioProcessor p;
+    const auto good = writeWav (delayIr (1, 4800, 0, 0.5f), 48000);
+    ASSERT_TRUE (p.loadCustomIr (good.getFullPathName()));
+    const auto engine = p.customIrEngine.load();
+    ASSERT_NE (engine, nullptr);
+    EXPECT_EQ (p.customIrBuffer.getNumChannels(), 2);
+
+    const auto text = juce::File::createTempFile (".wav");
+    text.replaceWithText ("not audio");
+    const auto empty = writeWav (juce::AudioBuffer<float> (1, 0), 48000);
+    for (const juce::String& path : { juce::String(), juce::String ("relative/ir.wav"), juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName(),
+                                      juce::String ("/no/such/file.wav"), text.getFullPathName(), empty.getFullPathName(), juce::String ("/dev/zero") })
+    {
+        EXPECT_FALSE (p.loadCustomIr (path)) << path;
+        EXPECT_EQ (p.customIrEngine.load(), engine);
+        EXPECT_EQ (p.customIrPath, good.getFullPathName());
+    }
+    for (const auto& f : { good, text, empty })
+        f.deleteFile();
+}
+
+TEST (UserIr, ReadsFourSecondsLevelledAndClean)
+{
+    KorvexAudioProcessor p;
+    juce::AudioBuffer<float> tenSeconds (2, 441000);
+    juce::Random random (3);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < tenSeconds.getNumSamples(); ++i)
+            tenSeconds.setSample (ch, i, 0.1f * (random.nextFloat() - 0.5f) * std::exp (-i / 20000.0f));
+    const auto file = writeWav (tenSeconds, 44100);
+    ASSERT_TRUE (p.loadCustomIr (file.getFullPathName()));
+    EXPECT_EQ (p.customIrBuffer.getNumSamples(), 176400);
+    EXPECT_EQ (p.customIrSampleRate, 44100.0);
+    EXPECT_NEAR (measureIrLoudness (p.customIrBuffer, 44100, 44100), -0.8, 0.05);
+    file.deleteFile();
+
+    // Very quiet: at most +40 dB; very loud: at least -24 dB.
+    for (auto c : { std::pair { 1.0e-6f, 40.0f }, { 100.0f, -24.0f } })
+    {
+        juce::AudioBuffer<float> ir (1, 4800);
+        ir.clear();
+        ir.setSample (0, 0, c.first);
+        const auto f = writeWav (ir, 48000, 32);
+        ASSERT_TRUE (p.loadCustomIr (f.getFullPathName()));
+        EXPECT_NEAR (p.customIrBuffer.getSample (1, 0) / c.first, juce::Decibels::decibelsToGain (c.second), 1e-3f) << c.first;
+        f.deleteFile();
+    }
+
+    // Non-finite samples become 0.
+    juce::AudioBuffer<float> broken (1, 1000);
+    broken.clear();
+    broken.setSample (0, 0, 0.5f);
+    broken.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    broken.setSample (0, 11, std::numeric_limits<float>::infinity());
+    const auto f = writeWav (broken, 48000, 32);
+    ASSERT_TRUE (p.loadCustomIr (f.getFullPathName()));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE (std::isfinite (p.customIrBuffer.getSample (0, i))) << i;
+    f.deleteFile();
+
+    // Bins at or above Nyquist are skipped: an impulse measures the same at 8 kHz as at 48 kHz.
+    juce::AudioBuffer<float> impulse (1, 800);
+    impulse.clear();
+    impulse.setSample (0, 0, 0.5f);
+    EXPECT_NEAR (measureIrLoudness (impulse, 8000, 800), measureIrLoudness (impulse, 48000, 800), 1e-9);
+    impulse.clear();
+    EXPECT_EQ (measureIrLoudness (impulse, 48000, 800), -120.0);
+}
+
+TEST (UserIr, PlaysAfterTheSwitchFadeAndSurvivesState)
+{
+    KorvexAudioProcessor p;
+    setParam (p, "ampbypass", 1);
+    setParam (p, "gatebypass", 1);
+    p.prepareToPlay (48000, 256);
+    const auto file = writeWav (delayIr (2, 2048, 100, 1.0f), 48000);
+    ASSERT_TRUE (p.loadCustomIr (file.getFullPathName()));
+    setParam (p, "irChoice", 4);
+
+    // The engine loads in the background: wait until its IR is in place.
+    for (int i = 0; i < 400 && p.customIrEngine.load()->convolution.getCurrentIRSize() == 0; ++i)
+    {
+        juce::AudioBuffer<float> warm (2, 256);
+        warm.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (warm, midi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    ASSERT_GT (p.customIrEngine.load()->convolution.getCurrentIRSize(), 0);
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 40 && (block == 0 || p.irFadeState != 0); ++block)
+    {
+        juce::AudioBuffer<float> b (2, 256);
+        b.clear();
+        p.processBlock (b, midi);
+    }
+    EXPECT_EQ (p.irFadeState, 0);
+    EXPECT_TRUE (p.irActive);
+    EXPECT_EQ (p.activeIr, 4);
+
+    juce::AudioBuffer<float> b (2, 256);
+    b.clear();
+    b.setSample (0, 10, 1.0f);
+    b.setSample (1, 10, 1.0f);
+    p.processBlock (b, midi);
+    int peak = 0;
+    for (int i = 0; i < 256; ++i)
+        if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, peak)))
+            peak = i;
+    EXPECT_EQ (peak, 110);
+
+    // A state naming a file that no longer loads drops this IR and keeps the path for the next save.
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), static_cast<int> (chunk.getSize()));
+    xml->setAttribute ("customIrPath", "/no/longer/there.wav");
+    juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+    p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+    EXPECT_EQ (p.customIrEngine.load(), nullptr);
+    EXPECT_EQ (p.customIrPath, "/no/longer/there.wav");
+    juce::MemoryBlock again;
+    p.getStateInformation (again);
+    EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (again.getData(), static_cast<int> (again.getSize()))->getStringAttribute ("customIrPath"),
+               "/no/longer/there.wav");
+
+    // The replaced engine is freed by the timer once the audio thread has moved past it, not before.
+    EXPECT_FALSE (p.retiredIrEngines.empty());
+    p.processBlock (b, midi);
+    p.releaseRetiredWindows();
+    EXPECT_TRUE (p.retiredIrEngines.empty());
+    file.deleteFile();
+}
