@@ -1,11 +1,8 @@
-# -DKORVEX_SANITIZE=address,undefined (or thread) instruments every target. A finding ends the
-# program with an error, so the test that made it fails.
+# -DKORVEX_SANITIZE=address,undefined (or thread) instruments every target. scripts/test runs them with
+# halt_on_error and the suppressions in tests/common/sanitizers/, so a finding fails its test.
 set(KORVEX_SANITIZE "" CACHE STRING "Comma-separated list of sanitizers")
 if(KORVEX_SANITIZE)
     add_compile_options(-fsanitize=${KORVEX_SANITIZE} -fno-omit-frame-pointer)
-    if(KORVEX_SANITIZE MATCHES "undefined")
-        add_compile_options(-fno-sanitize-recover=undefined)
-    endif()
     add_link_options(-fsanitize=${KORVEX_SANITIZE})
 endif()
 
