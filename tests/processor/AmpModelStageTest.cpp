@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "tests/common/ProcessorTestHelpers.h"
 #include "tests/common/TestModels.h"
 
 #include "nam/dsp.h"
@@ -11,12 +12,6 @@
 
 namespace
 {
-void setParam (KorvexAudioProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
 std::vector<float> runBlock (KorvexAudioProcessor& p, float profile, int n, const std::vector<float>& in)
 {
     std::vector<float> out (static_cast<size_t> (n));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "tests/common/ProcessorTestHelpers.h"
 #include "tests/common/TestModels.h"
 
 #include <cmath>
@@ -8,13 +9,6 @@
 
 namespace
 {
-void setParam (KorvexAudioProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
 juce::AudioBuffer<float> guitarLikeInput (int channels, int samples, double rate, unsigned seed = 5)
 {
     juce::AudioBuffer<float> b (channels, samples);

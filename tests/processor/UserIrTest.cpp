@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "tests/common/ProcessorTestHelpers.h"
 
 #include <cmath>
 #include <thread>
@@ -27,11 +28,6 @@ juce::AudioBuffer<float> delayIr (int channels, int length, int delay, float lev
     return ir;
 }
 
-void setParam (KorvexAudioProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
 } // namespace
 
 TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)

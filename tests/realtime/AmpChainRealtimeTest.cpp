@@ -4,17 +4,9 @@
 #include "tests/common/TestModels.h"
 
 #include "processor/PluginProcessor.h"
+#include "tests/common/ProcessorTestHelpers.h"
 
 using korvex::test::RealtimeScope;
-
-namespace
-{
-void setParam (KorvexAudioProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-} // namespace
 
 // The amplifier path with models loaded: window adoption without and with a fade, profile blending,
 // dual processing and the rate adapters, every audio call under the guard. Windows are built
