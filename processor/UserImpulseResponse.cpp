@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/AudioFileChecks.h"
 
 #include <cmath>
 #include <filesystem>
@@ -41,10 +42,19 @@ bool KorvexAudioProcessor::loadCustomIr (const juce::String& path)
 
     try
     {
+        // The whole file is read first, so its chunks can be checked before a reader trusts them.
+        const juce::File file (path);
+        constexpr juce::int64 largestFile = 128 * 1024 * 1024;
+        juce::MemoryBlock bytes;
+        if (file.getSize() > largestFile || ! file.loadFileAsData (bytes)
+            || ! wavChunksFit (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()))
+            return false;
+
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (path)));
-        if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes, false)));
+        if (reader == nullptr || ! readerLooksSane (*reader))
             return false;
 
         // A rate outside what audio files use is a broken header: read it as 48 kHz.

@@ -4,6 +4,7 @@
 #include "tests/common/ProcessorTestHelpers.h"
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -49,7 +50,20 @@ TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)
         EXPECT_EQ (p.customIrEngine.load(), engine);
         EXPECT_EQ (p.customIrPath, good.getFullPathName());
     }
-    for (const auto& f : { good, text, empty })
+    // A cue chunk that claims a million points: the reader would run past it; the loader refuses.
+    juce::MemoryBlock bytes;
+    good.loadFileAsData (bytes);
+    const char cue[] { 'c', 'u', 'e', ' ', 4, 0, 0, 0, 0x40, 0x42, 0x0f, 0 };
+    bytes.append (cue, sizeof (cue));
+    auto* header = static_cast<juce::uint8*> (bytes.getData());
+    const auto riffSize = static_cast<juce::uint32> (bytes.getSize() - 8);
+    std::memcpy (header + 4, &riffSize, 4);
+    const auto hostile = juce::File::createTempFile (".wav");
+    hostile.replaceWithData (bytes.getData(), bytes.getSize());
+    EXPECT_FALSE (p.loadCustomIr (hostile.getFullPathName()));
+    EXPECT_EQ (p.customIrEngine.load(), engine);
+
+    for (const auto& f : { good, text, empty, hostile })
         f.deleteFile();
 }
 

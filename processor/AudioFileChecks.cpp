@@ -1,0 +1,39 @@
+#include "processor/AudioFileChecks.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+std::uint32_t le32 (const std::uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t> (p[3]) << 24);
+}
+} // namespace
+
+bool wavChunksFit (const std::uint8_t* data, size_t size)
+{
+    if (size < 12 || (std::memcmp (data, "RIFF", 4) != 0 && std::memcmp (data, "RF64", 4) != 0) || std::memcmp (data + 8, "WAVE", 4) != 0)
+        return true; // not a WAV file: nothing to check here
+    for (size_t at = 12; at + 8 <= size;)
+    {
+        const auto* chunk = data + at;
+        const std::uint64_t length = le32 (chunk + 4);
+        const std::uint64_t available = std::min<std::uint64_t> (length, size - at - 8);
+        if (std::memcmp (chunk, "cue ", 4) == 0 && (available < 4 || 4 + 24ull * le32 (chunk + 8) > available))
+            return false;
+        if (std::memcmp (chunk, "smpl", 4) == 0 && (available < 36 || 36 + 24ull * le32 (chunk + 8 + 28) > available))
+            return false;
+        at += 8 + static_cast<size_t> (length) + (length & 1);
+        if (at < 8 + static_cast<size_t> (length)) // wrapped
+            break;
+    }
+    return true;
+}
+
+bool readerLooksSane (const juce::AudioFormatReader& reader)
+{
+    const auto bits = reader.bitsPerSample;
+    return reader.numChannels >= 1 && reader.numChannels <= 8 && reader.lengthInSamples > 0 && reader.sampleRate > 0.0
+           && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+}

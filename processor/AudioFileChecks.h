@@ -1,0 +1,16 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Checks that keep the framework's audio readers away from files they mishandle.
+
+// JUCE 7.0.5's WAV reader trusts the counts in "cue " and "smpl" chunks and reads that many
+// records past the chunk (millions of entries, reads beyond the data). True for anything else.
+bool wavChunksFit (const std::uint8_t* data, size_t size);
+
+// A reader whose format a loader can read safely: 1 to 8 channels, samples, a positive rate, and a
+// bit depth the readers handle (the AIFF reader never finishes other depths).
+bool readerLooksSane (const juce::AudioFormatReader& reader);
