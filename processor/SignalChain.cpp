@@ -351,7 +351,6 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     const float P = haveWindow ? juce::jlimit (static_cast<float> (currentAmpWindow->slots[0].profile),
                                                static_cast<float> (currentAmpWindow->slots[2].profile), profile)
                                : profile;
-    const int variant = (bank ? 1 : 0) + (boost ? 2 : 0);
 
     const float inputTarget = inputGainCache.get (valueOf (coreRefs[cInput]));
     const float outputTarget = outputGainCache.get (valueOf (coreRefs[cOutput]) + 4.667f);
@@ -419,7 +418,6 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     runCabinet (view, bufCh, n, monoPath, ampRuns, bank, boost, P);
     if (! ampRuns)
         clearLatencyAlignment();
-    juce::ignoreUnused (variant);
 
     if (monoPath && bufCh == 2)
         view.copyFrom (1, 0, view, 0, 0, n);
