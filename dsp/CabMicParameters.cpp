@@ -47,3 +47,52 @@ void CabMicResponse::addPhaseParameters (juce::AudioProcessorValueTreeState::Par
         layout.add (makeBool (ids[static_cast<size_t> (11 + n)], "Cab Mic " + juce::String (n) + " Phase Invert", false));
 }
 } // namespace qarnamp
+
+namespace qarnamp
+{
+bool CabMicSettings::operator== (const CabMicSettings& other) const
+{
+    return micType == other.micType && distance == other.distance && position == other.position
+           && levelDb == other.levelDb && offAxis == other.offAxis && phaseInvert == other.phaseInvert
+           && mic2Enabled == other.mic2Enabled && stereo == other.stereo;
+}
+
+CabMicSettings CabMicParameterRefs::snapshot() const
+{
+    // Layout defaults, in parameterIds() order; a missing or non-finite value reads as its default.
+    static constexpr std::array<float, 15> defaults { 0.0f, 0.0f, 0.9f, 0.0f, 2.0f, 0.0f, 0.5f, 0.0f,
+                                                      0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f };
+    std::array<float, 15> v {};
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        const float x = values[i] != nullptr ? values[i]->load (std::memory_order_relaxed) : defaults[i];
+        v[i] = std::isfinite (x) ? x : defaults[i];
+    }
+
+    CabMicSettings s;
+    for (size_t m = 0; m < 2; ++m)
+    {
+        const size_t base = m * 4;
+        s.micType[m] = juce::jlimit (0, 5, static_cast<int32_t> (std::lround (v[base])));
+        s.distance[m] = juce::jlimit (0.0f, 100.0f, v[base + 1]);
+        s.position[m] = juce::jlimit (0.0f, 1.0f, v[base + 2]);
+        s.offAxis[m] = v[base + 3] > 0.5f;
+        s.levelDb[m] = juce::jlimit (-60.0f, 6.0f, v[10 + m]);
+        s.phaseInvert[m] = v[12 + m] > 0.5f;
+    }
+    s.mic2Enabled = v[8] > 0.5f;
+    s.stereo = v[9] > 0.5f;
+
+    if (! (v[14] > 0.5f) && s.mic2Enabled)
+    {
+        s.micType[0] = s.micType[1];
+        s.distance[0] = s.distance[1];
+        s.position[0] = s.position[1];
+        s.levelDb[0] = s.levelDb[1];
+        s.offAxis[0] = s.offAxis[1];
+        s.phaseInvert[0] = s.phaseInvert[1];
+        s.mic2Enabled = false;
+    }
+    return s;
+}
+} // namespace qarnamp
