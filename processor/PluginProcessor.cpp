@@ -74,6 +74,8 @@ KorvexAudioProcessor::KorvexAudioProcessor()
 
     for (size_t i = 0; i < coreRefs.size(); ++i)
         coreRefs[i] = rawValue (coreParameterIds()[i]);
+    for (size_t i = 0; i < cabMicRefs.values.size(); ++i)
+        cabMicRefs.values[i] = rawValue (qarnamp::CabMicResponse::parameterIds()[i]);
 
     for (size_t pedal = 0; pedal < 10; ++pedal)
         for (size_t slot = 0; slot < 8; ++slot)
@@ -100,6 +102,8 @@ KorvexAudioProcessor::KorvexAudioProcessor()
 KorvexAudioProcessor::~KorvexAudioProcessor()
 {
     stopTimer();
+    // The designer thread goes before anything it uses.
+    stopCabIrWorker();
     for (auto* id : modelParameterIds)
         apvts.removeParameterListener (id, this);
     cancelPendingUpdate();
@@ -147,8 +151,11 @@ double KorvexAudioProcessor::getTailLengthSeconds() const
 {
     // The cabinet's ring, then echo and chamber in series: their tails add up.
     constexpr double baseTail = 0.15, maxTail = 240.0;
+    // A long user IR rings longer than the built-in cabinets.
+    const bool userIr = (coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable])) && valueOf (coreRefs[cIrChoice]) >= 3.5f;
+    const double cabinetTail = baseTail + (userIr ? customIrSeconds.load() : 0.0);
     if (isOn (coreRefs[cFxBypass]))
-        return baseTail;
+        return cabinetTail;
 
     double echoTail = 0.0;
     if (isOn (echoParameterRefs[0]) && valueOf (echoParameterRefs[4]) > 0.0f)
@@ -169,7 +176,7 @@ double KorvexAudioProcessor::getTailLengthSeconds() const
         chamberTail = juce::jmax (shimmer > 0.5f ? 20.0 : 12.0, decay);
     }
 
-    const double tail = baseTail + echoTail + chamberTail;
+    const double tail = cabinetTail + echoTail + chamberTail;
     return std::isfinite (tail) ? juce::jmin (tail, maxTail) : maxTail;
 }
 

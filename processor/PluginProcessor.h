@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "dsp/CabMicResponse.h"
 #include "dsp/CachedDecibelGain.h"
 #include "dsp/InputLevelAnalyser.h"
 #include "processor/AmpModelWindow.h"
@@ -107,6 +108,30 @@ public:
     // Takes the user IR away (the engine is retired, not freed here).
     void dropCustomIr();
 
+    // Built-in cabinets: designs off the audio thread, handed over through a four-slot FIFO.
+    struct DesignedCabIr
+    {
+        juce::AudioBuffer<float> ir;
+        int cabIndex = 0;
+    };
+    class CabIrWorker : public juce::Thread
+    {
+    public:
+        explicit CabIrWorker (KorvexAudioProcessor& owner);
+        ~CabIrWorker() override;
+        void run() override;
+
+    private:
+        KorvexAudioProcessor& processor;
+    };
+    void updateCabIrs (bool immediate);
+    KORVEX_AUDIO_THREAD void popDesignedCabIrs();
+    void resetCabIrFifo();
+    void stopCabIrWorker();
+    // Prepare's cabinet steps: the designer, three new engines designed at once, then the worker.
+    void prepareBuiltInCabinets (double sampleRate, int engineBlockSize);
+    qarnamp::CabMicSettings cabMicSnapshot() const { return cabMicRefs.snapshot(); }
+
     static bool isOn (const std::atomic<float>* value) { return value != nullptr && value->load (std::memory_order_relaxed) > 0.5f; }
     static float valueOf (const std::atomic<float>* value) { return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f; }
 
@@ -211,6 +236,19 @@ public:
     LatencyDelay dryPathDelay;
 
     juce::CriticalSection cabIrLock;
+    qarnamp::CabMicParameterRefs cabMicRefs;
+    qarnamp::CabMicResponsePtr cabMicResponse;
+    // Loader thread of the built-in engines; only the audio thread (or prepare, with audio stopped) pushes to it.
+    juce::dsp::ConvolutionMessageQueue convolutionQueue;
+    std::array<std::shared_ptr<juce::dsp::Convolution>, 3> builtInCabEngines;
+    qarnamp::CabMicSettings lastCabMicSettings;
+    bool lastStereoOutput = true, hasCabIrDesign = false;
+    std::atomic<bool> stereoOutput { true };
+    juce::AbstractFifo cabIrFifo { 4 };
+    std::array<DesignedCabIr, 4> designedCabIrs;
+    std::unique_ptr<CabIrWorker> cabIrWorker;
+    // Length of the loaded user IR, for the tail (read by the host on any thread).
+    std::atomic<double> customIrSeconds { 0.0 };
     juce::AudioBuffer<float> customIrBuffer;
     double customIrSampleRate = 48000.0;
     juce::dsp::ProcessSpec convolutionSpec { 44100.0, 512, 2 };
@@ -239,7 +277,8 @@ public:
 
 private:
     void prepareToneStack();
-    KORVEX_AUDIO_THREAD void runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath, bool ampRuns,
+    // Returns true when the cabinet made a stereo image.
+    KORVEX_AUDIO_THREAD bool runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath, bool ampRuns,
                                          bool bank, bool boost, float P);
     KORVEX_AUDIO_THREAD void runAmplifierSection (juce::AudioBuffer<float>& view, int activeInputs, int bufCh, int n,
                                                   bool bank, bool boost, float P, bool& monoPath);

@@ -35,6 +35,7 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 
     const int irChoice = juce::jlimit (1, 4, static_cast<int> (valueOf (coreRefs[cIrChoice]) + 0.5f));
     cabEngineBlockSize = sampleRate >= 88200.0 && b == 128 ? 256 : b;
+    prepareBuiltInCabinets (sampleRate, cabEngineBlockSize);
     {
         const juce::ScopedLock sl (cabIrLock);
         convolutionSpec = { sampleRate, static_cast<juce::uint32> (cabEngineBlockSize), 2 };
@@ -77,8 +78,8 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     customIrEngineInUse = customIrEngine.load();
     audioIrEngineGeneration = customIrEngineInUse != nullptr ? customIrEngineInUse->generation : irEngineGeneration.load();
     activeIr = irChoice;
-    // Built-in cabinets join with the cabinet designer; the user IR plays when loaded.
-    irActive = (coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable])) && irChoice == 4 && customIrEngineInUse != nullptr;
+    const bool chosenEngine = irChoice == 4 ? customIrEngineInUse != nullptr : builtInCabEngines[static_cast<size_t> (irChoice - 1)] != nullptr;
+    irActive = (coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable])) && chosenEngine;
     const bool ampSection = ! isOn (coreRefs[cAmpBypass]) && currentAmpWindow != nullptr;
     irLevelGain = irLevelCache.get (irLevelTargetDb (irActive ? activeIr : 0, ampSection, ampBankFlag, ampBoostFlag, profile));
 
@@ -88,6 +89,10 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 
 void KorvexAudioProcessor::releaseResources()
 {
+    stopCabIrWorker();
+    resetCabIrFifo();
     releaseAmpStage();
+    for (auto& engine : builtInCabEngines)
+        engine.reset();
     ampMixBuffer.setSize (0, 0);
 }

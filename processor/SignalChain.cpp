@@ -212,7 +212,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
     modelLevelGain = level;
 }
 
-KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath,
+KORVEX_AUDIO_THREAD bool KorvexAudioProcessor::runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath,
                                                           bool ampRuns, bool bank, bool boost, float P)
 {
     const auto counter = irEngineGeneration.load();
@@ -221,7 +221,9 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runCabinet (juce::AudioBuffer<flo
 
     const int choice = juce::jlimit (1, 4, static_cast<int> (std::floor (valueOf (coreRefs[cIrChoice]) + 0.5f)));
     auto engineFor = [this] (int c) -> juce::dsp::Convolution* {
-        return c == 4 && customIrEngineInUse != nullptr ? &customIrEngineInUse->convolution : nullptr; // built-in cabinets: none yet
+        if (c == 4)
+            return customIrEngineInUse != nullptr ? &customIrEngineInUse->convolution : nullptr;
+        return c >= 1 && c <= 3 ? builtInCabEngines[static_cast<size_t> (c - 1)].get() : nullptr;
     };
     const bool enabled = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);
     const int target = enabled && engineFor (choice) != nullptr ? choice : 0;
@@ -262,7 +264,15 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runCabinet (juce::AudioBuffer<flo
 
     auto* engine = irActive ? engineFor (activeIr) : nullptr;
     const int ir = engine != nullptr ? activeIr : 0;
-    const int channels = monoPath ? 1 : bufCh;
+    bool stereoCabinet = false;
+    if (engine != nullptr && activeIr <= 3 && bufCh == 2 && stereoOutput.load (std::memory_order_relaxed))
+    {
+        const auto mics = cabMicSnapshot();
+        stereoCabinet = mics.mic2Enabled && mics.stereo;
+    }
+    const int channels = stereoCabinet ? 2 : (monoPath ? 1 : bufCh);
+    if (stereoCabinet && monoPath)
+        view.copyFrom (1, 0, view, 0, 0, n);
     if (engine != nullptr)
     {
         const int piece = std::max (1, cabEngineBlockSize);
@@ -312,6 +322,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runCabinet (juce::AudioBuffer<flo
             irFadeGain = 1.0f;
         }
     }
+    return stereoCabinet;
 }
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffer<float>& view)
@@ -321,6 +332,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     const int bufCh = view.getNumChannels();
     if (n <= 0)
         return;
+    popDesignedCabIrs();
 
     int activeInputs = getTotalNumInputChannels() == 0 ? bufCh : juce::jmin (getTotalNumInputChannels(), bufCh);
     for (int ch = activeInputs; ch < juce::jmin (getTotalNumOutputChannels(), bufCh); ++ch)
@@ -415,11 +427,11 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     if (modelFadeState != 0 && ! ampBypass && haveWindow)
         applyModelFade (view, monoPath ? 1 : bufCh, n, profile);
 
-    runCabinet (view, bufCh, n, monoPath, ampRuns, bank, boost, P);
+    const bool stereoCabinet = runCabinet (view, bufCh, n, monoPath, ampRuns, bank, boost, P);
     if (! ampRuns)
         clearLatencyAlignment();
 
-    if (monoPath && bufCh == 2)
+    if (monoPath && bufCh == 2 && ! stereoCabinet)
         view.copyFrom (1, 0, view, 0, 0, n);
 
     for (int ch = 0; ch < bufCh; ++ch)

@@ -86,6 +86,7 @@ bool KorvexAudioProcessor::loadCustomIr (const juce::String& path)
         const juce::ScopedLock sl (cabIrLock);
         customIrBuffer = std::move (buffer);
         customIrSampleRate = rate;
+        customIrSeconds.store (customIrBuffer.getNumSamples() / rate);
         customIrPath = path;
         installCustomIr();
         return true;
@@ -123,6 +124,7 @@ void KorvexAudioProcessor::installCustomIr()
 void KorvexAudioProcessor::dropCustomIr()
 {
     customIrBuffer.setSize (0, 0);
+    customIrSeconds.store (0.0);
     if (auto old = customIrEngine.exchange ({}))
     {
         const juce::ScopedLock sl (modelQueueLock);

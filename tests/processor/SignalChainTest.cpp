@@ -118,8 +118,9 @@ TEST (SignalChain, MidiBindingTakesEffectAtItsSample)
     p.processBlock (out, midi);
     EXPECT_TRUE (midi.isEmpty());
     EXPECT_NEAR (p.apvts.getParameter ("output")->getValue(), 10.0f / 127.0f, 1e-4f); // snapped to the 0.01 dB step
+    // The cabinet's partitioned convolution rounds differently for other piece lengths.
     for (int i = 0; i < 100; ++i)
-        ASSERT_EQ (out.getSample (0, i), plain.getSample (0, i)) << i;
+        ASSERT_NEAR (out.getSample (0, i), plain.getSample (0, i), 1e-6f) << i;
     EXPECT_LT (std::abs (out.getSample (0, 255)), 0.5f * std::abs (plain.getSample (0, 255)) + 1e-6f);
 }
 
@@ -131,12 +132,18 @@ TEST (SignalChain, SectionSwitches)
     const float gain = juce::Decibels::decibelsToGain (4.667f);
 
     struct Case { const char* id; std::function<float (float in, float amp)> expected; };
-    // "bypass": the input, gated (the gate is open for this input); "ampbypass": the input at the
-    // uncabineted level, through the output gain.
+    // "bypass": the input, gated (the gate is open for this input); "ampbypass" without a cabinet: the
+    // input at the uncabineted level, through the output gain.
     const auto bypassed = render (input, rate, { 256 }, [] (auto& p) { setParam (p, "bypass", 1); });
-    const auto ampBypassed = render (input, rate, { 256 }, [] (auto& p) { setParam (p, "ampbypass", 1); });
-    const auto gateOff = render (input, rate, { 256 }, [] (auto& p) { setParam (p, "gatebypass", 1); setParam (p, "ampbypass", 1); });
-    const auto amp = render (input, rate, { 256 });
+    const auto ampBypassed = render (input, rate, { 256 }, [] (auto& p) { setParam (p, "ampbypass", 1); setParam (p, "irenable", 0); });
+    const auto gateOff = render (input, rate, { 256 }, [] (auto& p)
+    {
+        setParam (p, "gatebypass", 1);
+        setParam (p, "ampbypass", 1);
+        setParam (p, "irenable", 0);
+    });
+    const auto amp = render (input, rate, { 256 }, [] (auto& p) { setParam (p, "irenable", 0); });
+    const auto cabinet = render (input, rate, { 256 }, [] (auto& p) { setParam (p, "ampbypass", 1); });
     for (int i = 2400; i < 4800; i += 97)
     {
         EXPECT_NEAR (bypassed.getSample (0, i), input.getSample (0, i), 1e-5f) << i;
@@ -144,6 +151,7 @@ TEST (SignalChain, SectionSwitches)
         EXPECT_NEAR (gateOff.getSample (1, i), ampBypassed.getSample (1, i), 1e-4f) << i;
     }
     EXPECT_GT (maxDifference (amp, ampBypassed), 0.01f);
+    EXPECT_GT (maxDifference (cabinet, ampBypassed), 0.01f);
 
     // Mono in, stereo out: both outputs carry the mono path.
     juce::AudioBuffer<float> monoIn (2, 4800);

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "tests/common/ProcessorTestHelpers.h"
+#include "tests/common/TestModels.h"
+
+#include "processor/PluginProcessor.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// Polls (never a fixed sleep) until the condition holds or ten seconds pass.
+template <typename Condition>
+bool waitFor (Condition&& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+std::vector<int> fifoCabinets (KorvexAudioProcessor& p)
+{
+    int s1 = 0, n1 = 0, s2 = 0, n2 = 0;
+    p.cabIrFifo.prepareToRead (3, s1, n1, s2, n2);
+    std::vector<int> cabs;
+    for (int i = 0; i < n1 + n2; ++i)
+        cabs.push_back (p.designedCabIrs[static_cast<size_t> (i < n1 ? s1 + i : s2 + i - n1)].cabIndex);
+    return cabs;
+}
+} // namespace
+
+TEST (CabIrManagement, PrepareDesignsAtOnceAndTheWorkerOnlyOnChanges)
+{
+    ConformanceModels models;
+    KorvexAudioProcessor p;
+    p.prepareToPlay (48000, 256);
+    for (auto& engine : p.builtInCabEngines)
+    {
+        ASSERT_NE (engine, nullptr);
+        EXPECT_EQ (engine->getCurrentIRSize(), 4096); // in place from the first block
+    }
+    ASSERT_NE (p.cabIrWorker, nullptr);
+    EXPECT_TRUE (p.cabIrWorker->isThreadRunning());
+
+    // The snapshot of prepare stands: the worker's passes find nothing to do.
+    p.updateCabIrs (false);
+    EXPECT_EQ (p.cabIrFifo.getNumReady(), 0);
+
+    // A change is designed by the worker, the selected cabinet first; with choice 4 that is cabinet 3.
+    struct Case { int choice; std::vector<int> order; };
+    for (const auto& c : { Case { 4, { 2, 0, 1 } }, Case { 2, { 1, 2, 0 } } })
+    {
+        setParam (p, "irChoice", static_cast<float> (c.choice));
+        setParam (p, "cabMic1Distance", static_cast<float> (10 * c.choice));
+        ASSERT_TRUE (waitFor ([&] { return p.cabIrFifo.getNumReady() == 3; }));
+        EXPECT_EQ (fifoCabinets (p), c.order);
+        for (auto& slot : p.designedCabIrs)
+            EXPECT_TRUE (slot.ir.getNumSamples() == 0 || slot.ir.getNumChannels() == 2);
+
+        // While the audio thread hasn't taken the set, a further change waits.
+        setParam (p, "cabMic1Level", -3.0f * static_cast<float> (c.choice));
+        for (int i = 0; i < 5; ++i)
+            p.updateCabIrs (false);
+        EXPECT_EQ (p.cabIrFifo.getNumReady(), 3);
+        {
+            const juce::ScopedLock sl (p.cabIrLock);
+            EXPECT_NE (p.lastCabMicSettings.levelDb[0], -3.0f * static_cast<float> (c.choice));
+        }
+
+        // One sub-block takes all three: the designs move into the engines' loaders.
+        juce::AudioBuffer<float> block (2, 256);
+        block.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi);
+        EXPECT_EQ (p.cabIrFifo.getNumReady(), 0);
+        for (auto& slot : p.designedCabIrs)
+            EXPECT_EQ (slot.ir.getNumSamples(), 0);
+        // The waiting change follows.
+        ASSERT_TRUE (waitFor ([&] { return p.cabIrFifo.getNumReady() == 3; }));
+        p.processBlock (block, midi);
+    }
+
+    // Another output layout is another design even with the same settings.
+    {
+        const juce::ScopedLock sl (p.cabIrLock);
+        p.lastStereoOutput = ! p.stereoOutput.load();
+    }
+    ASSERT_TRUE (waitFor ([&] { return p.cabIrFifo.getNumReady() == 3; }));
+
+    // Release stops the worker, empties the FIFO and drops the engines; the designer stays.
+    p.releaseResources();
+    EXPECT_FALSE (p.cabIrWorker->isThreadRunning());
+    EXPECT_EQ (p.cabIrFifo.getNumReady(), 0);
+    for (auto& engine : p.builtInCabEngines)
+        EXPECT_EQ (engine, nullptr);
+    EXPECT_NE (p.cabMicResponse, nullptr);
+
+    // A second prepare reuses the designer and the worker object.
+    auto* designer = p.cabMicResponse.get();
+    auto* worker = p.cabIrWorker.get();
+    p.prepareToPlay (96000, 128);
+    EXPECT_EQ (p.cabMicResponse.get(), designer);
+    EXPECT_EQ (p.cabIrWorker.get(), worker);
+    EXPECT_TRUE (worker->isThreadRunning());
+    EXPECT_EQ (p.builtInCabEngines[0]->getCurrentIRSize(), 8192); // the 48 kHz design at 96 kHz
+}
+
+TEST (CabIrManagement, SnapshotFollowsTheParameters)
+{
+    KorvexAudioProcessor p;
+    const auto fresh = p.cabMicSnapshot();
+    EXPECT_EQ (fresh, qarnamp::CabMicSettings {});
+
+    // Microphone 1 off, microphone 2 on: microphone 2 is the one microphone.
+    setParam (p, "cabMic1Enabled", 0);
+    setParam (p, "cabMic2Enabled", 1);
+    setParam (p, "cabMic2Type", 4);
+    setParam (p, "cabMic2Distance", 33.3f);
+    setParam (p, "cabMic2Phase", 1);
+    auto s = p.cabMicSnapshot();
+    EXPECT_EQ (s.micType[0], 4);
+    EXPECT_FLOAT_EQ (s.distance[0], 33.3f);
+    EXPECT_TRUE (s.phaseInvert[0]);
+    EXPECT_FALSE (s.mic2Enabled);
+
+    // Both off: microphone 1 still sounds.
+    setParam (p, "cabMic2Enabled", 0);
+    s = p.cabMicSnapshot();
+    EXPECT_EQ (s.micType[0], 0);
+    EXPECT_FALSE (s.mic2Enabled);
+
+    // A non-finite value reads as the default, so the snapshot still equals itself.
+    qarnamp::CabMicParameterRefs refs;
+    std::array<std::atomic<float>, 15> values;
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        values[i] = std::numeric_limits<float>::quiet_NaN();
+        refs.values[i] = &values[i];
+    }
+    EXPECT_EQ (refs.snapshot(), qarnamp::CabMicSettings {});
+    EXPECT_EQ (refs.snapshot(), refs.snapshot());
+}
