@@ -1,5 +1,5 @@
 // chain_bench [--seconds S] [--case NAME]
-// Cases: amp-44k, amp-48k, amp-96k (mono, two profiles blending), chain-default, chain-all (stereo 48 kHz),
+// Cases: amp-44k, amp-48k, amp-96k (mono, two profiles blending, no cabinet), chain-default, chain-all (stereo 48 kHz),
 // tuner (the tuner path while shown, mono 48 kHz).
 // Prints x-real-time per case. Uses the embedded models, or a model of the same shape from the
 // reference data when none are embedded.
@@ -35,6 +35,8 @@ double run (const Case& c, double seconds)
     layout.outputBuses.add (c.outputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     p.setBusesLayout (layout);
     setParam (p, "ampProfile", 5.5f); // two profiles carry weight
+    if (std::strncmp (c.name, "amp", 3) == 0)
+        setParam (p, "irenable", 0.0f); // the amplifier stage alone
     if (c.everySection)
         for (auto* id : { "stereo", "ampBoost", "ampBank" })
             setParam (p, id, 1.0f);

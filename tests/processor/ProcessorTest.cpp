@@ -86,6 +86,17 @@ TEST (Processor, TailCoversWhatRingsOut)
         p.echoTempo = static_cast<float> (juce::jlimit (20.0, 400.0, c.tempo));
         EXPECT_NEAR (p.getTailLengthSeconds(), c.expected, 1e-3 * c.expected) << c.settings.size() << " settings, tempo " << c.tempo;
     }
+
+    // A loaded user IR rings for its length while it is the chosen, enabled cabinet (effects or not).
+    KorvexAudioProcessor p;
+    p.customIrSeconds = 2.5;
+    EXPECT_NEAR (p.getTailLengthSeconds(), ring, 1e-9);
+    set (p, "irChoice", 4);
+    EXPECT_NEAR (p.getTailLengthSeconds(), ring + 2.5, 1e-9);
+    set (p, "fxbypass", 1);
+    EXPECT_NEAR (p.getTailLengthSeconds(), ring + 2.5, 1e-9);
+    set (p, "irenable", 0);
+    EXPECT_NEAR (p.getTailLengthSeconds(), ring, 1e-9);
 }
 
 TEST (Processor, ProfileChangesCountOnlyWhenTheRoundedValueMoves)
