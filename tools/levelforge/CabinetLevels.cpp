@@ -20,20 +20,26 @@ const std::vector<LevelAnchor>& levelAnchors()
     return anchors;
 }
 
-LevelTable makeLevelTable (const CabinetRows& difference)
+LevelTable makeLevelTable (const CabinetRows& difference, bool oneReference)
 {
     const auto& anchors = levelAnchors();
     LevelTable t;
+    std::array<double, 3> sum {}, count {};
     for (const auto& a : anchors)
-        t.reference += a.db + difference[(size_t) a.ir - 1][(size_t) a.variant][(size_t) a.point];
-    t.reference /= (double) anchors.size();
+    {
+        const size_t c = oneReference ? 0 : (size_t) a.ir - 1;
+        sum[c] += a.db + difference[(size_t) a.ir - 1][(size_t) a.variant][(size_t) a.point];
+        count[c] += 1;
+    }
+    for (size_t c = 0; c < 3; ++c)
+        t.reference[c] = oneReference ? sum[0] / count[0] : sum[c] / count[c];
 
     // Correction curves of the anchored rows, by (ir, variant).
     std::map<std::pair<int, int>, ProfileRow> corrections;
     std::map<std::pair<int, int>, std::pair<std::vector<double>, std::vector<double>>> points;
     for (const auto& a : anchors)
     {
-        const double measured = t.reference - difference[(size_t) a.ir - 1][(size_t) a.variant][(size_t) a.point];
+        const double measured = t.reference[(size_t) a.ir - 1] - difference[(size_t) a.ir - 1][(size_t) a.variant][(size_t) a.point];
         t.anchorResidualDb.push_back (a.db - measured);
         auto& [xs, ys] = points[{ a.ir, a.variant }];
         xs.push_back (a.point);
@@ -46,19 +52,26 @@ LevelTable makeLevelTable (const CabinetRows& difference)
     for (int ir = 1; ir <= 3; ++ir)
         for (int v = 0; v < 4; ++v)
         {
-            std::pair<int, int> source { ir, v };
-            if (corrections.count (source) == 0)
+            ProfileRow c {};
+            if (corrections.count ({ ir, v }) != 0)
+                c = corrections.at ({ ir, v });
+            else
             {
-                source = { -1, -1 };
-                for (const auto& [key, c] : corrections)
-                    if (key.first == ir && (source.first < 0 || (key.second & 1) == (v & 1)))
-                        source = key;
+                int rows = 0;
+                for (const auto& [key, curve] : corrections)
+                    if (key.first == ir)
+                    {
+                        for (size_t i = 0; i < c.size(); ++i)
+                            c[i] += curve[i];
+                        ++rows;
+                    }
+                for (auto& x : c)
+                    x /= std::max (1, rows);
             }
-            const auto& c = corrections.at (source);
             auto& row = t.rows[(size_t) ir - 1][(size_t) v];
             for (int i = 0; i < 65; ++i)
             {
-                const double value = t.reference - difference[(size_t) ir - 1][(size_t) v][(size_t) i] + c[(size_t) i];
+                const double value = t.reference[(size_t) ir - 1] - difference[(size_t) ir - 1][(size_t) v][(size_t) i] + c[(size_t) i];
                 row[(size_t) i] = std::clamp (value, levelLowest, levelHighest);
                 t.clippedPoints += row[(size_t) i] != value ? 1 : 0;
             }

@@ -21,15 +21,15 @@ constexpr double levelLowest = -14.37, levelHighest = -0.86;
 struct LevelTable
 {
     CabinetRows rows {};
-    double reference = 0;                // K: level = K - (loudness with cabinet - without)
+    std::array<double, 3> reference {};   // K per cabinet: level = K - (loudness with cabinet - without)
     std::vector<double> anchorResidualDb; // given - measured level, per anchor, before the correction
     int clippedPoints = 0;
 };
 
-// Rows with anchors get a smooth correction through their anchors' residuals (monotone cubic over the
-// profile points); a row without anchors borrows the correction of its cabinet's row with the same bank
-// setting, else of its cabinet's anchored row. Values are kept within the bounds, anchors exactly.
-LevelTable makeLevelTable (const CabinetRows& loudnessDifference);
+// K is fitted per cabinet by least squares to its anchors (one K for all three when `oneReference`): the
+// designed cabinets' own gains are not the ones the anchors were made with. Rows with anchors get a smooth correction through their anchors' residuals (monotone cubic over the
+// profile points); a row without anchors takes the mean correction of its cabinet's anchored rows. Values are kept within the bounds, anchors exactly.
+LevelTable makeLevelTable (const CabinetRows& loudnessDifference, bool oneReference = false);
 
 std::string levelTableSource (const LevelTable& table);
 

@@ -341,12 +341,17 @@ int main (int argc, char** argv)
                 std::printf ("cabinet %d variant %d: loudness with - without %+.2f (profile 1) %+.2f (5) %+.2f (9) dB\n", c + 1, v, d[0],
                              d[32], d[64]);
             }
+        const auto single = makeLevelTable (difference, true);
         const auto table = makeLevelTable (difference);
-        std::printf ("level table: K = %.3f dB; anchor residuals (given - measured):", table.reference);
-        for (size_t j = 0; j < levelAnchors().size(); ++j)
-            std::printf ("%s ir%d v%d p%d %+.2f", j % 3 == 0 ? "\n " : "", levelAnchors()[j].ir, levelAnchors()[j].variant,
-                         1 + levelAnchors()[j].point / 8, table.anchorResidualDb[j]);
-        std::printf ("\nlevel table: %d points held at the bounds\n", table.clippedPoints);
+        for (const auto* t : { &single, &table })
+        {
+            std::printf ("level table, %s: K = %.3f %.3f %.3f dB; anchor residuals (given - measured):", t == &single ? "one K" : "K per cabinet",
+                         t->reference[0], t->reference[1], t->reference[2]);
+            for (size_t j = 0; j < levelAnchors().size(); ++j)
+                std::printf ("%s ir%d v%d p%d %+.2f", j % 3 == 0 ? "\n " : "", levelAnchors()[j].ir, levelAnchors()[j].variant,
+                             1 + levelAnchors()[j].point / 8, t->anchorResidualDb[j]);
+            std::printf ("\n  %d points held at the bounds\n", t->clippedPoints);
+        }
 
         if (! writeFile (repo.getChildFile ("processor/ToneStackWeights.h"), weightsSource (cab.values, open.values))
             || ! writeFile (repo.getChildFile ("processor/LevelTableData.h"), levelTableSource (table)))
