@@ -74,8 +74,14 @@ TEST (ToneStackWeights, MakeUpAnswersEveryShapingKnob)
     EXPECT_EQ (p.toneStackGainCabOn, low);
 }
 
-TEST (IrLevelTable, RowsStayInRangeAndMoveSmoothly)
+TEST (IrLevelTable, RowsKeepTheirValuesStayInRangeAndMoveSmoothly)
 {
+    struct Fixed { int ir, variant, point; float db; };
+    for (const auto& f : { Fixed { 1, 0, 0, -10.146f }, { 1, 0, 32, -6.464f }, { 1, 0, 64, -5.822f }, { 1, 1, 0, -2.611f },
+                           { 1, 1, 32, -11.521f }, { 1, 1, 64, -13.327f }, { 2, 0, 0, -10.858f }, { 2, 0, 32, -7.078f },
+                           { 2, 0, 64, -5.129f }, { 3, 3, 0, -14.083f }, { 3, 3, 32, -13.036f }, { 3, 3, 64, -14.098f } })
+        EXPECT_EQ (irLevelTable[f.ir][f.variant][f.point], f.db) << f.ir << "/" << f.variant << " @ " << f.point;
+
     for (const auto& row : irLevelTable[0])
         for (float v : row)
             EXPECT_EQ (v, 0.0f);
