@@ -1,0 +1,292 @@
+#include "dsp/convolution/CabinetConvolution.h"
+
+#include <algorithm>
+
+namespace
+{
+// The same resampling as juce::dsp::Convolution, so both engines sound alike.
+juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& ir, double from, double to)
+{
+    if (from == to)
+        return ir;
+    const double ratio = from / to;
+    juce::AudioBuffer<float> source (ir);
+    juce::MemoryAudioSource memory (source, false);
+    juce::ResamplingAudioSource resampler (&memory, false, ir.getNumChannels());
+    const int length = juce::roundToInt (std::max (1.0, ir.getNumSamples() / ratio));
+    resampler.setResamplingRatio (ratio);
+    resampler.prepareToPlay (length, from);
+    juce::AudioBuffer<float> result (ir.getNumChannels(), length);
+    resampler.getNextAudioBlock ({ &result, 0, length });
+    return result;
+}
+} // namespace
+
+class CabinetConvolution::Loader : public juce::Thread
+{
+public:
+    explicit Loader (CabinetConvolution& o) : juce::Thread ("Korvex cabinet IR loader"), owner (o) {}
+    ~Loader() override { stopThread (-1); }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            owner.serviceLoader();
+            wait (5);
+        }
+    }
+
+private:
+    CabinetConvolution& owner;
+};
+
+CabinetConvolution::CabinetConvolution() = default;
+
+CabinetConvolution::~CabinetConvolution()
+{
+    loader.reset();
+    freeRetired();
+    delete pending.exchange (nullptr);
+    delete previous;
+    delete current;
+}
+
+int CabinetConvolution::partitionSizeFor (int maximumBlockSize) noexcept
+{
+    return juce::jlimit (64, 4096, juce::nextPowerOfTwo (std::max (1, maximumBlockSize)));
+}
+
+KORVEX_AUDIO_THREAD void CabinetConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate,
+                                                                  juce::dsp::Convolution::Stereo stereo,
+                                                                  juce::dsp::Convolution::Trim trim,
+                                                                  juce::dsp::Convolution::Normalise normalise)
+{
+    jassert (trim == juce::dsp::Convolution::Trim::no && normalise == juce::dsp::Convolution::Normalise::no);
+    juce::ignoreUnused (trim, normalise);
+    const auto sequence = ++requestCounter;
+    auto fill = [&] (Request& r) {
+        // An empty slot holds no memory, so moving in frees nothing; a replaced one hands its IR back in `ir`.
+        std::swap (r.buffer, ir);
+        r.sampleRate = irSampleRate;
+        r.stereo = stereo == juce::dsp::Convolution::Stereo::yes;
+        r.sequence = sequence;
+        r.state.store (Request::ready, std::memory_order_release);
+    };
+    // The loader takes one slot at a time and gives it back at once, so this ends within a few rounds.
+    for (;;)
+    {
+        for (auto& r : requests)
+        {
+            int expected = Request::empty;
+            if (r.state.compare_exchange_strong (expected, Request::writing, std::memory_order_acquire))
+                return fill (r);
+        }
+        Request* oldest = nullptr;
+        for (auto& r : requests)
+            if (r.state.load (std::memory_order_acquire) == Request::ready && (oldest == nullptr || r.sequence < oldest->sequence))
+                oldest = &r;
+        int expected = Request::ready;
+        if (oldest != nullptr && oldest->state.compare_exchange_strong (expected, Request::writing, std::memory_order_acquire))
+            return fill (*oldest);
+    }
+}
+
+bool CabinetConvolution::takeNewestRequest()
+{
+    bool newer = false;
+    for (auto& r : requests)
+    {
+        int expected = Request::ready;
+        if (! r.state.compare_exchange_strong (expected, Request::taken, std::memory_order_acquire))
+            continue;
+        juce::AudioBuffer<float> ir (std::move (r.buffer));
+        const auto sequence = r.sequence;
+        const auto rate = r.sampleRate;
+        const bool stereo = r.stereo;
+        r.state.store (Request::empty, std::memory_order_release);
+        if (sequence > sourceSequence)
+        {
+            sourceIr = std::move (ir);
+            sourceRate = rate;
+            sourceStereo = stereo;
+            sourceSequence = sequence;
+            newer = true;
+        }
+    }
+    return newer;
+}
+
+std::unique_ptr<PartitionedConvolver> CabinetConvolution::build() const
+{
+    const int channels = std::min (sourceIr.getNumChannels(), sourceStereo ? 2 : 1);
+    juce::AudioBuffer<float> ir (std::max (1, channels), std::max (1, sourceIr.getNumSamples()));
+    double rate = sourceRate > 0.0 ? sourceRate : spec.sampleRate;
+    if (channels == 0 || sourceIr.getNumSamples() == 0)
+    {
+        ir.setSize (1, 1);
+        ir.setSample (0, 0, 1.0f);
+        if (sourceRate <= 0.0)
+            rate = spec.sampleRate;
+    }
+    else
+        for (int c = 0; c < channels; ++c)
+            ir.copyFrom (c, 0, sourceIr, c, 0, sourceIr.getNumSamples());
+
+    auto atRate = resampled (ir, rate, spec.sampleRate);
+    atRate.applyGain (static_cast<float> (rate / spec.sampleRate));
+    // Two channels always, as JUCE's engine: a mono IR plays on both.
+    return std::make_unique<PartitionedConvolver> (atRate, partitionSizeFor (static_cast<int> (spec.maximumBlockSize)), 2);
+}
+
+void CabinetConvolution::freeRetired()
+{
+    for (auto& slot : retired)
+        delete slot.exchange (nullptr, std::memory_order_acquire);
+}
+
+void CabinetConvolution::serviceLoader()
+{
+    freeRetired();
+    const bool waiting = std::any_of (requests.begin(), requests.end(), [] (const Request& r) {
+        return r.state.load (std::memory_order_acquire) == Request::ready;
+    });
+    if (! waiting)
+        return;
+    loaderBusy.store (true);
+    {
+        const juce::ScopedLock sl (buildLock);
+        if (takeNewestRequest() && prepared)
+            delete pending.exchange (build().release(), std::memory_order_acq_rel);
+    }
+    loaderBusy.store (false);
+}
+
+bool CabinetConvolution::isLoaderIdle() const noexcept
+{
+    const bool waiting = std::any_of (requests.begin(), requests.end(), [] (const Request& r) {
+        return r.state.load (std::memory_order_acquire) != Request::empty;
+    });
+    return ! waiting && ! loaderBusy.load() && pending.load() == nullptr;
+}
+
+void CabinetConvolution::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    jassert (newSpec.numChannels >= 1 && newSpec.numChannels <= 2 && newSpec.maximumBlockSize > 0);
+    {
+        const juce::ScopedLock sl (buildLock);
+        takeNewestRequest();
+        spec = newSpec;
+        spec.maximumBlockSize = std::max<juce::uint32> (1, spec.maximumBlockSize);
+        prepared = true;
+        delete pending.exchange (nullptr);
+        freeRetired();
+        delete previous;
+        previous = nullptr;
+        previousFading = false;
+        delete current;
+        current = build().release();
+    }
+    const int maxBlock = static_cast<int> (spec.maximumBlockSize);
+    mixBuffer.setSize (2, maxBlock);
+    fadeBuffer.setSize (1, maxBlock);
+    fade.reset (spec.sampleRate, 0.05);
+    fade.setCurrentAndTargetValue (1.0f);
+
+    if (loader == nullptr)
+    {
+        loader = std::make_unique<Loader> (*this);
+        loader->startThread();
+    }
+}
+
+KORVEX_AUDIO_THREAD void CabinetConvolution::reset() noexcept
+{
+    if (current != nullptr)
+        current->reset();
+    fade.setCurrentAndTargetValue (1.0f);
+    previousFading = false;
+    if (previous != nullptr && retire (previous))
+        previous = nullptr;
+}
+
+KORVEX_AUDIO_THREAD bool CabinetConvolution::retire (PartitionedConvolver* engine) noexcept
+{
+    for (auto& slot : retired)
+    {
+        PartitionedConvolver* expected = nullptr;
+        if (slot.compare_exchange_strong (expected, engine, std::memory_order_release))
+            return true;
+    }
+    return false; // all full: kept until a later block
+}
+
+KORVEX_AUDIO_THREAD void CabinetConvolution::installPending() noexcept
+{
+    if (auto* fresh = pending.exchange (nullptr, std::memory_order_acq_rel))
+    {
+        previous = current;
+        current = fresh;
+        previousFading = previous != nullptr;
+        fade.setCurrentAndTargetValue (1.0f);
+        fade.setTargetValue (0.0f);
+    }
+}
+
+KORVEX_AUDIO_THREAD void CabinetConvolution::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    const auto& block = context.getOutputBlock();
+    if (current == nullptr || block.getNumChannels() == 0)
+        return;
+    const auto total = block.getNumSamples();
+    const auto piece = static_cast<size_t> (spec.maximumBlockSize);
+    for (size_t start = 0; start < total; start += piece)
+        processPiece (block.getSubBlock (start, std::min (piece, total - start)));
+}
+
+KORVEX_AUDIO_THREAD void CabinetConvolution::processPiece (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (previous != nullptr && ! previousFading && retire (previous))
+        previous = nullptr;
+    if (previous == nullptr)
+        installPending();
+
+    const int n = static_cast<int> (block.getNumSamples());
+    const int channels = std::min (2, static_cast<int> (block.getNumChannels()));
+    if (previousFading)
+    {
+        float* gains = fadeBuffer.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+            gains[i] = fade.getNextValue();
+        for (int c = 0; c < channels; ++c)
+        {
+            float* mix = mixBuffer.getWritePointer (c);
+            previous->process (c, block.getChannelPointer (static_cast<size_t> (c)), mix, n);
+            juce::FloatVectorOperations::multiply (mix, gains, n);
+        }
+        juce::FloatVectorOperations::multiply (gains, -1.0f, n);
+        juce::FloatVectorOperations::add (gains, 1.0f, n);
+        for (int c = 0; c < channels; ++c)
+        {
+            float* out = block.getChannelPointer (static_cast<size_t> (c));
+            current->process (c, out, out, n);
+            juce::FloatVectorOperations::multiply (out, gains, n);
+            juce::FloatVectorOperations::add (out, mixBuffer.getReadPointer (c), n);
+        }
+        if (! fade.isSmoothing())
+        {
+            previousFading = false;
+            if (retire (previous))
+                previous = nullptr;
+        }
+    }
+    else
+        for (int c = 0; c < channels; ++c)
+        {
+            float* out = block.getChannelPointer (static_cast<size_t> (c));
+            current->process (c, out, out, n);
+        }
+
+    for (size_t c = 2; c < block.getNumChannels(); ++c)
+        block.getSingleChannelBlock (c).copyFrom (block.getSingleChannelBlock (0));
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "dsp/RealTime.h"
+#include "dsp/convolution/PartitionedConvolver.h"
+
+#include <JuceHeader.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// Zero-latency convolution with the cabinet IRs, a stand-in for the part of juce::dsp::Convolution
+// the processor uses, with the same output: the IR is resampled to the processing rate with JUCE's
+// resampler and scaled by IR rate / processing rate, and a new IR cross-fades in over 50 ms.
+// loadImpulseResponse and process may run on the audio thread; prepare and the destructor may not.
+// The engine's own loader thread builds new states; the audio thread takes them through an atomic
+// pointer and hands old ones back to be freed there.
+class CabinetConvolution
+{
+public:
+    CabinetConvolution();
+    ~CabinetConvolution();
+
+    CabinetConvolution (const CabinetConvolution&) = delete;
+    CabinetConvolution& operator= (const CabinetConvolution&) = delete;
+
+    // The buffer moves into a hand-over slot; the latest request wins. If every slot is still
+    // waiting for the loader, the oldest waiting IR is handed back in `ir` (so nothing is freed here).
+    // Only Trim::no and Normalise::no are supported.
+    KORVEX_AUDIO_THREAD void loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate,
+                                                  juce::dsp::Convolution::Stereo stereo,
+                                                  juce::dsp::Convolution::Trim trim,
+                                                  juce::dsp::Convolution::Normalise normalise);
+
+    // Builds the engine for the latest IR at once, so it plays from the first block.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    KORVEX_AUDIO_THREAD void reset() noexcept;
+    KORVEX_AUDIO_THREAD void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    int getLatency() const noexcept { return 0; }
+    KORVEX_AUDIO_THREAD int getCurrentIRSize() const noexcept { return current != nullptr ? current->getIrSize() : 0; }
+
+    // For tests: true once no load is waiting in a slot or in the loader.
+    bool isLoaderIdle() const noexcept;
+
+    // Partition size used for a maximum block: a power of two from 64 to 4096.
+    static int partitionSizeFor (int maximumBlockSize) noexcept;
+
+private:
+    struct Request
+    {
+        enum State : int { empty, writing, ready, taken };
+        std::atomic<int> state { empty };
+        juce::AudioBuffer<float> buffer;
+        double sampleRate = 0.0;
+        bool stereo = true;
+        std::uint64_t sequence = 0;
+    };
+
+    class Loader;
+
+    void serviceLoader(); // loader thread
+    bool takeNewestRequest(); // under buildLock
+    std::unique_ptr<PartitionedConvolver> build() const; // under buildLock
+    void freeRetired();
+    KORVEX_AUDIO_THREAD void installPending() noexcept;
+    KORVEX_AUDIO_THREAD bool retire (PartitionedConvolver* engine) noexcept;
+    KORVEX_AUDIO_THREAD void processPiece (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    std::array<Request, 4> requests;
+    std::uint64_t requestCounter = 0;     // the audio thread's (single producer)
+
+    juce::CriticalSection buildLock;      // loader and prepare only, never the audio thread
+    juce::AudioBuffer<float> sourceIr;    // latest IR as loaded, at sourceRate
+    double sourceRate = 0.0;
+    bool sourceStereo = true;
+    std::uint64_t sourceSequence = 0;
+    juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+    bool prepared = false;
+    std::atomic<bool> loaderBusy { false };
+
+    std::atomic<PartitionedConvolver*> pending { nullptr };
+    std::array<std::atomic<PartitionedConvolver*>, 4> retired {};
+
+    // Audio thread's own.
+    PartitionedConvolver* current = nullptr;
+    PartitionedConvolver* previous = nullptr;
+    bool previousFading = false;
+    juce::LinearSmoothedValue<float> fade;
+    juce::AudioBuffer<float> mixBuffer, fadeBuffer;
+
+    std::unique_ptr<Loader> loader;
+};

@@ -1,0 +1,132 @@
+#include "dsp/convolution/PartitionedConvolver.h"
+
+#include "dsp/convolution/SpectrumKernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& ir, int partitionSize, int numChannels)
+    : blockSize (partitionSize),
+      fftSize (2 * partitionSize),
+      bins (partitionSize),
+      partitions (std::max (1, (ir.getNumSamples() + partitionSize - 1) / partitionSize)),
+      irSize (ir.getNumSamples()),
+      fft (2 * partitionSize)
+{
+    const auto binCount = static_cast<size_t> (bins);
+    const auto spectra = static_cast<size_t> (partitions) * binCount;
+    sumRe.assign (binCount, 0.0f);
+    sumIm.assign (binCount, 0.0f);
+    time.assign (static_cast<size_t> (fftSize), 0.0f);
+    ringRe.assign (static_cast<size_t> (partitions), nullptr);
+    ringIm.assign (static_cast<size_t> (partitions), nullptr);
+
+    // Undoes the transforms' gain: inverse (forward (x) * forward (h)) == 4 n (x * h).
+    const float scale = 1.0f / (4.0f * static_cast<float> (fftSize));
+    streams.resize (static_cast<size_t> (std::max (1, numChannels)));
+    for (size_t c = 0; c < streams.size(); ++c)
+    {
+        auto& s = streams[c];
+        s.hRe.assign (spectra, 0.0f);
+        s.hIm.assign (spectra, 0.0f);
+        s.fdlRe.assign (spectra, 0.0f);
+        s.fdlIm.assign (spectra, 0.0f);
+        s.input.assign (static_cast<size_t> (fftSize), 0.0f);
+        s.tailRe.assign (binCount, 0.0f);
+        s.tailIm.assign (binCount, 0.0f);
+        s.overlap.assign (static_cast<size_t> (blockSize), 0.0f);
+        if (ir.getNumChannels() == 0)
+            continue;
+        const float* h = ir.getReadPointer (std::min (static_cast<int> (c), ir.getNumChannels() - 1));
+        for (int p = 0; p < partitions; ++p)
+        {
+            std::fill (time.begin(), time.end(), 0.0f);
+            const int start = p * blockSize;
+            const int count = std::min (blockSize, irSize - start);
+            if (count > 0)
+                std::copy (h + start, h + start + count, time.begin());
+            float* re = s.hRe.data() + static_cast<size_t> (p) * binCount;
+            float* im = s.hIm.data() + static_cast<size_t> (p) * binCount;
+            fft.forward (time.data(), re, im);
+            for (int k = 0; k < bins; ++k)
+            {
+                re[k] *= scale;
+                im[k] *= scale;
+            }
+        }
+    }
+    std::fill (time.begin(), time.end(), 0.0f);
+}
+
+KORVEX_AUDIO_THREAD void PartitionedConvolver::reset() noexcept
+{
+    for (auto& s : streams)
+    {
+        std::fill (s.fdlRe.begin(), s.fdlRe.end(), 0.0f);
+        std::fill (s.fdlIm.begin(), s.fdlIm.end(), 0.0f);
+        std::fill (s.input.begin(), s.input.end(), 0.0f);
+        std::fill (s.tailRe.begin(), s.tailRe.end(), 0.0f);
+        std::fill (s.tailIm.begin(), s.tailIm.end(), 0.0f);
+        std::fill (s.overlap.begin(), s.overlap.end(), 0.0f);
+        s.position = 0;
+        s.current = 0;
+    }
+}
+
+KORVEX_AUDIO_THREAD void PartitionedConvolver::process (int channel, const float* in, float* out, int numSamples) noexcept
+{
+    auto& s = streams[static_cast<size_t> (std::clamp (channel, 0, getNumChannels() - 1))];
+    while (numSamples > 0)
+    {
+        const int count = std::min (numSamples, blockSize - s.position);
+        processChunk (s, in, out, count);
+        in += count;
+        out += count;
+        numSamples -= count;
+    }
+}
+
+KORVEX_AUDIO_THREAD void PartitionedConvolver::processChunk (Stream& s, const float* in, float* out, int count) noexcept
+{
+    const auto offset = static_cast<size_t> (s.current) * static_cast<size_t> (bins);
+    float* xRe = s.fdlRe.data() + offset;
+    float* xIm = s.fdlIm.data() + offset;
+
+    std::memcpy (s.input.data() + s.position, in, sizeof (float) * static_cast<size_t> (count));
+    fft.forward (s.input.data(), xRe, xIm);
+    std::memcpy (sumRe.data(), s.tailRe.data(), sizeof (float) * static_cast<size_t> (bins));
+    std::memcpy (sumIm.data(), s.tailIm.data(), sizeof (float) * static_cast<size_t> (bins));
+    RealFft::multiplyAdd (sumRe.data(), sumIm.data(), xRe, xIm, s.hRe.data(), s.hIm.data(), bins);
+    fft.inverse (sumRe.data(), sumIm.data(), time.data());
+
+    const float* result = time.data() + s.position;
+    const float* carried = s.overlap.data() + s.position;
+    for (int i = 0; i < count; ++i)
+        out[i] = result[i] + carried[i];
+
+    s.position += count;
+    if (s.position == blockSize)
+        finishPartition (s);
+}
+
+KORVEX_AUDIO_THREAD void PartitionedConvolver::finishPartition (Stream& s) noexcept
+{
+    std::memcpy (s.overlap.data(), time.data() + blockSize, sizeof (float) * static_cast<size_t> (blockSize));
+    std::fill (s.input.begin(), s.input.begin() + blockSize, 0.0f);
+    s.position = 0;
+    s.current = s.current + 1 == partitions ? 0 : s.current + 1;
+
+    if (partitions == 1)
+        return;
+    // The new partition's slot holds the oldest spectrum, which no longer counts.
+    const auto binCount = static_cast<size_t> (bins);
+    int slot = s.current;
+    for (int p = 1; p < partitions; ++p)
+    {
+        slot = slot == 0 ? partitions - 1 : slot - 1;
+        ringRe[static_cast<size_t> (p - 1)] = s.fdlRe.data() + static_cast<size_t> (slot) * binCount;
+        ringIm[static_cast<size_t> (p - 1)] = s.fdlIm.data() + static_cast<size_t> (slot) * binCount;
+    }
+    multiplySpectraSum (s.tailRe.data(), s.tailIm.data(), ringRe.data(), ringIm.data(),
+                        s.hRe.data() + binCount, s.hIm.data() + binCount, partitions - 1, bins);
+}

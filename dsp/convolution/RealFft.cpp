@@ -1,0 +1,245 @@
+#include "dsp/convolution/RealFft.h"
+
+#include <cassert>
+#include <cmath>
+#include <emmintrin.h>
+
+namespace
+{
+[[maybe_unused]] bool isPowerOfTwo (int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// Four-point butterflies over groups of four neighbours: the last two stages of the forward
+// transform (half-sizes 2 and 1), or the first two of the inverse one.
+template <bool Forward>
+inline void fourPoint (float& r0, float& i0, float& r1, float& i1, float& r2, float& i2, float& r3, float& i3) noexcept
+{
+    if constexpr (Forward)
+    {
+        const float b0r = r0 + r2, b0i = i0 + i2, b2r = r0 - r2, b2i = i0 - i2;
+        const float b1r = r1 + r3, b1i = i1 + i3;
+        const float b3r = i1 - i3, b3i = r3 - r1; // (a1 - a3) * -i
+        r0 = b0r + b1r; i0 = b0i + b1i;
+        r1 = b0r - b1r; i1 = b0i - b1i;
+        r2 = b2r + b3r; i2 = b2i + b3i;
+        r3 = b2r - b3r; i3 = b2i - b3i;
+    }
+    else
+    {
+        const float b0r = r0 + r1, b0i = i0 + i1, b1r = r0 - r1, b1i = i0 - i1;
+        const float b2r = r2 + r3, b2i = i2 + i3;
+        const float tr = i3 - i2, ti = r2 - r3; // (a2 - a3) * i
+        r0 = b0r + b2r; i0 = b0i + b2i;
+        r2 = b0r - b2r; i2 = b0i - b2i;
+        r1 = b1r + tr; i1 = b1i + ti;
+        r3 = b1r - tr; i3 = b1i - ti;
+    }
+}
+
+template <bool Forward>
+inline void fourPointVector (__m128& r0, __m128& i0, __m128& r1, __m128& i1, __m128& r2, __m128& i2, __m128& r3, __m128& i3) noexcept
+{
+    if constexpr (Forward)
+    {
+        const auto b0r = _mm_add_ps (r0, r2), b0i = _mm_add_ps (i0, i2);
+        const auto b2r = _mm_sub_ps (r0, r2), b2i = _mm_sub_ps (i0, i2);
+        const auto b1r = _mm_add_ps (r1, r3), b1i = _mm_add_ps (i1, i3);
+        const auto b3r = _mm_sub_ps (i1, i3), b3i = _mm_sub_ps (r3, r1);
+        r0 = _mm_add_ps (b0r, b1r); i0 = _mm_add_ps (b0i, b1i);
+        r1 = _mm_sub_ps (b0r, b1r); i1 = _mm_sub_ps (b0i, b1i);
+        r2 = _mm_add_ps (b2r, b3r); i2 = _mm_add_ps (b2i, b3i);
+        r3 = _mm_sub_ps (b2r, b3r); i3 = _mm_sub_ps (b2i, b3i);
+    }
+    else
+    {
+        const auto b0r = _mm_add_ps (r0, r1), b0i = _mm_add_ps (i0, i1);
+        const auto b1r = _mm_sub_ps (r0, r1), b1i = _mm_sub_ps (i0, i1);
+        const auto b2r = _mm_add_ps (r2, r3), b2i = _mm_add_ps (i2, i3);
+        const auto tr = _mm_sub_ps (i3, i2), ti = _mm_sub_ps (r2, r3);
+        r0 = _mm_add_ps (b0r, b2r); i0 = _mm_add_ps (b0i, b2i);
+        r2 = _mm_sub_ps (b0r, b2r); i2 = _mm_sub_ps (b0i, b2i);
+        r1 = _mm_add_ps (b1r, tr); i1 = _mm_add_ps (b1i, ti);
+        r3 = _mm_sub_ps (b1r, tr); i3 = _mm_sub_ps (b1i, ti);
+    }
+}
+
+template <bool Forward>
+void fourPointPass (float* re, float* im, int m) noexcept
+{
+    int g = 0;
+    // Sixteen values at a time: four groups, transposed so each vector holds one position of four groups.
+    for (; g + 16 <= m; g += 16)
+    {
+        auto r0 = _mm_loadu_ps (re + g), r1 = _mm_loadu_ps (re + g + 4), r2 = _mm_loadu_ps (re + g + 8), r3 = _mm_loadu_ps (re + g + 12);
+        auto i0 = _mm_loadu_ps (im + g), i1 = _mm_loadu_ps (im + g + 4), i2 = _mm_loadu_ps (im + g + 8), i3 = _mm_loadu_ps (im + g + 12);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS (i0, i1, i2, i3);
+        fourPointVector<Forward> (r0, i0, r1, i1, r2, i2, r3, i3);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS (i0, i1, i2, i3);
+        _mm_storeu_ps (re + g, r0); _mm_storeu_ps (re + g + 4, r1); _mm_storeu_ps (re + g + 8, r2); _mm_storeu_ps (re + g + 12, r3);
+        _mm_storeu_ps (im + g, i0); _mm_storeu_ps (im + g + 4, i1); _mm_storeu_ps (im + g + 8, i2); _mm_storeu_ps (im + g + 12, i3);
+    }
+    for (; g < m; g += 4)
+        fourPoint<Forward> (re[g], im[g], re[g + 1], im[g + 1], re[g + 2], im[g + 2], re[g + 3], im[g + 3]);
+}
+} // namespace
+
+RealFft::RealFft (int size) : n (size), m (size / 2)
+{
+    assert (isPowerOfTwo (size) && size >= 16 && size <= 32768);
+    stageRe.assign (static_cast<size_t> (m), 0.0f);
+    stageIm.assign (static_cast<size_t> (m), 0.0f);
+    for (int h = 1; h < m; h <<= 1)
+        for (int j = 0; j < h; ++j)
+        {
+            const double a = M_PI * j / h;
+            stageRe[static_cast<size_t> (h + j)] = static_cast<float> (std::cos (a));
+            stageIm[static_cast<size_t> (h + j)] = static_cast<float> (-std::sin (a));
+        }
+    splitRe.resize (static_cast<size_t> (m / 2 + 1));
+    splitIm.resize (static_cast<size_t> (m / 2 + 1));
+    for (int k = 0; k <= m / 2; ++k)
+    {
+        const double a = 2.0 * M_PI * k / n;
+        splitRe[static_cast<size_t> (k)] = static_cast<float> (std::cos (a));
+        splitIm[static_cast<size_t> (k)] = static_cast<float> (-std::sin (a));
+    }
+    int bits = 0;
+    while ((1 << bits) < m)
+        ++bits;
+    reversed.resize (static_cast<size_t> (m));
+    for (int k = 0; k < m; ++k)
+    {
+        int r = 0;
+        for (int b = 0; b < bits; ++b)
+            r |= ((k >> b) & 1) << (bits - 1 - b);
+        reversed[static_cast<size_t> (k)] = r;
+    }
+    workRe.assign (static_cast<size_t> (m), 0.0f);
+    workIm.assign (static_cast<size_t> (m), 0.0f);
+}
+
+void RealFft::complexForward (float* re, float* im) const noexcept
+{
+    for (int h = m / 2; h >= 4; h >>= 1)
+    {
+        const float* wr = stageRe.data() + h;
+        const float* wi = stageIm.data() + h;
+        for (int b = 0; b < m; b += 2 * h)
+            for (int j = 0; j < h; j += 4)
+            {
+                float* pr = re + b + j;
+                float* pi = im + b + j;
+                const auto ar = _mm_loadu_ps (pr), ai = _mm_loadu_ps (pi);
+                const auto cr = _mm_loadu_ps (pr + h), ci = _mm_loadu_ps (pi + h);
+                _mm_storeu_ps (pr, _mm_add_ps (ar, cr));
+                _mm_storeu_ps (pi, _mm_add_ps (ai, ci));
+                const auto dr = _mm_sub_ps (ar, cr), di = _mm_sub_ps (ai, ci);
+                const auto vr = _mm_loadu_ps (wr + j), vi = _mm_loadu_ps (wi + j);
+                _mm_storeu_ps (pr + h, _mm_sub_ps (_mm_mul_ps (dr, vr), _mm_mul_ps (di, vi)));
+                _mm_storeu_ps (pi + h, _mm_add_ps (_mm_mul_ps (dr, vi), _mm_mul_ps (di, vr)));
+            }
+    }
+    fourPointPass<true> (re, im, m);
+}
+
+void RealFft::complexInverse (float* re, float* im) const noexcept
+{
+    fourPointPass<false> (re, im, m);
+    for (int h = 4; h < m; h <<= 1)
+    {
+        const float* wr = stageRe.data() + h;
+        const float* wi = stageIm.data() + h;
+        for (int b = 0; b < m; b += 2 * h)
+            for (int j = 0; j < h; j += 4)
+            {
+                float* pr = re + b + j;
+                float* pi = im + b + j;
+                const auto vr = _mm_loadu_ps (wr + j), vi = _mm_loadu_ps (wi + j);
+                const auto xr = _mm_loadu_ps (pr + h), xi = _mm_loadu_ps (pi + h);
+                // c * conj (w)
+                const auto cr = _mm_add_ps (_mm_mul_ps (xr, vr), _mm_mul_ps (xi, vi));
+                const auto ci = _mm_sub_ps (_mm_mul_ps (xi, vr), _mm_mul_ps (xr, vi));
+                const auto ar = _mm_loadu_ps (pr), ai = _mm_loadu_ps (pi);
+                _mm_storeu_ps (pr, _mm_add_ps (ar, cr));
+                _mm_storeu_ps (pi, _mm_add_ps (ai, ci));
+                _mm_storeu_ps (pr + h, _mm_sub_ps (ar, cr));
+                _mm_storeu_ps (pi + h, _mm_sub_ps (ai, ci));
+            }
+    }
+}
+
+void RealFft::forward (const float* time, float* re, float* im) noexcept
+{
+    float* zr = workRe.data();
+    float* zi = workIm.data();
+    for (int j = 0; j < m; j += 4)
+    {
+        const auto a = _mm_loadu_ps (time + 2 * j), b = _mm_loadu_ps (time + 2 * j + 4);
+        _mm_storeu_ps (zr + j, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (zi + j, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+    complexForward (zr, zi);
+
+    re[0] = 2.0f * (zr[0] + zi[0]);
+    im[0] = 2.0f * (zr[0] - zi[0]);
+    const int* rev = reversed.data();
+    for (int k = 1; k <= m / 2; ++k)
+    {
+        const int a = rev[k], b = rev[m - k];
+        const float fer = zr[a] + zr[b], fei = zi[a] - zi[b];
+        const float for_ = zi[a] + zi[b], foi = zr[b] - zr[a]; // (Zk - conj Zm) * -i
+        const float cr = splitRe[static_cast<size_t> (k)], ci = splitIm[static_cast<size_t> (k)];
+        const float tr = cr * for_ - ci * foi, ti = cr * foi + ci * for_;
+        re[k] = fer + tr;
+        im[k] = fei + ti;
+        re[m - k] = fer - tr;
+        im[m - k] = ti - fei;
+    }
+}
+
+void RealFft::inverse (const float* re, const float* im, float* time) noexcept
+{
+    float* zr = workRe.data();
+    float* zi = workIm.data();
+    zr[0] = re[0] + im[0];
+    zi[0] = re[0] - im[0];
+    const int* rev = reversed.data();
+    for (int k = 1; k <= m / 2; ++k)
+    {
+        const float fer = re[k] + re[m - k], fei = im[k] - im[m - k];
+        const float dr = re[k] - re[m - k], di = im[k] + im[m - k];
+        const float cr = splitRe[static_cast<size_t> (k)], ci = splitIm[static_cast<size_t> (k)];
+        const float for_ = dr * cr + di * ci, foi = di * cr - dr * ci; // D * conj (w)
+        const int a = rev[k], b = rev[m - k];
+        zr[a] = fer - foi;
+        zi[a] = fei + for_;
+        zr[b] = fer + foi;
+        zi[b] = for_ - fei;
+    }
+    complexInverse (zr, zi);
+    for (int j = 0; j < m; j += 4)
+    {
+        const auto a = _mm_loadu_ps (zr + j), b = _mm_loadu_ps (zi + j);
+        _mm_storeu_ps (time + 2 * j, _mm_unpacklo_ps (a, b));
+        _mm_storeu_ps (time + 2 * j + 4, _mm_unpackhi_ps (a, b));
+    }
+}
+
+void RealFft::multiplyAdd (float* accRe, float* accIm, const float* aRe, const float* aIm,
+                           const float* bRe, const float* bIm, int bins) noexcept
+{
+    const float dc = accRe[0] + aRe[0] * bRe[0];
+    const float nyquist = accIm[0] + aIm[0] * bIm[0];
+    for (int k = 0; k < bins; k += 4)
+    {
+        const auto ar = _mm_loadu_ps (aRe + k), ai = _mm_loadu_ps (aIm + k);
+        const auto br = _mm_loadu_ps (bRe + k), bi = _mm_loadu_ps (bIm + k);
+        const auto sr = _mm_sub_ps (_mm_mul_ps (ar, br), _mm_mul_ps (ai, bi));
+        const auto si = _mm_add_ps (_mm_mul_ps (ar, bi), _mm_mul_ps (ai, br));
+        _mm_storeu_ps (accRe + k, _mm_add_ps (_mm_loadu_ps (accRe + k), sr));
+        _mm_storeu_ps (accIm + k, _mm_add_ps (_mm_loadu_ps (accIm + k), si));
+    }
+    accRe[0] = dc;
+    accIm[0] = nyquist;
+}
