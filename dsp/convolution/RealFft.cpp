@@ -1,6 +1,7 @@
 #include "dsp/convolution/RealFft.h"
 
 #include <cassert>
+#include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
 
@@ -96,14 +97,6 @@ RealFft::RealFft (int size) : n (size), m (size / 2)
             stageRe[static_cast<size_t> (h + j)] = static_cast<float> (std::cos (a));
             stageIm[static_cast<size_t> (h + j)] = static_cast<float> (-std::sin (a));
         }
-    splitRe.resize (static_cast<size_t> (m / 2 + 1));
-    splitIm.resize (static_cast<size_t> (m / 2 + 1));
-    for (int k = 0; k <= m / 2; ++k)
-    {
-        const double a = 2.0 * M_PI * k / n;
-        splitRe[static_cast<size_t> (k)] = static_cast<float> (std::cos (a));
-        splitIm[static_cast<size_t> (k)] = static_cast<float> (-std::sin (a));
-    }
     int bits = 0;
     while ((1 << bits) < m)
         ++bits;
@@ -114,6 +107,15 @@ RealFft::RealFft (int size) : n (size), m (size / 2)
         for (int b = 0; b < bits; ++b)
             r |= ((k >> b) & 1) << (bits - 1 - b);
         reversed[static_cast<size_t> (k)] = r;
+    }
+    // Position p of the bit-reversed spectrum holds bin reversed[p].
+    splitRe.resize (static_cast<size_t> (m));
+    splitIm.resize (static_cast<size_t> (m));
+    for (int p = 0; p < m; ++p)
+    {
+        const double a = 2.0 * M_PI * reversed[static_cast<size_t> (p)] / n;
+        splitRe[static_cast<size_t> (p)] = static_cast<float> (std::cos (a));
+        splitIm[static_cast<size_t> (p)] = static_cast<float> (-std::sin (a));
     }
     workRe.assign (static_cast<size_t> (m), 0.0f);
     workIm.assign (static_cast<size_t> (m), 0.0f);
@@ -169,6 +171,28 @@ void RealFft::complexInverse (float* re, float* im) const noexcept
     }
 }
 
+// Bins k and m - k, which the split between the half-size complex transform and the real one pairs,
+// sit mirrored inside each octave [2^c, 2^(c+1)) of bit-reversed positions: p and 3 * 2^c - 1 - p.
+template <typename Pair, typename Quad>
+void RealFft::forEachPair (Pair&& pair, Quad&& quad) const noexcept
+{
+    for (int base = 1; base < m; base <<= 1)
+    {
+        const int half = std::max (1, base / 2);
+        if (base < 8)
+            for (int p = base; p < base + half; ++p)
+                pair (p, 3 * base - 1 - p);
+        else
+            for (int p = base; p < base + half; p += 4)
+                quad (p, 3 * base - 4 - p);
+    }
+}
+
+namespace
+{
+inline __m128 reversedOrder (__m128 v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
+} // namespace
+
 void RealFft::forward (const float* time, float* re, float* im) noexcept
 {
     float* zr = workRe.data();
@@ -183,19 +207,31 @@ void RealFft::forward (const float* time, float* re, float* im) noexcept
 
     re[0] = 2.0f * (zr[0] + zi[0]);
     im[0] = 2.0f * (zr[0] - zi[0]);
-    const int* rev = reversed.data();
-    for (int k = 1; k <= m / 2; ++k)
-    {
-        const int a = rev[k], b = rev[m - k];
-        const float fer = zr[a] + zr[b], fei = zi[a] - zi[b];
-        const float for_ = zi[a] + zi[b], foi = zr[b] - zr[a]; // (Zk - conj Zm) * -i
-        const float cr = splitRe[static_cast<size_t> (k)], ci = splitIm[static_cast<size_t> (k)];
-        const float tr = cr * for_ - ci * foi, ti = cr * foi + ci * for_;
-        re[k] = fer + tr;
-        im[k] = fei + ti;
-        re[m - k] = fer - tr;
-        im[m - k] = ti - fei;
-    }
+    const float* wr = splitRe.data();
+    const float* wi = splitIm.data();
+    forEachPair (
+        [&] (int p, int q) {
+            const float fer = zr[p] + zr[q], fei = zi[p] - zi[q];
+            const float for_ = zi[p] + zi[q], foi = zr[q] - zr[p]; // (Zk - conj Zm) * -i
+            const float tr = wr[p] * for_ - wi[p] * foi, ti = wr[p] * foi + wi[p] * for_;
+            re[p] = fer + tr;
+            im[p] = fei + ti;
+            re[q] = fer - tr;
+            im[q] = ti - fei;
+        },
+        [&] (int p, int q) {
+            const auto pr = _mm_loadu_ps (zr + p), pi = _mm_loadu_ps (zi + p);
+            const auto qr = reversedOrder (_mm_loadu_ps (zr + q)), qi = reversedOrder (_mm_loadu_ps (zi + q));
+            const auto cr = _mm_loadu_ps (wr + p), ci = _mm_loadu_ps (wi + p);
+            const auto fer = _mm_add_ps (pr, qr), fei = _mm_sub_ps (pi, qi);
+            const auto for_ = _mm_add_ps (pi, qi), foi = _mm_sub_ps (qr, pr);
+            const auto tr = _mm_sub_ps (_mm_mul_ps (cr, for_), _mm_mul_ps (ci, foi));
+            const auto ti = _mm_add_ps (_mm_mul_ps (cr, foi), _mm_mul_ps (ci, for_));
+            _mm_storeu_ps (re + p, _mm_add_ps (fer, tr));
+            _mm_storeu_ps (im + p, _mm_add_ps (fei, ti));
+            _mm_storeu_ps (re + q, reversedOrder (_mm_sub_ps (fer, tr)));
+            _mm_storeu_ps (im + q, reversedOrder (_mm_sub_ps (ti, fei)));
+        });
 }
 
 void RealFft::inverse (const float* re, const float* im, float* time) noexcept
@@ -204,19 +240,31 @@ void RealFft::inverse (const float* re, const float* im, float* time) noexcept
     float* zi = workIm.data();
     zr[0] = re[0] + im[0];
     zi[0] = re[0] - im[0];
-    const int* rev = reversed.data();
-    for (int k = 1; k <= m / 2; ++k)
-    {
-        const float fer = re[k] + re[m - k], fei = im[k] - im[m - k];
-        const float dr = re[k] - re[m - k], di = im[k] + im[m - k];
-        const float cr = splitRe[static_cast<size_t> (k)], ci = splitIm[static_cast<size_t> (k)];
-        const float for_ = dr * cr + di * ci, foi = di * cr - dr * ci; // D * conj (w)
-        const int a = rev[k], b = rev[m - k];
-        zr[a] = fer - foi;
-        zi[a] = fei + for_;
-        zr[b] = fer + foi;
-        zi[b] = for_ - fei;
-    }
+    const float* wr = splitRe.data();
+    const float* wi = splitIm.data();
+    forEachPair (
+        [&] (int p, int q) {
+            const float fer = re[p] + re[q], fei = im[p] - im[q];
+            const float dr = re[p] - re[q], di = im[p] + im[q];
+            const float for_ = dr * wr[p] + di * wi[p], foi = di * wr[p] - dr * wi[p]; // D * conj (w)
+            zr[p] = fer - foi;
+            zi[p] = fei + for_;
+            zr[q] = fer + foi;
+            zi[q] = for_ - fei;
+        },
+        [&] (int p, int q) {
+            const auto pr = _mm_loadu_ps (re + p), pi = _mm_loadu_ps (im + p);
+            const auto qr = reversedOrder (_mm_loadu_ps (re + q)), qi = reversedOrder (_mm_loadu_ps (im + q));
+            const auto cr = _mm_loadu_ps (wr + p), ci = _mm_loadu_ps (wi + p);
+            const auto fer = _mm_add_ps (pr, qr), fei = _mm_sub_ps (pi, qi);
+            const auto dr = _mm_sub_ps (pr, qr), di = _mm_add_ps (pi, qi);
+            const auto for_ = _mm_add_ps (_mm_mul_ps (dr, cr), _mm_mul_ps (di, ci));
+            const auto foi = _mm_sub_ps (_mm_mul_ps (di, cr), _mm_mul_ps (dr, ci));
+            _mm_storeu_ps (zr + p, _mm_sub_ps (fer, foi));
+            _mm_storeu_ps (zi + p, _mm_add_ps (fei, for_));
+            _mm_storeu_ps (zr + q, reversedOrder (_mm_add_ps (fer, foi)));
+            _mm_storeu_ps (zi + q, reversedOrder (_mm_sub_ps (for_, fei)));
+        });
     complexInverse (zr, zi);
     for (int j = 0; j < m; j += 4)
     {

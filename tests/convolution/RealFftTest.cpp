@@ -51,7 +51,7 @@ TEST (RealFft, MatchesADirectTransformAndInvertsAtEverySize)
             else if (k == n / 2)
                 got = im[0];
             else
-                got = { re[static_cast<size_t> (k)], im[static_cast<size_t> (k)] };
+                got = { re[static_cast<size_t> (fft.binPosition (k))], im[static_cast<size_t> (fft.binPosition (k))] };
             worst = std::max (worst, std::abs (got - expected));
             peak = std::max (peak, std::abs (expected));
         }
