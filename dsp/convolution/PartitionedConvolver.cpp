@@ -13,13 +13,12 @@ PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& ir, 
       irSize (ir.getNumSamples()),
       fft (2 * partitionSize)
 {
+    jassert (juce::isPowerOfTwo (partitionSize) && partitionSize >= 16 && partitionSize <= 16384);
     const auto binCount = static_cast<size_t> (bins);
     const auto spectra = static_cast<size_t> (partitions) * binCount;
     sumRe.assign (binCount, 0.0f);
     sumIm.assign (binCount, 0.0f);
     time.assign (static_cast<size_t> (fftSize), 0.0f);
-    ringRe.assign (static_cast<size_t> (partitions), nullptr);
-    ringIm.assign (static_cast<size_t> (partitions), nullptr);
 
     // Undoes the transforms' gain: inverse (forward (x) * forward (h)) == 4 n (x * h).
     const float scale = 1.0f / (4.0f * static_cast<float> (fftSize));
@@ -29,8 +28,8 @@ PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& ir, 
         auto& s = streams[c];
         s.hRe.assign (spectra, 0.0f);
         s.hIm.assign (spectra, 0.0f);
-        s.fdlRe.assign (spectra, 0.0f);
-        s.fdlIm.assign (spectra, 0.0f);
+        s.fdlRe.assign (2 * spectra, 0.0f);
+        s.fdlIm.assign (2 * spectra, 0.0f);
         s.input.assign (static_cast<size_t> (fftSize), 0.0f);
         s.tailRe.assign (binCount, 0.0f);
         s.tailIm.assign (binCount, 0.0f);
@@ -114,19 +113,19 @@ KORVEX_AUDIO_THREAD void PartitionedConvolver::finishPartition (Stream& s) noexc
     std::memcpy (s.overlap.data(), time.data() + blockSize, sizeof (float) * static_cast<size_t> (blockSize));
     std::fill (s.input.begin(), s.input.begin() + blockSize, 0.0f);
     s.position = 0;
-    s.current = s.current + 1 == partitions ? 0 : s.current + 1;
-
     if (partitions == 1)
         return;
-    // The new partition's slot holds the oldest spectrum, which no longer counts.
+
+    // The ring runs downwards and every slot has a copy `partitions` further on, so the spectra of
+    // partitions 1, 2, ... back are contiguous from the slot after the new one.
     const auto binCount = static_cast<size_t> (bins);
-    int slot = s.current;
-    for (int p = 1; p < partitions; ++p)
-    {
-        slot = slot == 0 ? partitions - 1 : slot - 1;
-        ringRe[static_cast<size_t> (p - 1)] = s.fdlRe.data() + static_cast<size_t> (slot) * binCount;
-        ringIm[static_cast<size_t> (p - 1)] = s.fdlIm.data() + static_cast<size_t> (slot) * binCount;
-    }
-    multiplySpectraSum (s.tailRe.data(), s.tailIm.data(), ringRe.data(), ringIm.data(),
+    const auto spectra = static_cast<size_t> (partitions) * binCount;
+    const auto finished = static_cast<size_t> (s.current) * binCount;
+    std::memcpy (s.fdlRe.data() + finished + spectra, s.fdlRe.data() + finished, sizeof (float) * binCount);
+    std::memcpy (s.fdlIm.data() + finished + spectra, s.fdlIm.data() + finished, sizeof (float) * binCount);
+    s.current = s.current == 0 ? partitions - 1 : s.current - 1;
+
+    const auto older = static_cast<size_t> (s.current + 1) * binCount;
+    multiplySpectraSum (s.tailRe.data(), s.tailIm.data(), s.fdlRe.data() + older, s.fdlIm.data() + older,
                         s.hRe.data() + binCount, s.hIm.data() + binCount, partitions - 1, bins);
 }

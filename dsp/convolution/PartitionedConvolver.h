@@ -13,6 +13,7 @@
 class PartitionedConvolver
 {
 public:
+    // partitionSize: a power of two from 16 to 16384.
     PartitionedConvolver (const juce::AudioBuffer<float>& ir, int partitionSize, int numChannels);
 
     int getIrSize() const noexcept { return irSize; }
@@ -27,7 +28,7 @@ private:
     struct Stream
     {
         std::vector<float> hRe, hIm;     // partitions * bins
-        std::vector<float> fdlRe, fdlIm; // spectra of the latest input partitions, a ring
+        std::vector<float> fdlRe, fdlIm; // spectra of the latest input partitions: a ring, stored twice
         std::vector<float> input;        // the current partition, zero-padded to the FFT size
         std::vector<float> tailRe, tailIm; // what earlier partitions add to the current one
         std::vector<float> overlap;      // second half of the previous partition's result
@@ -41,5 +42,4 @@ private:
     RealFft fft;
     std::vector<Stream> streams;
     std::vector<float> sumRe, sumIm, time;
-    std::vector<const float*> ringRe, ringIm;
 };

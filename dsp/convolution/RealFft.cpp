@@ -121,52 +121,102 @@ RealFft::RealFft (int size) : n (size), m (size / 2)
     workIm.assign (static_cast<size_t> (m), 0.0f);
 }
 
+namespace
+{
+struct Vec
+{
+    __m128 r, i;
+};
+
+inline Vec load (const float* re, const float* im) noexcept { return { _mm_loadu_ps (re), _mm_loadu_ps (im) }; }
+inline void store (float* re, float* im, Vec v) noexcept
+{
+    _mm_storeu_ps (re, v.r);
+    _mm_storeu_ps (im, v.i);
+}
+inline Vec add (Vec a, Vec b) noexcept { return { _mm_add_ps (a.r, b.r), _mm_add_ps (a.i, b.i) }; }
+inline Vec sub (Vec a, Vec b) noexcept { return { _mm_sub_ps (a.r, b.r), _mm_sub_ps (a.i, b.i) }; }
+inline Vec mul (Vec a, Vec w) noexcept
+{
+    return { _mm_sub_ps (_mm_mul_ps (a.r, w.r), _mm_mul_ps (a.i, w.i)), _mm_add_ps (_mm_mul_ps (a.r, w.i), _mm_mul_ps (a.i, w.r)) };
+}
+inline Vec mulConj (Vec a, Vec w) noexcept
+{
+    return { _mm_add_ps (_mm_mul_ps (a.r, w.r), _mm_mul_ps (a.i, w.i)), _mm_sub_ps (_mm_mul_ps (a.i, w.r), _mm_mul_ps (a.r, w.i)) };
+}
+} // namespace
+
+// Stages go in pairs (half-sizes 2q then q) while they can, so each value is loaded and stored
+// once per two stages.
 void RealFft::complexForward (float* re, float* im) const noexcept
 {
-    for (int h = m / 2; h >= 4; h >>= 1)
+    const float* tr = stageRe.data();
+    const float* ti = stageIm.data();
+    int h = m / 2;
+    for (; h >= 8; h /= 4)
     {
-        const float* wr = stageRe.data() + h;
-        const float* wi = stageIm.data() + h;
+        const int q = h / 2;
         for (int b = 0; b < m; b += 2 * h)
-            for (int j = 0; j < h; j += 4)
+            for (int j = 0; j < q; j += 4)
             {
-                float* pr = re + b + j;
-                float* pi = im + b + j;
-                const auto ar = _mm_loadu_ps (pr), ai = _mm_loadu_ps (pi);
-                const auto cr = _mm_loadu_ps (pr + h), ci = _mm_loadu_ps (pi + h);
-                _mm_storeu_ps (pr, _mm_add_ps (ar, cr));
-                _mm_storeu_ps (pi, _mm_add_ps (ai, ci));
-                const auto dr = _mm_sub_ps (ar, cr), di = _mm_sub_ps (ai, ci);
-                const auto vr = _mm_loadu_ps (wr + j), vi = _mm_loadu_ps (wi + j);
-                _mm_storeu_ps (pr + h, _mm_sub_ps (_mm_mul_ps (dr, vr), _mm_mul_ps (di, vi)));
-                _mm_storeu_ps (pi + h, _mm_add_ps (_mm_mul_ps (dr, vi), _mm_mul_ps (di, vr)));
+                float* r0 = re + b + j;
+                float* i0 = im + b + j;
+                const auto x0 = load (r0, i0), x1 = load (r0 + q, i0 + q), x2 = load (r0 + 2 * q, i0 + 2 * q), x3 = load (r0 + 3 * q, i0 + 3 * q);
+                const auto wa = load (tr + h + j, ti + h + j), wb = load (tr + h + j + q, ti + h + j + q), wc = load (tr + q + j, ti + q + j);
+                const auto y0 = add (x0, x2), y2 = mul (sub (x0, x2), wa);
+                const auto y1 = add (x1, x3), y3 = mul (sub (x1, x3), wb);
+                store (r0, i0, add (y0, y1));
+                store (r0 + q, i0 + q, mul (sub (y0, y1), wc));
+                store (r0 + 2 * q, i0 + 2 * q, add (y2, y3));
+                store (r0 + 3 * q, i0 + 3 * q, mul (sub (y2, y3), wc));
             }
     }
+    if (h == 4)
+        for (int b = 0; b < m; b += 8)
+        {
+            const auto a = load (re + b, im + b), c = load (re + b + 4, im + b + 4);
+            store (re + b, im + b, add (a, c));
+            store (re + b + 4, im + b + 4, mul (sub (a, c), load (tr + 4, ti + 4)));
+        }
     fourPointPass<true> (re, im, m);
 }
 
 void RealFft::complexInverse (float* re, float* im) const noexcept
 {
+    const float* tr = stageRe.data();
+    const float* ti = stageIm.data();
     fourPointPass<false> (re, im, m);
+    int stages = 0;
     for (int h = 4; h < m; h <<= 1)
+        ++stages;
+    int q = 4;
+    if (stages % 2 == 1)
     {
-        const float* wr = stageRe.data() + h;
-        const float* wi = stageIm.data() + h;
+        for (int b = 0; b < m; b += 8)
+        {
+            const auto a = load (re + b, im + b), c = mulConj (load (re + b + 4, im + b + 4), load (tr + 4, ti + 4));
+            store (re + b, im + b, add (a, c));
+            store (re + b + 4, im + b + 4, sub (a, c));
+        }
+        q = 8;
+    }
+    for (; q < m; q *= 4)
+    {
+        const int h = 2 * q;
         for (int b = 0; b < m; b += 2 * h)
-            for (int j = 0; j < h; j += 4)
+            for (int j = 0; j < q; j += 4)
             {
-                float* pr = re + b + j;
-                float* pi = im + b + j;
-                const auto vr = _mm_loadu_ps (wr + j), vi = _mm_loadu_ps (wi + j);
-                const auto xr = _mm_loadu_ps (pr + h), xi = _mm_loadu_ps (pi + h);
-                // c * conj (w)
-                const auto cr = _mm_add_ps (_mm_mul_ps (xr, vr), _mm_mul_ps (xi, vi));
-                const auto ci = _mm_sub_ps (_mm_mul_ps (xi, vr), _mm_mul_ps (xr, vi));
-                const auto ar = _mm_loadu_ps (pr), ai = _mm_loadu_ps (pi);
-                _mm_storeu_ps (pr, _mm_add_ps (ar, cr));
-                _mm_storeu_ps (pi, _mm_add_ps (ai, ci));
-                _mm_storeu_ps (pr + h, _mm_sub_ps (ar, cr));
-                _mm_storeu_ps (pi + h, _mm_sub_ps (ai, ci));
+                float* r0 = re + b + j;
+                float* i0 = im + b + j;
+                const auto x0 = load (r0, i0), x1 = load (r0 + q, i0 + q), x2 = load (r0 + 2 * q, i0 + 2 * q), x3 = load (r0 + 3 * q, i0 + 3 * q);
+                const auto wc = load (tr + q + j, ti + q + j), wa = load (tr + h + j, ti + h + j), wb = load (tr + h + j + q, ti + h + j + q);
+                const auto c1 = mulConj (x1, wc), c3 = mulConj (x3, wc);
+                const auto y0 = add (x0, c1), y1 = sub (x0, c1), y2 = add (x2, c3), y3 = sub (x2, c3);
+                const auto c2 = mulConj (y2, wa), c4 = mulConj (y3, wb);
+                store (r0, i0, add (y0, c2));
+                store (r0 + 2 * q, i0 + 2 * q, sub (y0, c2));
+                store (r0 + q, i0 + q, add (y1, c4));
+                store (r0 + 3 * q, i0 + 3 * q, sub (y1, c4));
             }
     }
 }
