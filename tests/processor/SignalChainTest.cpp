@@ -178,6 +178,7 @@ TEST (SignalChain, LatencyHoldsOnEveryPath)
         KorvexAudioProcessor p;
         if (*path != 0)
             setParam (p, path, 1);
+        setParam (p, "irenable", 0); // the cabinet's own response is not an impulse either
         p.prepareToPlay (rate, 128);
         const int latency = p.getLatencySamples();
         ASSERT_EQ (latency, 35);
