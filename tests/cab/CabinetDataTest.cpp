@@ -103,6 +103,27 @@ TEST (CabinetData, ResponseImagesAreTheCommittedWavFiles)
         }
 }
 
+TEST (CabinetData, CentredOnAxisMicrophoneIsTheStoredResponseScaledByItsLevel)
+{
+    // Position 0.5, on axis, distance 0: no curve and no compensation, only the row gain, the cabinet
+    // correction and the level act on channel 0 of the stored response.
+    const float level = -7.5f;
+    for (int cab = 0; cab < 3; ++cab)
+        for (int t = 0; t < 6; ++t)
+        {
+            const auto& image = data::micResponses()[(size_t) (cab * 6 + t)];
+            const auto stored = channel0 (image.data, (size_t) image.size);
+            const auto expected = magnitudes (stored.data(), (int) stored.size());
+            const auto designed = designer().micMagnitude (cab, 0, oneMic (t, 0.5f, 0.0f, level));
+            const double peak = *std::max_element (expected.begin(), expected.end());
+            for (int k = 0; k < CabMicResponse::numBins; ++k)
+            {
+                const double scale = std::pow (10.0, (image.gainDb + level + rowAtBin (data::cabinetCorrection[(size_t) cab], k)) / 20.0);
+                ASSERT_NEAR (designed[(size_t) k], expected[(size_t) k] * scale, 1.0e-5 * peak * scale) << cab << " " << t << " bin " << k;
+            }
+        }
+}
+
 TEST (CabinetData, LegacyCabinetFilesAreTheDefaultDesigns)
 {
     const qarnamp::CabMicSettings defaults;
