@@ -146,3 +146,59 @@ TEST (CabIrManagement, SnapshotFollowsTheParameters)
     EXPECT_EQ (refs.snapshot(), qarnamp::CabMicSettings {});
     EXPECT_EQ (refs.snapshot(), refs.snapshot());
 }
+
+TEST (CabIrManagement, StereoCabinetAndMicrophoneMovesReachTheOutput)
+{
+    ConformanceModels models;
+    juce::AudioBuffer<float> input (2, 9600);
+    juce::Random random (3);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        input.setSample (0, i, 0.2f * (random.nextFloat() - 0.5f));
+    input.copyFrom (1, 0, input, 0, 0, input.getNumSamples());
+
+    auto play = [&] (KorvexAudioProcessor& p)
+    {
+        juce::AudioBuffer<float> out (input);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < out.getNumSamples(); start += 480)
+        {
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, 480);
+            p.processBlock (view, midi);
+        }
+        return out;
+    };
+    auto difference = [] (const juce::AudioBuffer<float>& a, int chA, const juce::AudioBuffer<float>& b, int chB)
+    {
+        double d = 0, e = 0;
+        for (int i = 4800; i < a.getNumSamples(); ++i)
+        {
+            d += juce::square (double (a.getSample (chA, i)) - b.getSample (chB, i));
+            e += juce::square (double (a.getSample (chA, i)));
+        }
+        return std::sqrt (d / std::max (e, 1e-30));
+    };
+
+    // Two different microphones in stereo: the two sides differ; in mono they are one.
+    KorvexAudioProcessor stereo;
+    for (auto [id, value] : { std::pair { "cabMic2Enabled", 1.0f }, { "cabMicStereo", 1.0f }, { "cabMic2Type", 4.0f } })
+        setParam (stereo, id, value);
+    stereo.prepareToPlay (48000, 480);
+    const auto wide = play (stereo);
+    EXPECT_GT (difference (wide, 0, wide, 1), 0.05);
+
+    KorvexAudioProcessor mono;
+    for (auto [id, value] : { std::pair { "cabMic2Enabled", 1.0f }, { "cabMicStereo", 0.0f }, { "cabMic2Type", 4.0f } })
+        setParam (mono, id, value);
+    mono.prepareToPlay (48000, 480);
+    const auto narrow = play (mono);
+    EXPECT_EQ (difference (narrow, 0, narrow, 1), 0.0);
+
+    // Moving microphone 1 while playing reaches the output through the worker.
+    KorvexAudioProcessor moving;
+    moving.prepareToPlay (48000, 480);
+    play (moving);
+    const auto before = play (moving);
+    EXPECT_LT (difference (before, 0, play (moving), 0), 1e-3); // the same input plays the same
+    setParam (moving, "cabMic1Position", 0.1f);
+    EXPECT_TRUE (waitFor ([&] { return difference (before, 0, play (moving), 0) > 0.05; }));
+}
