@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ToneStackWeights.h"
+#include "processor/VoicingEqDesign.h"
 #include "processor/VoicingGainTable.h"
 
 #include <cmath>
@@ -11,25 +12,7 @@ using Coefficients = juce::dsp::IIR::Coefficients<float>;
 using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 using Six = std::array<float, 6>;
 
-constexpr double rateClasses[6] { 44100, 48000, 88200, 96000, 176400, 192000 };
-
-struct VoicingBand { int type; float frequency, q; };
-constexpr VoicingBand voicingBands[13] {
-    { 0, 90, 0.707f }, { 1, 125, 1.3f }, { 1, 200, 1.3f }, { 1, 315, 1.3f }, { 1, 500, 1.3f }, { 1, 800, 1.3f },
-    { 1, 1250, 1.3f }, { 1, 2000, 1.3f }, { 1, 3150, 1.3f }, { 1, 5000, 1.3f }, { 1, 8000, 1.2f }, { 1, 11000, 1.2f },
-    { 2, 12000, 0.707f },
-};
-
-// Peaking form with the given alpha; a is the linear gain.
-Six peaking (double rate, double f, double alphaScale, float a)
-{
-    const double w0 = 2.0 * juce::MathConstants<double>::pi * std::max (f, 2.0) / rate;
-    const double alpha = std::sin (w0) * alphaScale;
-    const double A = std::sqrt (std::max (static_cast<double> (a), 1e-15));
-    const double c = -2.0 * std::cos (w0);
-    return { static_cast<float> (1 + alpha * A), static_cast<float> (c), static_cast<float> (1 - alpha * A),
-             static_cast<float> (1 + alpha / A), static_cast<float> (c), static_cast<float> (1 - alpha / A) };
-}
+using voicing::peaking;
 
 Six identity() { return { 1, 0, 0, 1, 0, 0 }; }
 
@@ -73,11 +56,8 @@ void KorvexAudioProcessor::prepareToneStack()
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateVoicingEq (int variant, float profile, bool force)
 {
-    const double r = std::max (1000.0, currentSampleRate);
-    std::int64_t rateClass = 0;
-    for (std::int64_t c = 1; c < 6; ++c)
-        if (std::abs (rateClasses[c] - r) < std::abs (rateClasses[rateClass] - r))
-            rateClass = c;
+    const double r = voicing::designRate (currentSampleRate);
+    const std::int64_t rateClass = voicing::rateClassFor (r);
 
     const float p = std::isnan (profile) ? 1.0f : juce::jlimit (1.0f, 9.0f, profile);
     if (! force && variant == voicingLastVariant && rateClass == voicingLastRateClass && std::abs (p - voicingLastProfile) < 0.001f)
@@ -94,21 +74,8 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateVoicingEq (int variant, flo
     const int next = std::min (m + 1, 8);
     const auto& rows = voicingGainTable[rateClass][v];
 
-    for (size_t i = 0; i < 13; ++i)
-    {
-        const float g = rows[m][i] + (rows[next][i] - rows[m][i]) * t;
-        const float a = g <= -100.0f ? 0.0f : std::pow (10.0f, g / 20.0f);
-        const auto& band = voicingBands[i];
-        const float f = static_cast<float> (std::min (static_cast<double> (band.frequency), 0.45 * r));
-        Six c;
-        if (band.type == 0)
-            c = ArrayCoefficients::makeLowShelf (r, f, band.q, a);
-        else if (band.type == 2)
-            c = ArrayCoefficients::makeHighShelf (r, f, band.q, a);
-        else
-            c = peaking (r, f, 0.5 / band.q, a);
-        assign (voicingEqFilters[0][i], c);
-    }
+    for (size_t i = 0; i < voicing::bandCount; ++i)
+        assign (voicingEqFilters[0][i], voicing::designBand (r, i, rows[m][i] + (rows[next][i] - rows[m][i]) * t));
 }
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateToneStack (float low, float mid, float high, float tightValue,
