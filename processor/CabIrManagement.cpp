@@ -106,7 +106,7 @@ void KorvexAudioProcessor::prepareBuiltInCabinets (double sampleRate, int engine
         if (cabMicResponse == nullptr)
             cabMicResponse = std::make_unique<qarnamp::CabMicResponse>();
         for (auto& engine : builtInCabEngines)
-            engine = std::make_shared<juce::dsp::Convolution> (convolutionQueue);
+            engine = std::make_shared<CabinetConvolution>();
         stereoOutput.store (getTotalNumOutputChannels() > 1);
         updateCabIrs (true);
         // Prepare runs the queued loads at once, so the designed IRs play from the first block.

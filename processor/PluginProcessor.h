@@ -5,6 +5,7 @@
 #include "dsp/CabMicResponse.h"
 #include "dsp/CachedDecibelGain.h"
 #include "dsp/InputLevelAnalyser.h"
+#include "dsp/convolution/CabinetConvolution.h"
 #include "processor/AmpModelWindow.h"
 #include "processor/MidiLearnManager.h"
 #include "processor/ModelRateAdapter.h"
@@ -239,8 +240,7 @@ public:
     qarnamp::CabMicParameterRefs cabMicRefs;
     qarnamp::CabMicResponsePtr cabMicResponse;
     // Loader thread of the built-in engines; only the audio thread (or prepare, with audio stopped) pushes to it.
-    juce::dsp::ConvolutionMessageQueue convolutionQueue;
-    std::array<std::shared_ptr<juce::dsp::Convolution>, 3> builtInCabEngines;
+    std::array<std::shared_ptr<CabinetConvolution>, 3> builtInCabEngines;
     qarnamp::CabMicSettings lastCabMicSettings;
     bool lastStereoOutput = true, hasCabIrDesign = false;
     std::atomic<bool> stereoOutput { true };

@@ -220,13 +220,29 @@ KORVEX_AUDIO_THREAD bool KorvexAudioProcessor::runCabinet (juce::AudioBuffer<flo
     audioIrEngineGeneration.store (customIrEngineInUse != nullptr ? customIrEngineInUse->generation : counter);
 
     const int choice = juce::jlimit (1, 4, static_cast<int> (std::floor (valueOf (coreRefs[cIrChoice]) + 0.5f)));
-    auto engineFor = [this] (int c) -> juce::dsp::Convolution* {
+    // The built-in cabinets and the user IR run on different engines with the same calls.
+    struct Engine
+    {
+        CabinetConvolution* cab = nullptr;
+        juce::dsp::Convolution* user = nullptr;
+        explicit operator bool() const { return cab != nullptr || user != nullptr; }
+        int getCurrentIRSize() const { return cab != nullptr ? cab->getCurrentIRSize() : user->getCurrentIRSize(); }
+        int getLatency() const { return cab != nullptr ? cab->getLatency() : user->getLatency(); }
+        void process (const juce::dsp::ProcessContextReplacing<float>& context) const
+        {
+            if (cab != nullptr)
+                cab->process (context);
+            else
+                user->process (context);
+        }
+    };
+    auto engineFor = [this] (int c) -> Engine {
         if (c == 4)
-            return customIrEngineInUse != nullptr ? &customIrEngineInUse->convolution : nullptr;
-        return c >= 1 && c <= 3 ? builtInCabEngines[static_cast<size_t> (c - 1)].get() : nullptr;
+            return { nullptr, customIrEngineInUse != nullptr ? &customIrEngineInUse->convolution : nullptr };
+        return { c >= 1 && c <= 3 ? builtInCabEngines[static_cast<size_t> (c - 1)].get() : nullptr, nullptr };
     };
     const bool enabled = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);
-    const int target = enabled && engineFor (choice) != nullptr ? choice : 0;
+    const int target = enabled && engineFor (choice) ? choice : 0;
     const int current = irActive ? activeIr : 0;
 
     if (irFadeState == 0 && target != current)
@@ -252,9 +268,9 @@ KORVEX_AUDIO_THREAD bool KorvexAudioProcessor::runCabinet (juce::AudioBuffer<flo
             if (target != 0)
             {
                 activeIr = target;
-                const auto* engine = engineFor (target);
-                const int loaded = engine->getCurrentIRSize();
-                k = loaded > 0 ? std::max (256, engine->getLatency() + loaded) : 256;
+                const auto engine = engineFor (target);
+                const int loaded = engine.getCurrentIRSize();
+                k = loaded > 0 ? std::max (256, engine.getLatency() + loaded) : 256;
             }
             irSilentBlocks = std::max (irMinSilentBlocks, std::max (1, (k + n - 1) / n));
         }
@@ -262,10 +278,10 @@ KORVEX_AUDIO_THREAD bool KorvexAudioProcessor::runCabinet (juce::AudioBuffer<flo
             irSilentBlocks = 1;
     }
 
-    auto* engine = irActive ? engineFor (activeIr) : nullptr;
-    const int ir = engine != nullptr ? activeIr : 0;
+    const auto engine = irActive ? engineFor (activeIr) : Engine {};
+    const int ir = engine ? activeIr : 0;
     bool stereoCabinet = false;
-    if (engine != nullptr && activeIr <= 3 && bufCh == 2 && stereoOutput.load (std::memory_order_relaxed))
+    if (engine && activeIr <= 3 && bufCh == 2 && stereoOutput.load (std::memory_order_relaxed))
     {
         const auto mics = cabMicSnapshot();
         stereoCabinet = mics.mic2Enabled && mics.stereo;
@@ -273,14 +289,14 @@ KORVEX_AUDIO_THREAD bool KorvexAudioProcessor::runCabinet (juce::AudioBuffer<flo
     const int channels = stereoCabinet ? 2 : (monoPath ? 1 : bufCh);
     if (stereoCabinet && monoPath)
         view.copyFrom (1, 0, view, 0, 0, n);
-    if (engine != nullptr)
+    if (engine)
     {
         const int piece = std::max (1, cabEngineBlockSize);
         for (int start = 0; start < n; start += piece)
         {
             juce::dsp::AudioBlock<float> block (view.getArrayOfWritePointers(), static_cast<size_t> (channels),
                                                 static_cast<size_t> (start), static_cast<size_t> (std::min (piece, n - start)));
-            engine->process (juce::dsp::ProcessContextReplacing<float> (block));
+            engine.process (juce::dsp::ProcessContextReplacing<float> (block));
         }
     }
 
