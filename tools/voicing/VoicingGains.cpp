@@ -1,4 +1,4 @@
-// korvex_voicing [--out FILE] [--threads N] [--seconds S] [--seed N] [--cache FILE] [--reuse] [--explain CLASS VARIANT PROFILE]
+// korvex_voicing [--out FILE] [--threads N] [--seconds S] [--takes N] [--seed N] [--cache FILE] [--reuse] [--explain CLASS VARIANT PROFILE]
 // Measures the embedded amplifier models at every rate class and writes the voicing EQ gain table.
 // See tools/voicing/README.md.
 #include <JuceHeader.h>
@@ -68,7 +68,8 @@ struct Options
     juce::File out { juce::File (KORVEX_SOURCE_DIR).getChildFile ("processor/VoicingGainTable.h") };
     juce::File cache;
     int threads = 6;
-    double seconds = 90.0;
+    double seconds = 60.0; // per take
+    int takes = 3;
     bool reuse = false;
     uint64_t seed = 20261231;
     int explain[3] { -1, -1, -1 }; // class, variant, profile
@@ -142,14 +143,14 @@ double rmsOf (const std::vector<float>& x)
     return std::sqrt (sum / (double) std::max<size_t> (1, x.size()));
 }
 
-Measurements measure (const Options& options, const std::vector<double>& grid)
+Measurements measureTake (const Options& options, uint64_t seed, const std::vector<double>& grid)
 {
     // The models play guitar at its usual level; a quieter noise probe riding on it measures their
     // response in that state. The output of the guitar alone is taken away and what is left is
     // compared with the probe, so the notes, their coherent harmonics and the distortion they
     // make neither bias the estimate nor add noise to it.
-    const auto corpus = ampforge::GuitarCorpus::generate (options.seed, options.seconds);
-    const auto probe48 = probeNoise (corpus.size(), rmsOf (corpus) * probeLevel, options.seed + 1);
+    const auto corpus = ampforge::GuitarCorpus::generate (seed, options.seconds);
+    const auto probe48 = probeNoise (corpus.size(), rmsOf (corpus) * probeLevel, seed + 1);
     std::vector<std::vector<float>> guitars, probes, mixes;
     for (double rate : voicing::rateClasses)
     {
@@ -215,6 +216,25 @@ Measurements measure (const Options& options, const std::vector<double>& grid)
             std::fprintf (stderr, "measured %d of %d models\n", n, variantCount * profileCount);
     });
     return result;
+}
+
+// High-gain models answer differently to different playing: several takes, averaged in power.
+Measurements measure (const Options& options, const std::vector<double>& grid)
+{
+    Measurements sum;
+    for (int take = 0; take < options.takes; ++take)
+    {
+        const auto m = measureTake (options, options.seed + 1000 * (uint64_t) take, grid);
+        if (sum.empty())
+            sum.assign (m.size(), Curve (grid.size(), 0.0));
+        for (size_t j = 0; j < m.size(); ++j)
+            for (size_t i = 0; i < grid.size(); ++i)
+                sum[j][i] += std::pow (10.0, m[j][i] / 10.0) / options.takes;
+    }
+    for (auto& curve : sum)
+        for (auto& x : curve)
+            x = 10.0 * std::log10 (std::max (x, 1e-30));
+    return sum;
 }
 
 void writeCache (const juce::File& file, const std::vector<double>& grid, const Measurements& m)
@@ -522,6 +542,7 @@ int main (int argc, char** argv)
         else if (a == "--cache") options.cache = file();
         else if (a == "--reuse") options.reuse = true;
         else if (a == "--seed") { options.seed = (uint64_t) next.getLargeIntValue(); ++i; }
+        else if (a == "--takes") { options.takes = juce::jlimit (1, 20, next.getIntValue()); ++i; }
         else if (a == "--explain" && i + 3 < argc)
         {
             for (int k = 0; k < 3; ++k)
@@ -532,7 +553,7 @@ int main (int argc, char** argv)
         else if (a == "--seconds") { options.seconds = juce::jlimit (2.0, 600.0, next.getDoubleValue()); ++i; }
         else
         {
-            std::fprintf (stderr, "usage: korvex_voicing [--out FILE] [--threads N] [--seconds S] [--seed N] [--cache FILE] [--reuse]\n"
+            std::fprintf (stderr, "usage: korvex_voicing [--out FILE] [--threads N] [--seconds S] [--takes N] [--seed N] [--cache FILE] [--reuse]\n"
                                  "                      [--explain CLASS VARIANT PROFILE]\n");
             return 2;
         }
