@@ -240,7 +240,7 @@ Measurements measure (const Options& options, const std::vector<double>& grid)
 void writeCache (const juce::File& file, const std::vector<double>& grid, const Measurements& m)
 {
     std::ofstream f (file.getFullPathName().toStdString());
-    f.precision (10);
+    f.precision (17);
     f << grid.size() << ' ' << m.size() << '\n';
     for (double x : grid)
         f << x << ' ';
