@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "dsp/BiquadCascade.h"
 #include "dsp/CabMicResponse.h"
 #include "dsp/CachedDecibelGain.h"
 #include "dsp/InputLevelAnalyser.h"
@@ -206,6 +207,9 @@ public:
     float toneStackGainCabOn = 1.0f, toneStackGainCabOff = 1.0f, toneStackGain = 1.0f;
     std::array<juce::dsp::IIR::Filter<float>, 12> toneStackFilters;
     std::array<std::array<juce::dsp::IIR::Filter<float>, 16>, 2> voicingEqFilters;
+    // The filters above hold the coefficients; both channels' states run here.
+    BiquadCascade<16> voicingEqState;
+    BiquadCascade<6> toneStackState;
     std::int64_t voicingLastVariant = -1, voicingLastRateClass = -1;
     float voicingLastProfile = -1.0f;
     juce::AudioBuffer<float> ampMixBuffer;

@@ -60,6 +60,8 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     for (auto& channel : voicingEqFilters)
         for (auto& f : channel)
             f.reset();
+    toneStackState.reset();
+    voicingEqState.reset();
     voicingLastProfile = profile;
 
     ampMixBuffer.setSize (1, b, false, true, false);

@@ -18,21 +18,6 @@ KORVEX_AUDIO_THREAD void cleanNonFinite (juce::AudioBuffer<float>& view, int cha
                 x[i] = 0.0f;
     }
 }
-
-KORVEX_AUDIO_THREAD void runFilters (juce::dsp::IIR::Filter<float>* filters, size_t count, float* samples, int n)
-{
-    float* channels[1] { samples };
-    juce::dsp::AudioBlock<float> block (channels, 1, static_cast<size_t> (n));
-    juce::dsp::ProcessContextReplacing<float> context (block);
-    for (size_t i = 0; i < count; ++i)
-        filters[i].process (context);
-}
-
-KORVEX_AUDIO_THREAD void flushTinyStates (juce::dsp::IIR::Filter<float>* filters, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-        filters[i].snapToZero();
-}
 } // namespace
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -190,14 +175,15 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
     {
         const int k = juce::jmin (32, n - start);
         updateVoicingEq (variant, p0 + (P - p0) * static_cast<float> (start + k) / static_cast<float> (juce::jmax (1, n)), false);
-        for (int ch = 0; ch < eqChannels; ++ch)
-        {
-            runFilters (voicingEqFilters[static_cast<size_t> (ch)].data(), 13, view.getWritePointer (ch) + start, k);
-            flushTinyStates (voicingEqFilters[static_cast<size_t> (ch)].data(), 13);
-        }
+        if (eqChannels == 2)
+            voicingEqState.processStereo (voicingEqFilters[0].data(), 13, view.getWritePointer (0) + start, view.getWritePointer (1) + start, k);
+        else
+            voicingEqState.processMono (voicingEqFilters[0].data(), 13, 0, view.getWritePointer (0) + start, k);
     }
-    for (int ch = 0; ch < eqChannels; ++ch)
-        runFilters (toneStackFilters.data() + 6 * ch, 6, view.getWritePointer (ch), n);
+    if (eqChannels == 2)
+        toneStackState.processStereo (toneStackFilters.data(), 6, view.getWritePointer (0), view.getWritePointer (1), n);
+    else
+        toneStackState.processMono (toneStackFilters.data(), 6, 0, view.getWritePointer (0), n);
 
     const int gainChannels = monoPath ? 1 : bufCh;
     const bool cabinetOn = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);

@@ -51,6 +51,8 @@ void KorvexAudioProcessor::prepareToneStack()
     for (auto& channel : voicingEqFilters)
         for (auto& f : channel)
             f.reset();
+    toneStackState.reset();
+    voicingEqState.reset();
     toneStackRate = 0.0;
 }
 

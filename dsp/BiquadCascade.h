@@ -1,0 +1,95 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "dsp/RealTime.h"
+
+#include <array>
+#include <emmintrin.h>
+
+// Runs a chain of second-order IIR filters whose coefficients live in JUCE filter objects (both
+// channels share them), with the states of both channels kept here: the two channels run side by side
+// in one vector register. Same arithmetic, in the same order, as JUCE's transposed direct form II,
+// including the snap of tiny states to zero at the end of every call, so the results are the same bits.
+template <size_t maxSections>
+class BiquadCascade
+{
+public:
+    static constexpr int maxPiece = 32;
+
+    void reset() { state = {}; }
+
+    // Channel 0 and 1 in place; n samples.
+    KORVEX_AUDIO_THREAD void processStereo (const juce::dsp::IIR::Filter<float>* filters, size_t count, float* left, float* right, int n)
+    {
+        alignas (16) float frames[2 * maxPiece];
+        for (int start = 0; start < n; start += maxPiece)
+        {
+            const int k = juce::jmin (maxPiece, n - start);
+            for (int i = 0; i < k; ++i)
+            {
+                frames[2 * i] = left[start + i];
+                frames[2 * i + 1] = right[start + i];
+            }
+            for (size_t s = 0; s < count; ++s)
+            {
+                const float* c = filters[s].coefficients->getRawCoefficients();
+                const __m128 b0 = _mm_set1_ps (c[0]), b1 = _mm_set1_ps (c[1]), b2 = _mm_set1_ps (c[2]);
+                const __m128 a1 = _mm_set1_ps (c[3]), a2 = _mm_set1_ps (c[4]);
+                auto& st = state[s];
+                __m128 s1 = _mm_setr_ps (st[0], st[1], 0.0f, 0.0f);
+                __m128 s2 = _mm_setr_ps (st[2], st[3], 0.0f, 0.0f);
+                for (int i = 0; i < k; ++i)
+                {
+                    auto* frame = reinterpret_cast<double*> (frames + 2 * i);
+                    const __m128 x = _mm_castpd_ps (_mm_load_sd (frame));
+                    const __m128 y = _mm_add_ps (_mm_mul_ps (x, b0), s1);
+                    s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (x, b1), _mm_mul_ps (y, a1)), s2);
+                    s2 = _mm_sub_ps (_mm_mul_ps (x, b2), _mm_mul_ps (y, a2));
+                    _mm_store_sd (frame, _mm_castps_pd (y));
+                }
+                alignas (16) float v1[4], v2[4];
+                _mm_store_ps (v1, s1);
+                _mm_store_ps (v2, s2);
+                st = { v1[0], v1[1], v2[0], v2[1] };
+                if (start + k == n)
+                    for (auto& v : st)
+                        v = snap (v);
+            }
+            for (int i = 0; i < k; ++i)
+            {
+                left[start + i] = frames[2 * i];
+                right[start + i] = frames[2 * i + 1];
+            }
+        }
+    }
+
+    // One channel (0 or 1) in place.
+    KORVEX_AUDIO_THREAD void processMono (const juce::dsp::IIR::Filter<float>* filters, size_t count, int channel, float* samples, int n)
+    {
+        const size_t lane = channel == 0 ? 0 : 1;
+        for (size_t s = 0; s < count; ++s)
+        {
+            const float* c = filters[s].coefficients->getRawCoefficients();
+            const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+            auto& st = state[s];
+            float s1 = st[lane], s2 = st[2 + lane];
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = samples[i];
+                const float y = (x * b0) + s1;
+                s1 = ((x * b1) - (y * a1)) + s2;
+                s2 = (x * b2) - (y * a2);
+                samples[i] = y;
+            }
+            st[lane] = snap (s1);
+            st[2 + lane] = snap (s2);
+        }
+    }
+
+private:
+    static float snap (float v) { return (v < -1.0e-8f || v > 1.0e-8f) ? v : 0.0f; }
+
+    // Per section: s1 left, s1 right, s2 left, s2 right.
+    std::array<std::array<float, 4>, maxSections> state {};
+};
