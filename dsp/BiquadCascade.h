@@ -31,30 +31,28 @@ public:
                 frames[2 * i] = left[start + i];
                 frames[2 * i + 1] = right[start + i];
             }
-            for (size_t s = 0; s < count; ++s)
+            // Two sections per pass over the piece: half the loads and stores.
+            size_t s = 0;
+            for (; s + 1 < count; s += 2)
             {
-                const float* c = filters[s].coefficients->getRawCoefficients();
-                const __m128 b0 = _mm_set1_ps (c[0]), b1 = _mm_set1_ps (c[1]), b2 = _mm_set1_ps (c[2]);
-                const __m128 a1 = _mm_set1_ps (c[3]), a2 = _mm_set1_ps (c[4]);
-                auto& st = state[s];
-                __m128 s1 = _mm_setr_ps (st[0], st[1], 0.0f, 0.0f);
-                __m128 s2 = _mm_setr_ps (st[2], st[3], 0.0f, 0.0f);
+                Section a (filters[s], state[s]), b (filters[s + 1], state[s + 1]);
                 for (int i = 0; i < k; ++i)
                 {
                     auto* frame = reinterpret_cast<double*> (frames + 2 * i);
-                    const __m128 x = _mm_castpd_ps (_mm_load_sd (frame));
-                    const __m128 y = _mm_add_ps (_mm_mul_ps (x, b0), s1);
-                    s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (x, b1), _mm_mul_ps (y, a1)), s2);
-                    s2 = _mm_sub_ps (_mm_mul_ps (x, b2), _mm_mul_ps (y, a2));
-                    _mm_store_sd (frame, _mm_castps_pd (y));
+                    _mm_store_sd (frame, _mm_castps_pd (b.tick (a.tick (_mm_castpd_ps (_mm_load_sd (frame))))));
                 }
-                alignas (16) float v1[4], v2[4];
-                _mm_store_ps (v1, s1);
-                _mm_store_ps (v2, s2);
-                st = { v1[0], v1[1], v2[0], v2[1] };
-                if (start + k == n)
-                    for (auto& v : st)
-                        v = snap (v);
+                a.store (state[s], start + k == n);
+                b.store (state[s + 1], start + k == n);
+            }
+            if (s < count)
+            {
+                Section a (filters[s], state[s]);
+                for (int i = 0; i < k; ++i)
+                {
+                    auto* frame = reinterpret_cast<double*> (frames + 2 * i);
+                    _mm_store_sd (frame, _mm_castps_pd (a.tick (_mm_castpd_ps (_mm_load_sd (frame)))));
+                }
+                a.store (state[s], start + k == n);
             }
             for (int i = 0; i < k; ++i)
             {
@@ -88,6 +86,39 @@ public:
     }
 
 private:
+    struct Section
+    {
+        Section (const juce::dsp::IIR::Filter<float>& filter, const std::array<float, 4>& st)
+        {
+            const float* c = filter.coefficients->getRawCoefficients();
+            b0 = _mm_set1_ps (c[0]), b1 = _mm_set1_ps (c[1]), b2 = _mm_set1_ps (c[2]);
+            a1 = _mm_set1_ps (c[3]), a2 = _mm_set1_ps (c[4]);
+            s1 = _mm_setr_ps (st[0], st[1], 0.0f, 0.0f);
+            s2 = _mm_setr_ps (st[2], st[3], 0.0f, 0.0f);
+        }
+
+        __m128 tick (__m128 x)
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (x, b0), s1);
+            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (x, b1), _mm_mul_ps (y, a1)), s2);
+            s2 = _mm_sub_ps (_mm_mul_ps (x, b2), _mm_mul_ps (y, a2));
+            return y;
+        }
+
+        void store (std::array<float, 4>& st, bool snapTiny) const
+        {
+            alignas (16) float v1[4], v2[4];
+            _mm_store_ps (v1, s1);
+            _mm_store_ps (v2, s2);
+            st = { v1[0], v1[1], v2[0], v2[1] };
+            if (snapTiny)
+                for (auto& v : st)
+                    v = snap (v);
+        }
+
+        __m128 b0, b1, b2, a1, a2, s1, s2;
+    };
+
     static float snap (float v) { return (v < -1.0e-8f || v > 1.0e-8f) ? v : 0.0f; }
 
     // Per section: s1 left, s1 right, s2 left, s2 right.
