@@ -67,6 +67,35 @@ TEST (FastPath, BothShapesAndKernelsAgreeWithTheGenericPath)
             }
 }
 
+// The kernel has one activation form for slopes in [0, 1] and another for the rest.
+TEST (FastPath, EveryLeakySlopeAgreesWithTheGenericPath)
+{
+    nam::activations::disableFastTanh();
+    auto input = namtest::readF32 (namtest::conformancePath ("input.f32"));
+    input.resize (9000);
+    const std::vector<std::vector<double>> slopeSets {
+        { 0.0 }, { 1.0 }, { 1.5 }, { -0.3 }, { 0.2, -0.1, 1.0, 2.0, 0.0, 0.7 },
+    };
+    for (const char* base : { "a2-3ch.nam", "a2-8ch.nam" })
+        for (const auto& slopes : slopeSets)
+        {
+            auto j = randomised (base, 99, false);
+            auto& activations = j["config"]["layers"][0]["activation"];
+            for (size_t l = 0; l < activations.size(); ++l)
+                activations[l]["negative_slope"] = slopes[l % slopes.size()];
+            auto generic = build (j, false, false, 64);
+            const auto reference = namtest::run (*generic, input, { 64 });
+            for (bool avx2 : { true, false })
+            {
+                auto fast = build (j, true, avx2, 256);
+                ASSERT_NE (dynamic_cast<nam::wavenet::FastWaveNet*> (fast.get()), nullptr);
+                const auto out = namtest::run (*fast, input, { 256, 3, 200, 128, 9 });
+                EXPECT_LE (namtest::maxAbsDiff (out, reference), 1e-5)
+                    << base << " first slope " << slopes[0] << (avx2 ? " avx2" : " baseline");
+            }
+        }
+}
+
 TEST (FastPath, OtherShapesStayGeneric)
 {
     auto j = namtest::readJson (namtest::conformancePath ("a2-3ch.nam"));

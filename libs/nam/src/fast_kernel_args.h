@@ -14,19 +14,41 @@ struct alignas (32) V8
     float v[kLanes];
 };
 
+// Internal linkage: each kernel copy only uses these in constant expressions.
+namespace
+{
+constexpr int kDilations[kLayers] = { 1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239, 1, 13, 1, 3, 7, 17, 41, 101, 239 };
+
+constexpr int kernelOf (int layer) { return layer == 14 || layer == 15 ? 15 : 6; }
+
+// Index kLayers is the head's history.
+constexpr int lookbackOf (int layer) { return layer < kLayers ? kDilations[layer] * (kernelOf (layer) - 1) : kHeadKernel - 1; }
+
+// Room for at least one chunk (more for long look-backs, so the move back to the front is rare),
+// plus one vector of padding; fixed, so the kernels address every channel with constants.
+constexpr int strideOf (int layer)
+{
+    return lookbackOf (layer) + (lookbackOf (layer) > kChunk ? lookbackOf (layer) : kChunk) + kLanes;
+}
+
+// Per layer, in the order the kernel reads them: conv [k][in][out], bias [out], mix [out],
+// layer1x1 [in][out], its bias [out].
+constexpr int layerWeights (int channels, int layer) { return (kernelOf (layer) + 1) * channels * channels + 3 * channels; }
+} // namespace
+
+enum class Activation
+{
+    maxOfScaled, // max (x, slope * x), exact for slopes in [0, 1]
+    select,      // x > 0 ? x : slope * x
+};
+
 struct LayerArgs
 {
-    float* hist;  // channel c's input history starts at hist + c * stride
-    int stride;
-    int pos;      // column of this chunk's first frame
-    int dilation;
-    int kernel;
+    float* at; // channel 0's column of this chunk's first frame; channel c is strideOf (layer) further per c
+    const float* moveFrom; // when not null, the look-back to move to the front first (`at` is already there)
+    const V8* weights;
     float slope;
-    const V8* conv; // [k][in][out]
-    const V8* bias; // [out]
-    const V8* mix;  // [out]
-    const V8* w1;   // layer1x1 [in][out]
-    const V8* b1;   // [out]
+    Activation activation;
 };
 
 struct ChunkArgs
@@ -36,9 +58,8 @@ struct ChunkArgs
     int frames;
     const V8* rechannel; // [channel]
     LayerArgs layers[kLayers];
-    float* headHist;
-    int headStride;
-    int headPos;
+    float* headAt; // the head's history, like LayerArgs::at and moveFrom
+    const float* headMoveFrom;
     const V8* headW; // [tap][channel]
     float headBias;
     float headScale;

@@ -11,12 +11,8 @@ namespace nam::wavenet
 {
 namespace
 {
-constexpr int kDilations[fast::kLayers] = { 1, 3, 7, 17, 41, 101, 239, 1, 3, 7, 17, 41, 101, 239, 1, 13, 1, 3, 7, 17, 41, 101, 239 };
-
-int kernelOf (int layer)
-{
-    return layer == 14 || layer == 15 ? 15 : 6;
-}
+using fast::kDilations;
+using fast::kernelOf;
 
 bool cpuHasAvx2()
 {
@@ -73,29 +69,25 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
         kernel = avx2 ? fast::avx2::process8 : fast::baseline::process8;
 
     // Weights, each broadcast to a vector, in the order the kernel reads them.
-    std::vector<size_t> convAt, biasAt, mixAt, w1At, b1At;
+    std::vector<size_t> layerAt;
     for (int c = 0; c < C; ++c)
         weights.push_back (splat (array.rechannelConv().weight (c, 0, 0)));
     for (int l = 0; l < fast::kLayers; ++l)
     {
         const auto& layer = array.layerList()[(size_t) l];
         const auto& conv = layer.convolution();
-        convAt.push_back (weights.size());
+        layerAt.push_back (weights.size());
         for (int k = 0; k < conv.kernelSize(); ++k)
             for (int i = 0; i < C; ++i)
                 for (int o = 0; o < C; ++o)
                     weights.push_back (splat (conv.weight (o, i, k)));
-        biasAt.push_back (weights.size());
         for (int o = 0; o < C; ++o)
             weights.push_back (splat (conv.biasOf (o)));
-        mixAt.push_back (weights.size());
         for (int o = 0; o < C; ++o)
             weights.push_back (splat (layer.inputMixin().weight (o, 0, 0)));
-        w1At.push_back (weights.size());
         for (int j = 0; j < C; ++j)
             for (int o = 0; o < C; ++o)
                 weights.push_back (splat (layer.layer1x1().weight (o, j, 0)));
-        b1At.push_back (weights.size());
         for (int o = 0; o < C; ++o)
             weights.push_back (splat (layer.layer1x1().biasOf (o)));
     }
@@ -104,15 +96,14 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
         for (int c = 0; c < C; ++c)
             weights.push_back (splat (array.headConv().weight (0, c, k)));
 
-    // Histories: the look-back plus room for at least one chunk (more for long look-backs,
-    // so the move back to the front is rare), plus one vector of padding.
+    // Histories: channel-planar, each with the kernels' fixed stride.
     size_t offset = 0;
     for (int l = 0; l <= fast::kLayers; ++l)
     {
         LayerState s;
-        s.lookback = l < fast::kLayers ? kDilations[l] * (kernelOf (l) - 1) : fast::kHeadKernel - 1;
-        s.capacity = s.lookback + std::max (s.lookback, fast::kChunk);
-        s.stride = s.capacity + fast::kLanes;
+        s.lookback = fast::lookbackOf (l);
+        s.stride = fast::strideOf (l);
+        s.capacity = s.stride - fast::kLanes;
         s.pos = s.lookback;
         s.histOffset = offset;
         offset += (size_t) s.stride * (size_t) C;
@@ -129,18 +120,10 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
     for (int l = 0; l < fast::kLayers; ++l)
     {
         auto& la = a.layers[l];
-        const auto& layer = array.layerList()[(size_t) l];
-        la.stride = layers[(size_t) l].stride;
-        la.dilation = kDilations[l];
-        la.kernel = kernelOf (l);
-        la.slope = layer.activation().getNegativeSlope();
-        la.conv = weights.data() + convAt[(size_t) l];
-        la.bias = weights.data() + biasAt[(size_t) l];
-        la.mix = weights.data() + mixAt[(size_t) l];
-        la.w1 = weights.data() + w1At[(size_t) l];
-        la.b1 = weights.data() + b1At[(size_t) l];
+        la.weights = weights.data() + layerAt[(size_t) l];
+        la.slope = array.layerList()[(size_t) l].activation().getNegativeSlope();
+        la.activation = la.slope >= 0.0f && la.slope <= 1.0f ? fast::Activation::maxOfScaled : fast::Activation::select;
     }
-    a.headStride = layers.back().stride;
     a.headW = weights.data() + headAt;
     a.headBias = array.headConv().biasOf (0);
     a.headScale = generic.headScale();
@@ -169,17 +152,13 @@ void FastWaveNet::resetState (double, int)
         s.pos = s.lookback;
 }
 
-void FastWaveNet::makeRoom (LayerState& s, int frames) noexcept
+const float* FastWaveNet::makeRoom (LayerState& s, int frames) noexcept
 {
     if (s.pos + frames <= s.capacity)
-        return;
-    float* base = history.data() + s.histOffset;
-    for (int c = 0; c < numChannels; ++c)
-    {
-        float* plane = base + (size_t) c * (size_t) s.stride;
-        std::memmove (plane, plane + s.pos - s.lookback, sizeof (float) * (size_t) s.lookback);
-    }
+        return nullptr;
+    const float* from = history.data() + s.histOffset + (s.pos - s.lookback);
     s.pos = s.lookback;
+    return from;
 }
 
 void FastWaveNet::processBlock (const float* const* input, float* const* output, int numFrames) noexcept
@@ -190,15 +169,14 @@ void FastWaveNet::processBlock (const float* const* input, float* const* output,
         const int n = std::min (fast::kChunk, numFrames - offset);
         std::memcpy (inBuf.data(), input[0] + offset, sizeof (float) * (size_t) n);
         std::fill (inBuf.begin() + n, inBuf.end(), 0.0f);
-        for (int l = 0; l <= fast::kLayers; ++l)
-            makeRoom (layers[(size_t) l], n);
         for (int l = 0; l < fast::kLayers; ++l)
         {
-            a.layers[l].hist = history.data() + layers[(size_t) l].histOffset;
-            a.layers[l].pos = layers[(size_t) l].pos;
+            auto& s = layers[(size_t) l];
+            a.layers[l].moveFrom = makeRoom (s, n);
+            a.layers[l].at = history.data() + s.histOffset + s.pos;
         }
-        a.headHist = history.data() + layers.back().histOffset;
-        a.headPos = layers.back().pos;
+        a.headMoveFrom = makeRoom (layers.back(), n);
+        a.headAt = history.data() + layers.back().histOffset + layers.back().pos;
         a.frames = n;
         kernel (a);
         std::memcpy (output[0] + offset, outBuf.data(), sizeof (float) * (size_t) n);

@@ -44,7 +44,8 @@ private:
         int lookback, capacity, stride, pos;
         std::size_t histOffset;
     };
-    NAM_AUDIO_THREAD void makeRoom (LayerState& s, int frames) noexcept;
+    // Where the kernel must move the look-back from, or null when the chunk fits.
+    NAM_AUDIO_THREAD const float* makeRoom (LayerState& s, int frames) noexcept;
 
     int numChannels;
     bool avx2;
