@@ -136,7 +136,7 @@ std::string weightsSource (const std::vector<double>& cab, const std::vector<dou
         s += std::string ("inline constexpr double ") + name + "[96] {\n";
         for (int i = 0; i < numWeights; ++i)
         {
-            std::snprintf (buf, sizeof buf, "%.9g", (*values)[(size_t) i]);
+            std::snprintf (buf, sizeof buf, "%.7g", (*values)[(size_t) i]);
             s += (i % 8 == 0 ? "    " : " ") + std::string (buf) + (i % 8 == 7 ? ",\n" : ",");
         }
         s += "};\n";
