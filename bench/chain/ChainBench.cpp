@@ -1,5 +1,6 @@
 // chain_bench [--seconds S] [--case NAME]
-// Cases: amp-44k, amp-48k, amp-96k (mono, two profiles blending, no cabinet), chain-default, chain-all (stereo 48 kHz),
+// Cases: amp-44k, amp-48k, amp-96k (mono, two profiles blending, no cabinet), chain-default, chain-no-cabinet,
+// chain-all (stereo 48 kHz, different left and right: two model passes per profile),
 // tuner (the tuner path while shown, mono 48 kHz).
 // Prints x-real-time per case. Uses the embedded models, or a model of the same shape from the
 // reference data when none are embedded.
@@ -25,6 +26,7 @@ struct Case
     int inputs, outputs;
     bool everySection;
     bool tuner = false;
+    bool cabinet = true;
 };
 
 double run (const Case& c, double seconds)
@@ -35,8 +37,8 @@ double run (const Case& c, double seconds)
     layout.outputBuses.add (c.outputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     p.setBusesLayout (layout);
     setParam (p, "ampProfile", 5.5f); // two profiles carry weight
-    if (std::strncmp (c.name, "amp", 3) == 0)
-        setParam (p, "irenable", 0.0f); // the amplifier stage alone
+    if (! c.cabinet)
+        setParam (p, "irenable", 0.0f);
     if (c.everySection)
         for (auto* id : { "stereo", "ampBoost", "ampBank" })
             setParam (p, id, 1.0f);
@@ -87,8 +89,10 @@ int main (int argc, char** argv)
     }
 
     const Case cases[] {
-        { "amp-44k", 44100, 1, 1, false }, { "amp-48k", 48000, 1, 1, false }, { "amp-96k", 96000, 1, 1, false },
-        { "chain-default", 48000, 2, 2, false }, { "chain-all", 48000, 2, 2, true }, { "tuner", 48000, 1, 1, false, true },
+        { "amp-44k", 44100, 1, 1, false, false, false }, { "amp-48k", 48000, 1, 1, false, false, false },
+        { "amp-96k", 96000, 1, 1, false, false, false }, { "chain-default", 48000, 2, 2, false },
+        { "chain-no-cabinet", 48000, 2, 2, false, false, false }, { "chain-all", 48000, 2, 2, true },
+        { "tuner", 48000, 1, 1, false, true },
     };
     for (const auto& c : cases)
     {
@@ -97,7 +101,7 @@ int main (int argc, char** argv)
             continue;
 #endif
         if (only == nullptr || std::strcmp (only, c.name) == 0)
-            std::printf ("%-14s %8.1f x real time\n", c.name, run (c, seconds));
+            std::printf ("%-17s %8.1f x real time\n", c.name, run (c, seconds));
     }
     return 0;
 }
