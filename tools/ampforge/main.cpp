@@ -1,4 +1,5 @@
 // ampforge: renders the training material of the embedded models and measures them.
+#include "ParallelFor.h"
 #include "ForgeModels.h"
 #include "GuitarCorpus.h"
 #include "Measure.h"
@@ -39,18 +40,7 @@ int usage()
     return 2;
 }
 
-void parallelFor (size_t count, int threads, const std::function<void (size_t)>& fn)
-{
-    std::atomic<size_t> next { 0 };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::max (1, threads); ++t)
-        pool.emplace_back ([&] {
-            for (size_t i; (i = next++) < count;)
-                fn (i);
-        });
-    for (auto& th : pool)
-        th.join();
-}
+using ampforge::parallelFor;
 
 std::vector<ModelRecipe> selected (int argc, char** argv, int first)
 {

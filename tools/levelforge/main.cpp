@@ -2,6 +2,8 @@
 // curves (processor/ToneStackWeights.h) and the cabinet level rows (processor/LevelTableData.h).
 #include <JuceHeader.h>
 
+#include "ParallelFor.h"
+
 #include "CabinetLevels.h"
 #include "ChainSpectra.h"
 #include "CurveShaping.h"
@@ -34,18 +36,7 @@ constexpr int numWeights = 96;
 
 double weightFrequency (int i) { return 30.0 * std::pow (533.33333, i / 95.0); }
 
-void parallelFor (size_t count, int threads, const std::function<void (size_t)>& fn)
-{
-    std::atomic<size_t> next { 0 };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::max (1, threads); ++t)
-        pool.emplace_back ([&] {
-            for (size_t i; (i = next++) < count;)
-                fn (i);
-        });
-    for (auto& th : pool)
-        th.join();
-}
+using ampforge::parallelFor;
 
 std::vector<float> runModel (const juce::String& name, const std::vector<float>& input)
 {

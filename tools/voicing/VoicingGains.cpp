@@ -3,6 +3,8 @@
 // See tools/voicing/README.md.
 #include <JuceHeader.h>
 
+#include "ParallelFor.h"
+
 #include "GuitarCorpus.h"
 #include "Spectrum.h"
 #include "VoicingFit.h"
@@ -75,18 +77,7 @@ struct Options
     int explain[3] { -1, -1, -1 }; // class, variant, profile
 };
 
-void parallelFor (size_t count, int threads, const std::function<void (size_t)>& fn)
-{
-    std::atomic<size_t> next { 0 };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::max (1, threads); ++t)
-        pool.emplace_back ([&] {
-            for (size_t i; (i = next++) < count;)
-                fn (i);
-        });
-    for (auto& th : pool)
-        th.join();
-}
+using ampforge::parallelFor;
 
 // The model's output for the input at the host rate, as the processor plays it: straight at
 // 48 kHz, through the rate adapter elsewhere. Returns the adapter's latency in host samples.
