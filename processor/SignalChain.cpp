@@ -59,12 +59,16 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processBlockBypassed (juce::Audio
     const int mainInputs = getBus (true, 0) != nullptr ? getBus (true, 0)->getNumberOfChannels() : 0;
     for (int ch = mainInputs; ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
-    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2 && buffer.getNumSamples() >= 1 && ! buffer.hasBeenCleared())
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+    const bool monoToStereo = getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2 && buffer.getNumSamples() >= 1
+                              && ! buffer.hasBeenCleared();
 
-    // The host bypass keeps the reported latency, so a bypassed track stays aligned.
-    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+    // The host bypass keeps the reported latency, so a bypassed track stays aligned. A mono input
+    // has one line (the chain feeds no other), copied to the second output after the delay.
+    const int lines = monoToStereo ? 1 : juce::jmin (2, buffer.getNumChannels());
+    for (int ch = 0; ch < lines; ++ch)
         dryPathDelay.process (ch, buffer.getWritePointer (ch), buffer.getNumSamples());
+    if (monoToStereo)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 }
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateNoiseGate (float thresholdDb)

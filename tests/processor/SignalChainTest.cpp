@@ -208,6 +208,48 @@ TEST (SignalChain, LatencyHoldsOnEveryPath)
     EXPECT_EQ (b.getSample (0, 35), 1.0f);
 }
 
+TEST (SignalChain, HostBypassContinuesTheDelayedSignalOnBothOutputs)
+{
+    // The host bypass plays what the chain delayed: both outputs carry the input L samples late from
+    // its first sample on, also for a mono guitar into a stereo track.
+    ConformanceModels models;
+    const double rate = 44100;
+    for (const bool monoInput : { false, true })
+    {
+        SCOPED_TRACE (monoInput ? "mono in" : "stereo in");
+        KorvexAudioProcessor p;
+        if (monoInput)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (juce::AudioChannelSet::mono());
+            layout.outputBuses.add (juce::AudioChannelSet::stereo());
+            ASSERT_TRUE (p.setBusesLayout (layout));
+        }
+        setParam (p, "gatebypass", 1);
+        p.prepareToPlay (rate, 128);
+        const int latency = p.getLatencySamples();
+        ASSERT_GT (latency, 0);
+
+        const auto input = guitarLikeInput (2, 128 * 8, rate);
+        juce::AudioBuffer<float> audio (input);
+        if (monoInput)
+            audio.clear (1, 0, audio.getNumSamples());
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, block * 128, 128);
+            if (block < 3 || block == 6)
+                p.processBlock (view, midi);
+            else
+                p.processBlockBypassed (view, midi);
+        }
+        for (const int block : { 3, 4, 7 })
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = block * 128; i < block * 128 + 128; ++i)
+                    ASSERT_EQ (audio.getSample (ch, i), input.getSample (monoInput ? 0 : ch, i - latency)) << ch << " " << i;
+    }
+}
+
 TEST (VoicingAndToneStack, Designs)
 {
     KorvexAudioProcessor p;
