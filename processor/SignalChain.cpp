@@ -65,6 +65,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processBlockBypassed (juce::Audio
     // The host bypass keeps the reported latency, so a bypassed track stays aligned. A mono input
     // has one line (the chain feeds no other), copied to the second output after the delay.
     const int lines = monoToStereo ? 1 : juce::jmin (2, buffer.getNumChannels());
+    cleanNonFinite (buffer, lines, buffer.getNumSamples());
     for (int ch = 0; ch < lines; ++ch)
         dryPathDelay.process (ch, buffer.getWritePointer (ch), buffer.getNumSamples());
     if (monoToStereo)

@@ -80,24 +80,47 @@ TEST (SignalChain, RendersAreDeterministic)
 
 TEST (SignalChain, NonFiniteInputNeverPoisonsTheChain)
 {
+    // Bad samples early and in the last samples of a block (those that sit in the dry delay), on
+    // every path; one case hands the bad block to the host bypass and plays on.
+    struct Case { const char* name; std::vector<const char*> switches; bool hostBypassed; };
+    const Case cases[] {
+        { "default rig", {}, false },
+        { "gate off", { "gatebypass" }, false },
+        { "gate and cabinet off", { "gatebypass", "irenable" }, false },
+        { "amp bypassed", { "ampbypass", "gatebypass" }, false },
+        { "bypass", { "bypass", "gatebypass" }, false },
+        { "host bypass, amp bypassed", { "ampbypass", "gatebypass" }, true },
+        { "host bypass", { "gatebypass" }, true },
+    };
     ConformanceModels models;
-    KorvexAudioProcessor p;
-    p.prepareToPlay (44100, 256);
-    juce::MidiBuffer midi;
-    auto input = guitarLikeInput (2, 256 * 40, 44100);
-    for (int block = 0; block < 40; ++block)
+    for (const auto& c : cases)
     {
-        juce::AudioBuffer<float> b (input.getArrayOfWritePointers(), 2, block * 256, 256);
-        if (block == 10)
+        SCOPED_TRACE (c.name);
+        KorvexAudioProcessor p;
+        for (const auto* id : c.switches)
+            setParam (p, id, std::string (id) == "irenable" ? 0.0f : 1.0f);
+        p.prepareToPlay (44100, 256);
+        juce::MidiBuffer midi;
+        auto input = guitarLikeInput (2, 256 * 40, 44100);
+        for (int block = 0; block < 40; ++block)
         {
-            b.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
-            b.setSample (1, 7, std::numeric_limits<float>::infinity());
-            b.setSample (1, 9, -std::numeric_limits<float>::infinity());
+            juce::AudioBuffer<float> b (input.getArrayOfWritePointers(), 2, block * 256, 256);
+            if (block == 10)
+            {
+                b.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+                b.setSample (1, 7, std::numeric_limits<float>::infinity());
+                b.setSample (1, 9, -std::numeric_limits<float>::infinity());
+                b.setSample (0, 250, std::numeric_limits<float>::quiet_NaN());
+                b.setSample (1, 255, std::numeric_limits<float>::infinity());
+            }
+            if (block == 10 && c.hostBypassed)
+                p.processBlockBypassed (b, midi);
+            else
+                p.processBlock (b, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << block << " " << ch << " " << i;
         }
-        p.processBlock (b, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << block << " " << i;
     }
 }
 
