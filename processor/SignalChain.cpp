@@ -380,6 +380,15 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
 
     if (tunerShown.load (std::memory_order_relaxed))
     {
+        if (! tunerRunning)
+        {
+            // The output falls silent here: what the dry delay and the cabinets hold must not
+            // play once the tuner closes.
+            dryPathDelay.reset();
+            for (auto& engine : builtInCabEngines)
+                if (engine != nullptr)
+                    engine->reset();
+        }
         runTuner (view, activeInputs, n);
         updateInputMeters (view, activeInputs, n);
         outputMeterLeft = smoothOutputMeter (outputMeterLeft, 0.0f);

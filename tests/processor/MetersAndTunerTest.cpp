@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "processor/MeterValues.h"
+#include "processor/NeuralModelLoading.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 TEST (Meters, ScalingHoldAndSmoothing)
@@ -135,4 +137,50 @@ TEST (Tuner, EdgesOfTheRangeAndTheGate)
     const auto [none, noneNote, noneCents] = tune (48000, std::vector<float> (128 * 20, 0.3f));
     juce::ignoreUnused (none, noneCents);
     EXPECT_EQ (noneNote, -1);
+}
+
+TEST (Tuner, ClosingItPlaysNothingFromBeforeItOpened)
+{
+    // Loud playing, the tuner open while the player still plays, then silence with the tuner closed:
+    // nothing of the playing may come out after the tuner closes, on the paths that skip the models.
+    struct FailingModels
+    {
+        FailingModels() { setModelFileSource ([] (const juce::String&) { return std::unique_ptr<juce::InputStream>(); }); }
+        ~FailingModels() { setModelFileSource ({}); }
+    };
+    struct Case { const char* name; std::vector<std::pair<const char*, float>> settings; bool withModels; };
+    const Case cases[] {
+        { "bypass", { { "bypass", 1 } }, true },
+        { "amp bypassed", { { "ampbypass", 1 }, { "irenable", 0 } }, true },
+        { "amp bypassed into the cabinet", { { "ampbypass", 1 } }, true },
+        { "no model window", { { "irenable", 0 } }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::optional<FailingModels> failing;
+        if (! c.withModels)
+            failing.emplace();
+        KorvexAudioProcessor p;
+        for (const auto& [id, value] : c.settings)
+            p.apvts.getParameter (id)->setValueNotifyingHost (p.apvts.getParameter (id)->convertTo0to1 (value));
+        p.prepareToPlay (44100, 128);
+        ASSERT_GT (p.getLatencySamples(), 0);
+        ASSERT_EQ (p.currentAmpWindow == nullptr, ! c.withModels);
+
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> b (2, 128);
+        for (int block = 0; block < 24; ++block)
+        {
+            p.tunerShown = block >= 8 && block < 16;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 128; ++i)
+                    b.setSample (ch, i, block < 16 ? 0.48f * std::sin (0.05f * static_cast<float> (block * 128 + i)) : 0.0f);
+            p.processBlock (b, midi);
+            if (block >= 16)
+            {
+                EXPECT_EQ (b.getMagnitude (0, 128), 0.0f) << block;
+            }
+        }
+    }
 }
