@@ -68,8 +68,7 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     dryPathDelay.prepare (2, getLatencySamples());
 
     inputGain = inputGainCache.get (valueOf (coreRefs[cInput]));
-    InputLevelAnalyser::disarm (inputAnalyser.requestWord);
-    inputAnalyser.prepare (sampleRate);
+    inputAnalyser.prepare (sampleRate); // disarms input learning
     preGain = preGainCache.get (valueOf (coreRefs[cPre]));
     outputGain = outputGainCache.get (valueOf (coreRefs[cOutput]) + 4.667f);
     toneStackGain = isOn (coreRefs[cIrEnable]) || coreRefs[cIrEnable] == nullptr ? toneStackGainCabOn : toneStackGainCabOff;

@@ -115,6 +115,16 @@ TEST (Processor, ProfileChangesCountOnlyWhenTheRoundedValueMoves)
     EXPECT_TRUE (p.stereoCheckPending.load());
 }
 
+TEST (Processor, PrepareDisarmsInputLearningOneGenerationOn)
+{
+    KorvexAudioProcessor p;
+    const int armed = InputLevelAnalyser::arm (p.inputAnalyser.requestWord);
+    p.prepareToPlay (48000, 256);
+    EXPECT_EQ (p.inputAnalyser.requestWord.load(), (armed & ~3) + 4);
+    p.prepareToPlay (44100, 256);
+    EXPECT_EQ (p.inputAnalyser.requestWord.load(), (armed & ~3) + 8);
+}
+
 TEST (Editor, ServicesTheProcessorReliesOn)
 {
     KorvexAudioProcessor p;
