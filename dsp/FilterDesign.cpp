@@ -16,8 +16,8 @@ float clampFrequency (float freq, float sampleRate, float floor)
 
 void store (BiquadCoefficients& out, float b0, float b1, float b2, float a0, float a1, float a2)
 {
-    const float inv = 1.0f / a0;
-    out = { b0 * inv, b1 * inv, b2 * inv, a1 * inv, a2 * inv };
+    // Divided, not multiplied by 1/a0: a flat design then comes out exactly flat.
+    out = { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
 }
 
 struct Angles

@@ -49,10 +49,16 @@ TEST (FilterDesign, ShapesAndGains)
 {
     const float fs = 48000;
     BiquadCoefficients c;
-    designPeakingBiquad (c, fs, 1000, 1, 0);
-    EXPECT_FLOAT_EQ (c.b0, 1.0f);
-    EXPECT_FLOAT_EQ (c.b1, c.a1);
-    EXPECT_FLOAT_EQ (c.b2, c.a2);
+    // A peak of 0 dB is exactly the identity filter, at every rate, frequency and width.
+    for (const float rate : { 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f })
+        for (float f = 5.0f; f < 30000.0f; f *= 1.37f)
+            for (const float q : { 0.0f, 0.1f, 0.39f, 0.707f, 1.0f, 2.5f, 10.0f })
+            {
+                designPeakingBiquad (c, rate, f, q, 0.0f);
+                ASSERT_EQ (c.b0, 1.0f) << rate << " " << f << " " << q;
+                ASSERT_EQ (c.b1, c.a1) << rate << " " << f << " " << q;
+                ASSERT_EQ (c.b2, c.a2) << rate << " " << f << " " << q;
+            }
 
     designBandPassBiquad (c, fs, 315, 1.35f);
     EXPECT_EQ (c.b1, 0.0f);
