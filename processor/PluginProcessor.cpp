@@ -5,6 +5,7 @@
 #include "dsp/EffectTimes.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace
 {
@@ -32,6 +33,17 @@ const char* const modelParameterIds[4] { "ampProfile", "ampBank", "ampBoost", "s
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+// Two paths name the same file when they are the same path once "." and ".." are resolved
+// (compared case-insensitively), or when both lead to one existing file.
+bool namesSameFile (const juce::String& a, const juce::String& b)
+{
+    namespace fs = std::filesystem;
+    const fs::path pa (a.toStdString()), pb (b.toStdString());
+    std::error_code error;
+    if (fs::equivalent (pa, pb, error))
+        return true;
+    return juce::String (pa.lexically_normal().string()).equalsIgnoreCase (juce::String (pb.lexically_normal().string()));
 }
 } // namespace
 
@@ -236,7 +248,7 @@ void KorvexAudioProcessor::restoreStateTree (juce::ValueTree tree)
     // A path that no longer loads is kept (saved again, retried by the next prepare); another
     // file's IR stops playing.
     const juce::ScopedLock sl (cabIrLock);
-    if (! customIrPath.trim().equalsIgnoreCase (path.trim()))
+    if (! namesSameFile (customIrPath, path))
         dropCustomIr();
     customIrPath = path;
 }

@@ -179,3 +179,37 @@ TEST (UserIr, PlaysAfterTheSwitchFadeAndSurvivesState)
     EXPECT_TRUE (p.retiredIrEngines.empty());
     file.deleteFile();
 }
+
+TEST (UserIr, AStateNamingTheLoadedFileAnotherWayKeepsIt)
+{
+    // The loaded file has become unreadable; a state naming that same file, however it is written,
+    // keeps the IR that plays. Another file that fails drops it.
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto dir = folder.getFile().getFullPathName();
+    const auto file = folder.getFile().getChildFile ("cab.wav");
+    struct Case { juce::String path; bool keeps; };
+    const Case cases[] {
+        { dir + "/./cab.wav", true }, { dir + "/sub/../cab.wav", true }, { dir + "//cab.wav", true },
+        { dir + "/CAB.WAV", true }, { dir + "/other.wav", false }, { dir + "/./other.wav", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        ASSERT_TRUE (writeWav (delayIr (1, 480, 0, 0.5f), 48000).moveFileTo (file));
+        KorvexAudioProcessor p;
+        ASSERT_TRUE (p.loadCustomIr (file.getFullPathName()));
+        ASSERT_TRUE (file.replaceWithText ("no longer audio"));
+
+        juce::MemoryBlock chunk;
+        p.getStateInformation (chunk);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), static_cast<int> (chunk.getSize()));
+        xml->setAttribute ("customIrPath", c.path);
+        juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+        p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+        EXPECT_EQ (p.customIrEngine.load() != nullptr, c.keeps);
+        EXPECT_EQ (p.customIrBuffer.getNumSamples() > 0, c.keeps);
+        EXPECT_EQ (p.customIrPath, c.path);
+    }
+    file.deleteFile();
+}
