@@ -142,8 +142,14 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runTuner (const juce::AudioBuffer
     if (tunerFillCount < tunerWindowLength || tunerSampleCounter < tunerHopLength)
         return;
     tunerSampleCounter %= tunerHopLength;
+    // Without its mean: a DC offset on the input would keep the difference function from ever
+    // crossing zero, and no period would be found.
+    double mean = 0.0;
+    for (const float v : tunerRing)
+        mean += v;
+    mean /= tunerWindowLength;
     for (int k = 0; k < tunerWindowLength; ++k)
-        tunerWork[static_cast<size_t> (k)] = tunerRing[static_cast<size_t> ((tunerWritePosition + k) % tunerWindowLength)];
+        tunerWork[static_cast<size_t> (k)] = static_cast<float> (tunerRing[static_cast<size_t> ((tunerWritePosition + k) % tunerWindowLength)] - mean);
 
     const float f = detectPitch (tunerWork.data(), tunerWindowLength);
     if (f > 0.0f)

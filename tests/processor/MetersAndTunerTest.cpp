@@ -109,11 +109,11 @@ TEST (Tuner, PluckedNotesAcrossTheRange)
 
 TEST (Tuner, EdgesOfTheRangeAndTheGate)
 {
-    auto sine = [] (double f, double rate, float level)
+    auto sine = [] (double f, double rate, float level, float dc = 0.0f)
     {
         std::vector<float> x (static_cast<size_t> (rate * 0.2));
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] = static_cast<float> (level * std::sin (2 * juce::MathConstants<double>::pi * f * static_cast<double> (i) / rate));
+            x[i] = dc + static_cast<float> (level * std::sin (2 * juce::MathConstants<double>::pi * f * static_cast<double> (i) / rate));
         return x;
     };
     const auto [a, noteA, centsA] = tune (48000, sine (110, 48000, 0.3f));
@@ -122,6 +122,16 @@ TEST (Tuner, EdgesOfTheRangeAndTheGate)
     const auto [b, noteB, centsB] = tune (48000, sine (112, 48000, 0.3f));
     EXPECT_EQ (noteB, 45);
     EXPECT_NEAR (centsB, 31.2f, 1.0f);
+
+    // A DC offset on the input (a faulty cable or interface) as large as the note, or larger.
+    struct Offset { double f; float level, dc; int note; };
+    for (auto c : { Offset { 110.0, 0.01f, 0.01f, 45 }, { 329.63, 0.01f, 0.01f, 64 }, { 82.41, 0.05f, 0.3f, 40 }, { 659.26, 0.02f, -0.1f, 76 } })
+        for (double rate : { 44100.0, 48000.0 })
+        {
+            const auto [hz, note, cents] = tune (rate, sine (c.f, rate, c.level, c.dc));
+            EXPECT_EQ (note, c.note) << c.f << " Hz with DC " << c.dc << " at " << rate << ": heard " << hz;
+            EXPECT_NEAR (cents, 1200.0 * std::log2 (c.f / (440.0 * std::pow (2.0, (c.note - 69) / 12.0))), 3.0) << c.f;
+        }
 
     for (auto c : { std::pair { 1100.0, 0.3f }, { 1300.0, 0.3f }, { 30.0, 0.3f }, { 220.0, 0.002f } })
     {
