@@ -1,6 +1,6 @@
 #include "dsp/CabMicResponse.h"
-#include "processor/ParameterFactory.h"
-#include "processor/ParameterTexts.h"
+#include "dsp/ParameterFactory.h"
+#include "dsp/ParameterTexts.h"
 
 namespace qarnamp
 {

@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
-#include "processor/ParameterFactory.h"
-#include "processor/ParameterTexts.h"
+#include "dsp/ParameterFactory.h"
+#include "dsp/ParameterTexts.h"
 #include "dsp/CabMicResponse.h"
 
 #include <cmath>

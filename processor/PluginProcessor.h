@@ -9,8 +9,8 @@
 #include "dsp/convolution/CabinetConvolution.h"
 #include "processor/AmpModelWindow.h"
 #include "processor/MidiLearnManager.h"
-#include "processor/ModelRateAdapter.h"
-#include "processor/LatencyDelay.h"
+#include "dsp/ModelRateAdapter.h"
+#include "dsp/LatencyDelay.h"
 #include "processor/UserIrEngine.h"
 
 #include "noisegate/NoiseGate.h"

@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ToneStackWeights.h"
-#include "processor/VoicingEqDesign.h"
+#include "dsp/VoicingEqDesign.h"
 #include "processor/VoicingGainTable.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/ParameterTexts.h"
+#include "dsp/ParameterTexts.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
-#include "processor/VoicingEqDesign.h"
+#include "dsp/VoicingEqDesign.h"
 #include "processor/VoicingGainTable.h"
 
 #include <cmath>

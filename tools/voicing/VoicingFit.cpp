@@ -1,6 +1,6 @@
 #include "VoicingFit.h"
 
-#include "processor/VoicingEqDesign.h"
+#include "dsp/VoicingEqDesign.h"
 
 #include <algorithm>
 #include <cmath>

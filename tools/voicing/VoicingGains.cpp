@@ -12,9 +12,9 @@
 #include "nam/activations.h"
 #include "nam/dsp.h"
 #include "processor/AmpModelWindow.h"
-#include "processor/ModelRateAdapter.h"
+#include "dsp/ModelRateAdapter.h"
 #include "processor/NeuralModelLoading.h"
-#include "processor/VoicingEqDesign.h"
+#include "dsp/VoicingEqDesign.h"
 
 #include <algorithm>
 #include <atomic>

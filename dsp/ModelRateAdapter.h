@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/RealTime.h"
-#include "processor/CopyableLagrangeInterpolator.h"
-#include "processor/MirroredFifo.h"
+#include "dsp/CopyableLagrangeInterpolator.h"
+#include "dsp/MirroredFifo.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "processor/ModelRateAdapter.h"
+#include "dsp/ModelRateAdapter.h"
 
 #include <random>
 

@@ -1,4 +1,4 @@
-#include "processor/ModelRateAdapter.h"
+#include "dsp/ModelRateAdapter.h"
 
 #include <JuceHeader.h>
 

@@ -1,4 +1,4 @@
-#include "processor/ParameterTexts.h"
+#include "dsp/ParameterTexts.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "processor/ParameterTexts.h"
+#include "dsp/ParameterTexts.h"
 
 // Parameter makers shared by the layout steps. Every parameter carries version hint 1.
 namespace korvex::params
