@@ -1,0 +1,187 @@
+#include "dsp/effects/ContourEq.h"
+
+#include "dsp/effects/ContourWeights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+using namespace effects;
+
+void ContourEq::prepare (double fs, int maxBlock)
+{
+    sampleRate = fs;
+    const juce::dsp::ProcessSpec spec { fs, static_cast<juce::uint32> (std::max (maxBlock, 1)), 2 };
+    highPass.prepare (spec);
+    lowPass.prepare (spec);
+    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+
+    highPassCoef = lowPassCoef = smoothingCoefficient (40.0, fs);
+    highPassMixCoef = lowPassMixCoef = smoothingCoefficient (100.0, fs);
+    onCoef = smoothingCoefficient (125.0, fs);
+
+    for (int j = 0; j < numBands; ++j)
+        designBand (j, 0.0f);
+    lastGain = {};
+    bandActive = {};
+    anyActive = false;
+    makeUpGain = 1.0f;
+    reset();
+}
+
+void ContourEq::reset()
+{
+    for (auto& channel : bands)
+        for (auto& b : channel)
+            b.s1 = b.s2 = 0.0;
+    highPass.reset();
+    lowPass.reset();
+    onFade = 0.0f;
+    snapToTargets();
+}
+
+void ContourEq::snapToTargets()
+{
+    highPassSmoothed = highPassTarget;
+    lowPassSmoothed = lowPassTarget;
+    highPassMix = highPassTarget > 20.01f ? 1.0f : 0.0f;
+    lowPassMix = lowPassTarget >= 19999.9f ? 0.0f : 1.0f;
+    makeUpSmoothed = makeUpGain;
+    setCorners();
+}
+
+void ContourEq::Band::design (double fs, double freq, double q, double gainDb)
+{
+    // The cookbook peaking filter, as designPeakingBiquad, in double.
+    const double f = std::min (std::max (freq, 10.0), 0.49 * fs);
+    const double w0 = 2.0 * juce::MathConstants<double>::pi * f / fs;
+    const double alpha = std::sin (w0) * 0.5 / std::max (q, 0.05);
+    const double A = std::pow (10.0, gainDb * 0.025);
+    const double c = std::cos (w0);
+    const double a0 = 1.0 + alpha / A;
+    b0 = (1.0 + alpha * A) / a0;
+    b1 = a1 = -2.0 * c / a0;
+    b2 = (1.0 - alpha * A) / a0;
+    a2 = (1.0 - alpha / A) / a0;
+}
+
+void ContourEq::designBand (int j, float gainDb)
+{
+    auto& left = bands[0][static_cast<size_t> (j)];
+    left.design (sampleRate, centres[static_cast<size_t> (j)], 1.4, gainDb);
+    auto& right = bands[1][static_cast<size_t> (j)];
+    right.b0 = left.b0; right.b1 = left.b1; right.b2 = left.b2; right.a1 = left.a1; right.a2 = left.a2;
+}
+
+void ContourEq::update (const Controls& c)
+{
+    enabled = c.on;
+    highPassTarget = clampOr (finiteOr (c.highPass, 20.0f), 20.0f, 1000.0f);
+    lowPassTarget = clampOr (finiteOr (c.lowPass, 20000.0f), 1000.0f, 20000.0f);
+    bool changed = false;
+    if (c.irEnabled != irEnabled)
+    {
+        irEnabled = c.irEnabled;
+        changed = true;
+    }
+    for (int j = 0; j < numBands; ++j)
+    {
+        const auto k = static_cast<size_t> (j);
+        const float g = clampOr (finiteOr (c.gains[k], 0.0f), -12.0f, 12.0f);
+        if (std::abs (g - lastGain[k]) < 0.01f)
+            continue;
+        lastGain[k] = g;
+        const bool active = std::abs (g) > 0.05f;
+        // A band coming back starts from rest, not from what it held when it went flat.
+        if (active && ! bandActive[k])
+            for (auto& channel : bands)
+                channel[k].s1 = channel[k].s2 = 0.0;
+        bandActive[k] = active;
+        designBand (j, g);
+        changed = true;
+    }
+    if (changed)
+        updateCompensation();
+}
+
+void ContourEq::updateCompensation()
+{
+    anyActive = std::any_of (bandActive.begin(), bandActive.end(), [] (bool b) { return b; });
+    const auto& weights = contourMakeUpWeights[irEnabled ? 1 : 0];
+    const double fs = std::max (sampleRate, 1.0);
+    double weighted = 0.0, weightSum = 0.0;
+    for (int i = 0; i < 96; ++i)
+    {
+        const double f = 30.0 * std::pow (1600.0 / 3.0, i / 95.0);
+        // Points at or above Nyquist would read the response's mirror image.
+        if (f >= 0.5 * fs)
+            break;
+        const double w = 2.0 * juce::MathConstants<double>::pi * f / fs;
+        const std::complex<double> z1 = std::polar (1.0, -w), z2 = z1 * z1;
+        double power = 1.0;
+        for (int j = 0; j < numBands; ++j)
+        {
+            if (! bandActive[static_cast<size_t> (j)])
+                continue;
+            const auto& b = bands[0][static_cast<size_t> (j)];
+            const double den = std::norm (1.0 + b.a1 * z1 + b.a2 * z2);
+            if (den > 1.0e-20)
+                power *= std::norm (b.b0 + b.b1 * z1 + b.b2 * z2) / den;
+        }
+        weighted += weights[i] * power;
+        weightSum += weights[i];
+    }
+    const double mean = weightSum > 0.0 ? weighted / weightSum : 0.0;
+    makeUpGain = weightSum > 0.0 && mean > 1.0e-20 ? static_cast<float> (std::pow (mean, -0.265)) : 1.0f;
+}
+
+void ContourEq::setCorners()
+{
+    const auto limit = static_cast<float> (0.45 * sampleRate);
+    highPass.setCutoffFrequency (std::min (limit, highPassSmoothed));
+    lowPass.setCutoffFrequency (std::min (limit, lowPassSmoothed));
+}
+
+void ContourEq::process (float* const* channels, int numChannels, int numSamples)
+{
+    const int n = std::min (numChannels, 2);
+    if (n < 1 || (! enabled && onFade <= 1.0e-5f))
+        return;
+
+    const float onTarget = enabled ? 1.0f : 0.0f;
+    const float highMixTarget = highPassTarget > 20.01f ? 1.0f : 0.0f;
+    const float lowMixTarget = lowPassTarget < 19999.9f ? 1.0f : 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        onFade = smooth (onFade, onTarget, onCoef);
+        highPassSmoothed = smooth (highPassSmoothed, highPassTarget, highPassCoef);
+        lowPassSmoothed = smooth (lowPassSmoothed, lowPassTarget, lowPassCoef);
+        highPassMix = smooth (highPassMix, highMixTarget, highPassMixCoef);
+        lowPassMix = smooth (lowPassMix, lowMixTarget, lowPassMixCoef);
+        makeUpSmoothed = smooth (makeUpSmoothed, makeUpGain, highPassCoef);
+        const double makeUp = makeUpSmoothed;
+        if ((i & 15) == 0)
+            setCorners();
+
+        for (int c = 0; c < n; ++c)
+        {
+            const float x = finiteOrZero (channels[c][i]);
+            float y = x;
+            if (anyActive)
+            {
+                double v = x;
+                auto& channelBands = bands[static_cast<size_t> (c)];
+                for (int j = 0; j < numBands; ++j)
+                    if (bandActive[static_cast<size_t> (j)])
+                        v = channelBands[static_cast<size_t> (j)].process (v);
+                y = static_cast<float> (v * makeUp);
+            }
+            y += (highPass.processSample (c, y) - y) * highPassMix;
+            const float z = y + (lowPass.processSample (c, y) - y) * lowPassMix;
+            channels[c][i] = onFade * z + (1.0f - onFade) * x;
+        }
+    }
+    highPass.snapToZero();
+    lowPass.snapToZero();
+}

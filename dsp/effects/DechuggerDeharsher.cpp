@@ -1,0 +1,315 @@
+#include "dsp/effects/DechuggerDeharsher.h"
+
+#include "dsp/FilterDesign.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace effects;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+float centreOf (int k) { return static_cast<float> (1000.0 * std::pow (2.0, (k - 1) / 6.0)); }
+} // namespace
+
+DechuggerDeharsher::DechuggerDeharsher()
+{
+    for (int k = 0; k < numBands; ++k)
+    {
+        bandCentre[static_cast<size_t> (k)] = centreOf (k);
+        bandFrequency[static_cast<size_t> (k)].store (centreOf (k), std::memory_order_relaxed);
+        bandCutDb[static_cast<size_t> (k)].store (0.0f, std::memory_order_relaxed);
+    }
+}
+
+void DechuggerDeharsher::prepare (double fsIn, int)
+{
+    const auto fs = static_cast<float> (fsIn);
+    sampleRate = fs;
+    publishedSampleRate.store (fs, std::memory_order_relaxed);
+    attackCoef = static_cast<float> (std::exp (-200.0 / fsIn));
+    releaseCoef = static_cast<float> (std::exp (-10.0 / fsIn));
+    for (int i = 0; i < fftSize; ++i)
+        window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * pi * i / fftSize));
+    cutUpCoef = static_cast<float> (1.0 - std::exp (-21333.334 / fsIn));
+    cutDownCoef = static_cast<float> (1.0 - std::exp (-2844.4443 / fsIn));
+
+    maxBin = 0;
+    for (int k = 0; k < numBands; ++k)
+    {
+        const float c = centreOf (k);
+        const double b = c * static_cast<double> (fftSize) / fsIn;
+        auto& bins = bandBins[static_cast<size_t> (k)];
+        bins.lowBin = std::clamp (static_cast<int> (std::ceil (b * std::pow (2.0, -1.0 / 12.0))), 1, 1022);
+        bins.highBin = std::max (std::min (static_cast<int> (std::floor (b * std::pow (2.0, 1.0 / 12.0))), 1022), bins.lowBin);
+        bins.neighbourhood = std::max (static_cast<int> (std::lround (0.24 * b)), 5);
+        maxBin = std::max (maxBin, std::min (bins.highBin + bins.neighbourhood, 1023));
+        bandCentre[static_cast<size_t> (k)] = c;
+        bandFrequency[static_cast<size_t> (k)].store (c, std::memory_order_relaxed);
+    }
+    reset();
+}
+
+void DechuggerDeharsher::reset()
+{
+    for (auto& f : dechugFilter)
+        f.clear();
+    dechugEnvelope = 0.0f;
+    dechugGainReduction = 0.0f;
+    dechugGainReductionDb.exchange (0.0f);
+    lastDechugBand = -1.0f;
+    clearDeharsh();
+    dechugHasState = false;
+}
+
+void DechuggerDeharsher::update (const Controls& c)
+{
+    const bool post = ! c.postBypass;
+    const float chugAmount = clamp01 (finiteOr (c.dechugAmount, 0.0f));
+    const float harshAmount = clamp01 (finiteOr (c.deharshAmount, 0.0f));
+    dechugActive = post && c.dechugOn && chugAmount > 0.0f;
+    deharshActive = post && c.deharshOn && harshAmount > 0.0f;
+    deharshAmount = harshAmount;
+    dechugBand = clampOr (finiteOr (c.dechugBand, 315.0f), 100.0f, 500.0f);
+    dechugThresholdDb = -48.0f * chugAmount;
+    deharshBand = clampOr (finiteOr (c.deharshBand, 4000.0f), 1000.0f, 16000.0f);
+}
+
+void DechuggerDeharsher::process (float* const* channels, int numChannels, int numSamples)
+{
+    if (dechugActive)
+        processDechug (channels, numChannels, numSamples);
+    else if (dechugHasState)
+        clearDechug();
+    if (deharshActive)
+        processDeharsh (channels, numChannels, numSamples);
+    else if (deharshHasState)
+        clearDeharsh();
+}
+
+void DechuggerDeharsher::clearDechug()
+{
+    for (auto& f : dechugFilter)
+        f.clear();
+    dechugEnvelope = 0.0f;
+    dechugGainReduction = 0.0f;
+    dechugGainReductionDb.exchange (0.0f);
+    dechugHasState = false;
+}
+
+void DechuggerDeharsher::processDechug (float* const* channels, int numChannels, int numSamples)
+{
+    const int n = std::min (numChannels, 2);
+    if (n < 1)
+        return;
+    if (dechugBand != lastDechugBand)
+    {
+        designBandPassBiquad (dechugFilter[0].coefficients(), sampleRate, dechugBand, 1.35f);
+        dechugFilter[1].copyCoefficients (dechugFilter[0]);
+        lastDechugBand = dechugBand;
+    }
+    dechugHasState = true;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float x[2] {}, b[2] {};
+        float p = 0.0f;
+        for (int c = 0; c < n; ++c)
+        {
+            x[c] = finiteOrZero (channels[c][i]);
+            b[c] = dechugFilter[static_cast<size_t> (c)].process (x[c]);
+            p = std::max (p, std::abs (b[c]));
+        }
+        const float a = dechugEnvelope < p ? attackCoef : releaseCoef;
+        dechugEnvelope = flush ((1.0f - a) * p + a * dechugEnvelope);
+        const float level = dechugEnvelope > 0.0f ? std::max (20.0f * std::log10 (dechugEnvelope), -100.0f) : -100.0f;
+        dechugGainReduction = flush (attackCoef * dechugGainReduction
+                                     + (1.0f - attackCoef) * 0.5f * std::max (0.0f, level - dechugThresholdDb));
+        const float g = dechugGainReduction > 0.0f ? std::pow (10.0f, -0.05f * dechugGainReduction) : 1.0f;
+        for (int c = 0; c < n; ++c)
+            channels[c][i] = x[c] + (g - 1.0f) * b[c];
+    }
+    dechugGainReductionDb.store (dechugGainReduction, std::memory_order_relaxed);
+}
+
+void DechuggerDeharsher::clearDeharsh()
+{
+    deharshHasState = false;
+    activeCount = 0;
+    // The history copy stays aligned to the analysis hop only when both restart together.
+    hopCount = 0;
+    historyWritePos = 0;
+    for (auto& h : history)
+        h.fill (0.0f);
+    bandCutSmoothed.fill (0.0f);
+    for (auto& channel : bandFilters)
+        for (auto& f : channel)
+            f.clear();
+    for (auto& cut : bandCutDb)
+        cut.store (0.0f, std::memory_order_relaxed);
+}
+
+void DechuggerDeharsher::processDeharsh (float* const* channels, int numChannels, int numSamples)
+{
+    const int n = std::min (numChannels, 2);
+    if (n < 1)
+        return;
+    deharshHasState = true;
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int length = std::min (numSamples - start, hop - hopCount);
+        for (int c = 0; c < n; ++c)
+        {
+            float* samples = channels[c] + start;
+            auto& h = history[static_cast<size_t> (c)];
+            for (int i = 0; i < length; ++i)
+            {
+                samples[i] = finiteOrZero (samples[i]);
+                h[static_cast<size_t> ((historyWritePos + i) & (fftSize - 1))] = samples[i];
+            }
+            auto& filters = bandFilters[static_cast<size_t> (c)];
+            for (int a = 0; a < activeCount; ++a)
+            {
+                auto& f = filters[static_cast<size_t> (activeBands[static_cast<size_t> (a)])];
+                for (int i = 0; i < length; ++i)
+                    samples[i] = f.process (samples[i]);
+            }
+        }
+        hopCount += length;
+        historyWritePos = (historyWritePos + length) & (fftSize - 1);
+        start += length;
+        if (hopCount >= hop)
+        {
+            hopCount = 0;
+            analyseDeharsh (n);
+        }
+    }
+}
+
+void DechuggerDeharsher::addPower (const std::array<float, fftSize>& samples, float scale)
+{
+    for (int i = 0; i < fftSize; ++i)
+        frame[static_cast<size_t> (i)] = samples[static_cast<size_t> ((historyWritePos + i) & (fftSize - 1))] * window[static_cast<size_t> (i)];
+    fft.forward (frame.data(), fftRe.data(), fftIm.data());
+    for (int k = 1; k <= maxBin; ++k)
+    {
+        const auto p = static_cast<size_t> (fft.binPosition (k));
+        power[static_cast<size_t> (k)] += scale * (fftRe[p] * fftRe[p] + fftIm[p] * fftIm[p]);
+    }
+}
+
+void DechuggerDeharsher::analyseDeharsh (int n)
+{
+    std::fill (power.begin(), power.end(), 0.0f);
+    if (n == 2 && std::memcmp (history[0].data(), history[1].data(), sizeof (history[0])) == 0)
+        addPower (history[0], 2.0f);
+    else
+        for (int c = 0; c < n; ++c)
+            addPower (history[static_cast<size_t> (c)], 1.0f);
+
+    prefixPower[0] = prefixPower[1] = 0.0;
+    for (int k = 1; k <= maxBin; ++k)
+        prefixPower[static_cast<size_t> (k + 1)] = prefixPower[static_cast<size_t> (k)] + power[static_cast<size_t> (k)];
+    auto sumOf = [this] (int a, int b) { return b > a ? prefixPower[static_cast<size_t> (b)] - prefixPower[static_cast<size_t> (a)] : 0.0; };
+
+    const float fs = sampleRate;
+    const float amount = deharshAmount;
+    float total = 0.0f;
+    activeCount = 0;
+    for (int k = 0; k < numBands; ++k)
+    {
+        const auto kk = static_cast<size_t> (k);
+        const auto& bins = bandBins[kk];
+        int l = bins.lowBin;
+        for (int j = bins.lowBin + 1; j <= bins.highBin; ++j)
+            if (power[static_cast<size_t> (j)] > power[static_cast<size_t> (l)])
+                l = j;
+        const float P = power[static_cast<size_t> (l)];
+        const float f = static_cast<float> (l) * fs / static_cast<float> (fftSize);
+
+        float target = 0.0f;
+        if (P >= power[static_cast<size_t> (l - 1)] && P >= power[static_cast<size_t> (l + 1)] && bandCentre[kk] < 0.46f * fs)
+        {
+            const int r = bins.neighbourhood;
+            const int lo = std::max (l - r, 1);
+            const int hi = std::min (l + r + 1, 1024);
+            const int leftEnd = std::max (lo, l - 2), rightStart = std::min (l + 3, hi);
+            const int count = (leftEnd - lo) + (hi - rightStart);
+            const double M = (sumOf (lo, leftEnd) + sumOf (rightStart, hi)) / (count < 2 ? 1 : count);
+            const double prominence = 10.0 * std::log10 ((P + 1.0e-12) / (M + 1.0e-12)) - (14.0 - 12.0 * amount);
+            const double level = 10.0 * std::log10 (std::max (P * std::pow (2.0, -18.0) / n, 1.0e-12)) - (-15.0 - 40.0 * amount);
+            const double c = std::clamp (0.7 * std::min (prominence, level), 0.0, 15.0 * amount);
+            const double octaves = std::log2 (f / deharshBand);
+            const double weight = std::exp (-0.7086168 * octaves * octaves);
+            target = static_cast<float> (std::min (weight * c, 12.0));
+        }
+
+        float& s = bandCutSmoothed[kk];
+        s = flush (s + (target - s) * (target > s ? cutUpCoef : cutDownCoef));
+        if (target > 0.01f)
+            bandFrequency[kk].store (f, std::memory_order_relaxed);
+
+        if ((s < 0.01f && target == 0.0f) || ! (s > 0.0f))
+        {
+            s = 0.0f;
+            for (auto& channel : bandFilters)
+                channel[kk].clear();
+            bandCutDb[kk].store (0.0f, std::memory_order_relaxed);
+        }
+        else
+        {
+            activeBands[static_cast<size_t> (activeCount++)] = k;
+            total += s;
+        }
+    }
+
+    const float F = total > 12.0f ? designDeharshFilters() : 1.0f;
+    for (int a = 0; a < activeCount; ++a)
+    {
+        const auto h = static_cast<size_t> (activeBands[static_cast<size_t> (a)]);
+        const float u = F * bandCutSmoothed[h];
+        const float freq = std::clamp (bandFrequency[h].load (std::memory_order_relaxed), 10.0f, 0.49f * fs);
+        designPeakingBiquad (bandFilters[0][h].coefficients(), fs, freq, 7.0f, -u);
+        bandFilters[1][h].copyCoefficients (bandFilters[0][h]);
+        bandCutDb[h].store (u, std::memory_order_relaxed);
+    }
+}
+
+float DechuggerDeharsher::designDeharshFilters() const
+{
+    std::array<double, numBands> T {};
+    const double fs = sampleRate;
+    for (int a = 0; a < activeCount; ++a)
+    {
+        const auto h = static_cast<size_t> (activeBands[static_cast<size_t> (a)]);
+        const double f = std::clamp (static_cast<double> (bandFrequency[h].load (std::memory_order_relaxed)), 10.0, 0.49 * fs);
+        T[static_cast<size_t> (a)] = std::tan (pi * f / fs);
+    }
+    auto shape = [] (double y, double t)
+    {
+        const double q = y / t - t / y;
+        const double v = 49.0 * q * q;
+        return std::max (0.5 / (3.9810717 * v + 1.0) + 1.9905359 / (v + 3.9810717), 1.0 / (v + 1.0));
+    };
+
+    double A = 12.0;
+    for (int j = 1; j < activeCount; ++j)
+    {
+        const double t0 = T[static_cast<size_t> (j - 1)];
+        const double step = (T[static_cast<size_t> (j)] - t0) / 4.0;
+        for (int q = 1; q <= 4; ++q)
+        {
+            const double before = t0 + (q - 1) * step, at = t0 + q * step;
+            double S = 0.0;
+            for (int l = 0; l < activeCount; ++l)
+                S += shape (l < j ? before : at, T[static_cast<size_t> (l)])
+                     * bandCutSmoothed[static_cast<size_t> (activeBands[static_cast<size_t> (l)])];
+            A = std::max (A, S);
+        }
+    }
+    return static_cast<float> (12.0 / A);
+}
