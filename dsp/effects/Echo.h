@@ -21,6 +21,9 @@ public:
         double bpm = 120.0; // the tempo, already limited to 20..400
     };
 
+    // How long the repeats of these settings take to fall by 60 dB (0 while off).
+    static double tailSeconds (const Controls& c);
+
     void prepare (double sampleRate, int maxBlock = 0);
     void reset();
     // Hands in the block's settings; the tone filters are redesigned only when the tone moves.

@@ -179,3 +179,44 @@ TEST (Echo, MonoRepeatsAreToneFilteredAndOffPassesUntouched)
     e.process (ch, 1, static_cast<int> (out.size()));
     EXPECT_EQ (in, out);
 }
+
+TEST (Echo, TailCoversTheRepeatsUntilTheyFallBy60dB)
+{
+    const double rate = 48000.0;
+    struct Case { float time, feedback; bool sync; };
+    for (const Case k : { Case { 0.5f, 0.7f, false }, Case { 0.2f, 0.0f, false }, Case { 0.4f, 0.5f, true } })
+    {
+        Echo e;
+        auto c = wetOnly();
+        c.time = k.time;
+        c.feedback = k.feedback;
+        c.sync = k.sync;
+        c.mod = true;
+        c.numChannels = 1;
+        start (e, rate, c);
+        const double tail = Echo::tailSeconds (c);
+        std::vector<float> s (static_cast<size_t> (rate * (tail + 1.0)));
+        const auto burst = noise (480, 0.5f, 9);
+        std::copy (burst.begin(), burst.end(), s.begin());
+        float* ch[1] { s.data() };
+        for (size_t done = 0; done < s.size(); done += 512)
+        {
+            ch[0] = s.data() + done;
+            e.process (ch, 1, static_cast<int> (std::min<size_t> (512, s.size() - done)));
+        }
+        float peak = 0.0f;
+        size_t last = 0;
+        for (size_t i = 480; i < s.size(); ++i)
+            peak = std::max (peak, std::abs (s[i]));
+        for (size_t i = 480; i < s.size(); ++i)
+            if (std::abs (s[i]) > 0.001f * peak)
+                last = i;
+        // Counted from the end of the burst.
+        const double measured = static_cast<double> (last - 480) / rate;
+        EXPECT_LE (measured, tail) << k.time << ", " << k.feedback;
+        EXPECT_GT (measured, 0.5 * tail) << k.time << ", " << k.feedback;
+    }
+    auto off = wetOnly();
+    off.on = false;
+    EXPECT_EQ (Echo::tailSeconds (off), 0.0);
+}
