@@ -17,12 +17,11 @@ double Echo::tailSeconds (const Controls& c)
     if (! c.on || ! (clamp01 (finiteOr (c.mix, 0.3f)) > 0.0f))
         return 0.0;
     const double bpm = std::isfinite (c.bpm) && c.bpm > 1.0 ? c.bpm : 120.0;
-    // The line holds six seconds; the wobble can stretch a repeat by 1.65 ms.
-    const double d = std::min (echoDelaySeconds (clamp01 (finiteOr (c.time, 0.35f)), c.sync, bpm), 6.0) + 0.00165;
+    // The line holds six seconds.
+    const double d = std::min (echoDelaySeconds (clamp01 (finiteOr (c.time, 0.35f)), c.sync, bpm), 6.0);
     const double g = clamp01 (finiteOr (c.feedback, 0.35f)) * 0.99;
     const double repeats = g > 1.0e-4 ? std::ceil (std::log (0.001) / std::log (g)) + 1.0 : 1.0;
-    // The tone band rings on for a few milliseconds after the last repeat.
-    return repeats * d + 0.05;
+    return repeats * d;
 }
 
 void Echo::prepare (double fs, int)

@@ -21,7 +21,8 @@ public:
         double bpm = 120.0; // the tempo, already limited to 20..400
     };
 
-    // How long the repeats of these settings take to fall by 60 dB (0 while off).
+    // How long the repeats of these settings take to fall by 60 dB (0 while off); the tone band's
+    // few milliseconds of ringing after the last repeat are left to the chain's own allowance.
     static double tailSeconds (const Controls& c);
 
     void prepare (double sampleRate, int maxBlock = 0);
