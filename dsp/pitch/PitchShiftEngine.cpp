@@ -1,0 +1,357 @@
+#include "dsp/pitch/PitchShiftEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+void flush (float& v)
+{
+    if (std::abs (v) < 1.0e-20f)
+        v = 0.0f;
+}
+} // namespace
+
+void PitchShiftEngine::prepare (double sampleRate, int numChannels)
+{
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+    {
+        reset();
+        prepared = false;
+        return;
+    }
+    fs = std::clamp (sampleRate, 8000.0, 768000.0);
+    defaultPeriod = 0.024 * fs;
+    maxPeriod = 0.06 * fs;
+    channels = std::clamp (numChannels, 1, 2);
+
+    grainLength = std::max (8, static_cast<int> (std::lround (0.002 * fs)));
+    minDistance = grainLength + 4;
+
+    const auto wanted = static_cast<std::uint64_t> (std::floor (0.16 * fs + 256.0));
+    std::uint64_t size = 2;
+    while (size < wanted)
+        size <<= 1;
+    ringMask = size - 1;
+    for (auto& r : ring)
+        r.assign (static_cast<size_t> (size), 0.0f);
+
+    decimation = std::max (1, static_cast<int> (std::lround (fs / 4000.0)));
+    analysisRate = fs / decimation;
+    minLag = std::max (2, static_cast<int> (std::ceil (0.002 * analysisRate)));
+    maxLag = std::min (300, static_cast<int> (std::floor (0.06 * analysisRate)));
+    analysisHop = std::max (8, static_cast<int> (std::lround (0.016 * analysisRate)));
+
+    highBandCoefficient = static_cast<float> (1.0 - std::exp (-2.0 * pi * 1800.0 / fs));
+    highBandFastCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.001 * analysisRate)));
+    highBandSlowCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.012 * analysisRate)));
+    antiAliasCoefficient = static_cast<float> (1.0 - std::exp (-2.0 * pi * 900.0 / fs));
+    levelFastCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.002 * analysisRate)));
+    levelSlowCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.03 * analysisRate)));
+
+    for (size_t i = 0; i < crossfadeTable.size(); ++i)
+    {
+        const double s = std::sin (static_cast<double> (i) * (pi / 2.0) / 2048.0);
+        crossfadeTable[i] = static_cast<float> (s * s);
+    }
+    grainWindow.assign (static_cast<size_t> (grainLength), 0.0f);
+    for (int j = 0; j < grainLength; ++j)
+    {
+        const double p = static_cast<double> (j) / grainLength * 2048.0;
+        const int k = std::min (static_cast<int> (std::floor (p)), 2047);
+        const auto t0 = crossfadeTable[static_cast<size_t> (k)], t1 = crossfadeTable[static_cast<size_t> (k + 1)];
+        grainWindow[static_cast<size_t> (j)] = static_cast<float> (t0 + (t1 - t0) * (p - k));
+    }
+    for (int j = -12; j <= 12; ++j)
+        ratioTable[static_cast<size_t> (j + 12)] = std::pow (2.0, j / 12.0);
+
+    prepared = true;
+    reset();
+}
+
+void PitchShiftEngine::reset()
+{
+    for (auto& r : ring)
+        std::fill (r.begin(), r.end(), 0.0f);
+    for (auto& h : history)
+        std::fill (std::begin (h), std::end (h), 0.0f);
+    for (auto& a : antiAlias)
+        std::fill (std::begin (a), std::end (a), 0.0f);
+    highBand[0] = highBand[1] = 0.0f;
+    highBandSum = highBandFast = highBandSlow = 0.0f;
+    levelFast = levelSlow = 0.0f;
+    highBandHoldOff = levelHoldOff = 0;
+    highBandAbove = false;
+    highBandRiseIndex = 0;
+
+    period = candidatePeriod = defaultPeriod;
+    writePos = 0;
+    historyWrite = historyFill = 0;
+    decimationPhase = hopCounter = confirmCount = crossfadePos = 0;
+    lockRuns = keepRuns = levelRiseAge = onsetAge = 0;
+    sampleCount = levelOnsetCount = onsetCount = lastOnsetIndex = 0;
+    refineScore = 0.0;
+    readPos[0] = readPos[1] = 0.0;
+    ratio = 1.0;
+    appliedSemitones = noSemitones;
+    activeHead = 0;
+    locked = refineAtEdge = onsetPending = levelRising = crossfading = false;
+    needsStart = true;
+}
+
+double PitchShiftEngine::distanceBehindWrite (double x) const
+{
+    const double d = static_cast<double> (writePos) - x;
+    return d < 0.0 ? d + static_cast<double> (ringMask + 1) : d;
+}
+
+double PitchShiftEngine::wrapPosition (double x) const
+{
+    const auto n = static_cast<double> (ringMask + 1);
+    if (x < 0.0)
+        x += n;
+    if (x >= n)
+        x -= n;
+    return x;
+}
+
+double PitchShiftEngine::headDistance (int h) const
+{
+    return distanceBehindWrite (readPos[h & 1]);
+}
+
+float PitchShiftEngine::readHead (int c, double x) const
+{
+    const double i = std::floor (x);
+    const auto k = static_cast<std::uint64_t> (i);
+    const float* r = ring[c].data();
+    const float a = r[k & ringMask];
+    const float b = r[(k + 1) & ringMask];
+    return a + (b - a) * static_cast<float> (x - i);
+}
+
+void PitchShiftEngine::registerOnset (std::int64_t back)
+{
+    back = std::max<std::int64_t> (back, 0);
+    const std::uint64_t index = static_cast<std::uint64_t> (back) > sampleCount ? 0 : sampleCount - static_cast<std::uint64_t> (back);
+    if (onsetCount > 0 && index < lastOnsetIndex + static_cast<std::uint64_t> (std::floor (0.02 * fs)))
+        return;
+    lastOnsetIndex = index;
+    ++onsetCount;
+    if (ratio < 1.0 || (ratio > 1.0 && onsetCount >= 2))
+    {
+        onsetPending = true;
+        onsetAge = static_cast<int> (back);
+    }
+}
+
+void PitchShiftEngine::analyse()
+{
+    decimationPhase = 0;
+    const float e = highBandSum / static_cast<float> (decimation);
+    highBandSum = 0.0f;
+    highBandFast += (e - highBandFast) * highBandFastCoefficient;
+    highBandSlow += (e - highBandSlow) * highBandSlowCoefficient;
+    flush (highBandFast);
+    flush (highBandSlow);
+
+    const bool above = e > 1.0e-12f && e > 2.0f * highBandSlow;
+    if (above && ! highBandAbove)
+        highBandRiseIndex = sampleCount >= static_cast<std::uint64_t> (decimation - 1) ? sampleCount - static_cast<std::uint64_t> (decimation - 1) : 0;
+    highBandAbove = above;
+
+    if (highBandHoldOff > 0)
+        --highBandHoldOff;
+    if (highBandFast > 1.0e-10f && highBandFast > 6.0f * highBandSlow && highBandHoldOff == 0)
+    {
+        highBandHoldOff = static_cast<int> (std::floor (0.02 * analysisRate));
+        if (levelOnsetCount != 0)
+            registerOnset (above ? static_cast<std::int64_t> (sampleCount - highBandRiseIndex) : 0);
+    }
+
+    float v = 0.0f;
+    for (int c = 0; c < channels; ++c)
+    {
+        for (auto& s : antiAlias[c])
+            flush (s);
+        flush (highBand[c]);
+        const float y = antiAlias[c][3];
+        history[c][historyWrite] = y;
+        v += y * y;
+    }
+    historyWrite = (historyWrite + 1) % historySize;
+    historyFill = std::min (historyFill + 1, historySize);
+
+    levelFast += (v - levelFast) * levelFastCoefficient;
+    levelSlow += (v - levelSlow) * levelSlowCoefficient;
+    flush (levelFast);
+    flush (levelSlow);
+
+    if (v > 1.0e-10f && v > 2.0f * levelSlow)
+    {
+        if (! levelRising)
+        {
+            levelRiseAge = 0;
+            levelRising = true;
+        }
+    }
+    else
+    {
+        levelRising = false;
+    }
+
+    if (levelHoldOff > 0)
+        --levelHoldOff;
+    if (levelFast > 1.0e-8f && levelFast > 8.0f * levelSlow && levelHoldOff == 0)
+    {
+        ++levelOnsetCount;
+        period = defaultPeriod;
+        confirmCount = 0;
+        locked = false;
+        keepRuns = 0;
+        levelHoldOff = static_cast<int> (std::floor (0.05 * analysisRate));
+        registerOnset (levelRising ? levelRiseAge : 0);
+    }
+
+    if (++hopCounter >= analysisHop)
+    {
+        hopCounter = 0;
+        if (levelFast < 1.0e-12f)
+        {
+            period = defaultPeriod;
+            locked = false;
+            keepRuns = 0;
+        }
+        else if (levelHoldOff == 0 && historyFill >= minLag + window)
+        {
+            trackPeriod();
+        }
+    }
+}
+
+void PitchShiftEngine::startCrossfade (double behindWrite)
+{
+    readPos[1 - activeHead] = wrapPosition (static_cast<double> (writePos) - behindWrite);
+    crossfading = true;
+    crossfadePos = 0;
+}
+
+void PitchShiftEngine::processSample (int semitones, const float in[2], float out[2])
+{
+    if (semitones != appliedSemitones && ! crossfading)
+    {
+        appliedSemitones = std::clamp (semitones, -12, 12);
+        ratio = ratioTable[static_cast<size_t> (appliedSemitones + 12)];
+    }
+
+    // A non-finite sample enters as silence: it would stay in the ring and the followers for good.
+    float x[2] { 0.0f, 0.0f };
+    for (int c = 0; c < channels; ++c)
+    {
+        x[c] = std::isfinite (in[c]) ? in[c] : 0.0f;
+        ring[c][writePos] = x[c];
+    }
+
+    if (levelRising)
+        levelRiseAge = std::min (levelRiseAge + 1, 1000000);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        float* s = antiAlias[c];
+        s[0] += (x[c] - s[0]) * antiAliasCoefficient;
+        s[1] += (s[0] - s[1]) * antiAliasCoefficient;
+        s[2] += (s[1] - s[2]) * antiAliasCoefficient;
+        s[3] += (s[2] - s[3]) * antiAliasCoefficient;
+        const float h = x[c] - s[0];
+        highBand[c] += (h - highBand[c]) * highBandCoefficient;
+        const float hi = h - highBand[c];
+        highBandSum += hi * hi;
+    }
+
+    if (++decimationPhase >= decimation)
+        analyse();
+
+    if (onsetPending && ratio == 1.0)
+        onsetPending = false;
+
+    if (needsStart)
+    {
+        readPos[0] = readPos[1] = wrapPosition (static_cast<double> (writePos) - minDistance - defaultPeriod);
+        needsStart = false;
+    }
+
+    bool mixing = crossfading;
+    if (! crossfading)
+    {
+        if (onsetPending)
+        {
+            const double y = onsetAge;
+            const double d = distanceBehindWrite (readPos[activeHead]);
+            const bool blocked = onsetCount >= 2 && y >= d;
+            const bool allowed = ratio < 1.0 || d - y > (grainLength - 1) * ratio + 1.0;
+            if (! blocked && allowed && 0.0085 * fs - y > grainLength)
+            {
+                const double target = 0.0085 * fs * ratio + y * (1.0 - ratio);
+                if (target + grainLength * std::min (1.0 - ratio, 0.0) >= minDistance)
+                    startCrossfade (target);
+            }
+            onsetPending = false;
+        }
+
+        if (! crossfading)
+        {
+            const double d = distanceBehindWrite (readPos[activeHead]);
+            const double p = std::clamp (period, 0.002 * fs, maxPeriod);
+            if (ratio > 1.0 && d <= minDistance + grainLength * (ratio - 1.0))
+            {
+                double jump = d + p;
+                const auto sinceOnset = static_cast<double> (sampleCount) - static_cast<double> (lastOnsetIndex);
+                if (onsetCount > 0 && d <= sinceOnset)
+                    jump = std::min (jump, std::max (sinceOnset - 0.006 * fs, d + grainLength * (ratio - 1.0)));
+                startCrossfade (jump);
+            }
+            else if (ratio < 1.0 && d >= minDistance + p)
+            {
+                startCrossfade (d - p);
+            }
+        }
+        mixing = crossfading;
+    }
+
+    if (mixing)
+    {
+        const float w = grainWindow[static_cast<size_t> (crossfadePos)];
+        for (int c = 0; c < channels; ++c)
+        {
+            const float a = readHead (c, readPos[activeHead]);
+            const float b = readHead (c, readPos[1 - activeHead]);
+            out[c] = a + (b - a) * w;
+        }
+    }
+    else
+    {
+        for (int c = 0; c < channels; ++c)
+            out[c] = readHead (c, readPos[activeHead]);
+    }
+    if (channels == 1)
+        out[1] = 0.0f;
+
+    readPos[activeHead] = wrapPosition (readPos[activeHead] + ratio);
+    if (crossfading)
+    {
+        readPos[1 - activeHead] = wrapPosition (readPos[1 - activeHead] + ratio);
+        if (++crossfadePos >= grainLength)
+        {
+            crossfadePos = 0;
+            activeHead = 1 - activeHead;
+            crossfading = false;
+        }
+    }
+
+    writePos = (writePos + 1) & ringMask;
+    if (onsetPending)
+        ++onsetAge;
+    ++sampleCount;
+}

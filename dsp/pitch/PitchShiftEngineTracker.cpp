@@ -1,0 +1,252 @@
+// The period tracker of PitchShiftEngine: a normalised-correlation search on the decimated history,
+// refined at full rate on the ring, with a lock, re-checks and a two-search confirmation.
+#include "dsp/pitch/PitchShiftEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Parabolic peak offset through three scores, held to half a lag.
+double parabolaOffset (double a, double best, double b)
+{
+    const double curve = a - 2.0 * best + b;
+    return curve < -1.0e-8 ? std::clamp (0.5 * (a - b) / curve, -0.5, 0.5) : 0.0;
+}
+} // namespace
+
+double PitchShiftEngine::refinePeriod (double p, bool wide)
+{
+    const int d = decimation;
+    const auto mask = ringMask;
+    const auto w = writePos;
+
+    double energy = 0.0;
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < window; ++i)
+        {
+            const double v = ring[c][(w - static_cast<std::uint64_t> (i * d)) & mask];
+            energy += v * v;
+        }
+    if (energy < 1.0e-12)
+        return p;
+
+    const int centre = static_cast<int> (std::lround (p));
+    const int first = centre - d - 1; // the cache spans centre - d - 1 .. centre + d + 1
+    double cache[2 * 192 + 3];
+    bool known[2 * 192 + 3] {};
+    auto score = [&] (int lag)
+    {
+        const auto slot = static_cast<size_t> (lag - first);
+        if (! known[slot])
+        {
+            double cross = 0.0, lagged = 0.0;
+            for (int c = 0; c < channels; ++c)
+            {
+                const float* r = ring[c].data();
+                for (int i = 0; i < window; ++i)
+                {
+                    const auto at = w - static_cast<std::uint64_t> (i * d);
+                    const double x = r[at & mask];
+                    const double y = r[(at - static_cast<std::uint64_t> (lag)) & mask];
+                    cross += x * y;
+                    lagged += y * y;
+                }
+            }
+            cache[slot] = lagged < 1.0e-12 ? -1.0 : cross / std::sqrt (energy * lagged);
+            known[slot] = true;
+        }
+        return cache[slot];
+    };
+
+    const int top = static_cast<int> (std::floor (maxPeriod));
+    auto search = [&] (int span, double& best, int& bestLag)
+    {
+        for (int k = centre - span; k <= centre + span; ++k)
+        {
+            if (k <= 3 || k > top)
+                continue;
+            const double s = score (k);
+            if (s > best)
+            {
+                best = s;
+                bestLag = k;
+            }
+        }
+    };
+
+    double best = score (centre);
+    int bestLag = centre;
+    const int span = wide && d > 1 ? 2 : d;
+    search (span, best, bestLag);
+    if (wide && span < d && (bestLag == centre - span || bestLag == centre + span || best < 0.92))
+    {
+        best = score (centre);
+        bestLag = centre;
+        search (d, best, bestLag);
+    }
+
+    const double a = score (bestLag - 1), b = score (bestLag + 1);
+    const double delta = parabolaOffset (a, best, b);
+    refineScore = best - 0.25 * (a - b) * delta;
+    refineAtEdge = ! (centre - d < bestLag && bestLag < centre + d);
+    return bestLag + delta;
+}
+
+void PitchShiftEngine::trackPeriod()
+{
+    double r = period;
+    double keepScore = -1.0;
+    bool passed = false, strong = false;
+
+    if (locked)
+    {
+        r = refinePeriod (period, true);
+        keepScore = refineScore;
+        if (! refineAtEdge && refineScore >= 0.85 && std::abs (r - period) < decimation)
+        {
+            passed = true;
+            if (refineScore >= 0.92)
+            {
+                strong = true;
+                if (lockRuns < 7)
+                {
+                    keepRuns = 0;
+                    ++lockRuns;
+                    period = candidatePeriod = r;
+                    return;
+                }
+            }
+        }
+    }
+    lockRuns = 0;
+
+    // Full search on the history, newest sample first.
+    const int reach = std::min (historyFill - window, maxLag);
+    constexpr int maxSamples = 300 + window;
+    float x[2][maxSamples];
+    double prefix[maxSamples + 1];
+    prefix[0] = 0.0;
+    for (int i = 0; i < reach + window; ++i)
+    {
+        const int at = (historyWrite - 1 - i + 2 * historySize) % historySize;
+        double e = 0.0;
+        for (int c = 0; c < channels; ++c)
+        {
+            x[c][i] = history[c][at];
+            e += static_cast<double> (x[c][i]) * x[c][i];
+        }
+        prefix[i + 1] = prefix[i] + e;
+    }
+    const double e0 = prefix[window];
+    if (e0 < 1.0e-12)
+        return;
+
+    double cache[300 + 1];
+    bool known[300 + 1] {};
+    auto score = [&] (int lag)
+    {
+        if (! known[lag])
+        {
+            const double lagged = prefix[lag + window] - prefix[lag];
+            double cross = 0.0;
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < window; ++i)
+                    cross += static_cast<double> (x[c][i]) * x[c][i + lag];
+            cache[lag] = lagged < 1.0e-12 ? -1.0 : cross / std::sqrt (e0 * lagged);
+            known[lag] = true;
+        }
+        return cache[lag];
+    };
+
+    Candidate kept[4] { { -2.0, 0 }, { -2.0, 0 }, { -2.0, 0 }, { -2.0, 0 } };
+    for (int k = minLag; k <= reach; k += 2)
+    {
+        const double s = score (k);
+        for (int slot = 0; slot < 4; ++slot)
+            if (s > kept[slot].score)
+            {
+                for (int m = 3; m > slot; --m)
+                    kept[m] = kept[m - 1];
+                kept[slot] = { s, k };
+                break;
+            }
+    }
+
+    double best = -2.0;
+    double bestLag = defaultPeriod / decimation;
+    for (const auto& candidate : kept)
+    {
+        if (candidate.score < -1.0)
+            continue;
+        double s = candidate.score;
+        int k = candidate.lag;
+        const int centre = k;
+        for (int j = std::max (minLag, centre - 2); j <= std::min (reach, centre + 2); ++j)
+            if (score (j) > s)
+            {
+                s = score (j);
+                k = j;
+            }
+        double lag = k;
+        if (minLag < k && k < reach)
+            lag += parabolaOffset (score (k - 1), s, score (k + 1));
+        if (s > best + 0.005 || (s >= best - 0.005 && lag < bestLag))
+        {
+            best = s;
+            bestLag = lag;
+        }
+    }
+
+    if (best < 0.8)
+    {
+        if (passed && strong)
+        {
+            locked = true;
+            keepRuns = lockRuns = 0;
+            period = candidatePeriod = r;
+        }
+        else if (passed && keepRuns < 2)
+        {
+            locked = true;
+            ++keepRuns;
+            lockRuns = 7;
+            period = candidatePeriod = r;
+        }
+        else
+        {
+            period = defaultPeriod;
+            confirmCount = 0;
+            locked = false;
+            keepRuns = 0;
+        }
+        return;
+    }
+
+    const double found = refinePeriod (decimation * bestLag, false);
+    const double q = refineScore;
+    const double m = std::round (found / r);
+    if (strong && m >= 2.0 && std::abs (found - m * r) <= 0.01 * found && q <= keepScore + 0.005)
+    {
+        locked = true;
+        lockRuns = keepRuns = 0;
+        period = candidatePeriod = r;
+        return;
+    }
+    keepRuns = 0;
+    if (std::abs (found - candidatePeriod) < 0.0015 * fs)
+    {
+        if (++confirmCount > 1)
+        {
+            period = candidatePeriod = found;
+            locked = true;
+            return;
+        }
+    }
+    else
+    {
+        candidatePeriod = found;
+        confirmCount = 1;
+    }
+    locked = false;
+}
