@@ -5,6 +5,7 @@
 #include "dsp/BiquadCascade.h"
 #include "dsp/CabMicResponse.h"
 #include "dsp/CachedDecibelGain.h"
+#include "dsp/GainRamp.h"
 #include "dsp/InputLevelAnalyser.h"
 #include "dsp/convolution/CabinetConvolution.h"
 #include "processor/AmpModelWindow.h"
@@ -196,6 +197,8 @@ public:
 
     float inputGain = 1.0f, preGain = 1.0f, outputGain = 1.0f, modelLevelGain = 1.0f;
     CachedDecibelGain inputGainCache, preGainCache, outputGainCache, modelLevelCache, irLevelCache;
+    // The ramps of the gains above (and of toneStackGain, irLevelGain), each at least GainRamp::minimumLength long.
+    GainRamp inputGainRamp, preGainRamp, outputGainRamp, modelLevelGainRamp, toneStackGainRamp, irLevelGainRamp;
 
     dsp::noise_gate::Trigger noiseGateTrigger;
     dsp::noise_gate::Gain noiseGateGain;

@@ -72,6 +72,8 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     preGain = preGainCache.get (valueOf (coreRefs[cPre]));
     outputGain = outputGainCache.get (valueOf (coreRefs[cOutput]) + 4.667f);
     toneStackGain = isOn (coreRefs[cIrEnable]) || coreRefs[cIrEnable] == nullptr ? toneStackGainCabOn : toneStackGainCabOff;
+    for (auto* ramp : { &inputGainRamp, &preGainRamp, &outputGainRamp, &modelLevelGainRamp, &toneStackGainRamp, &irLevelGainRamp })
+        ramp->reset();
 
     irSilentBlocks = 0;
     irFadeState = 0;

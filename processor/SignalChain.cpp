@@ -105,9 +105,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
 {
     const int variant = (bank ? 1 : 0) + (boost ? 2 : 0);
     const float preTarget = preGainCache.get (valueOf (coreRefs[cPre]));
-    for (int ch = 0; ch < activeInputs; ++ch)
-        view.applyGainRamp (ch, 0, n, preGain, preTarget);
-    preGain = preTarget;
+    preGainRamp.process (preGain, preTarget, view.getArrayOfWritePointers(), activeInputs, n);
 
     const bool dual = isStereoLayout() && activeInputs == 2 && bufCh == 2
                       && std::all_of (currentAmpWindow->slots.begin(), currentAmpWindow->slots.end(),
@@ -194,13 +192,8 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
     const bool cabinetOn = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);
     const float makeUp = cabinetOn ? toneStackGainCabOn : toneStackGainCabOff;
     const float level = modelLevelCache.get (modelLevelDb (bank, boost, P) - 2.3f);
-    for (int ch = 0; ch < gainChannels; ++ch)
-    {
-        view.applyGainRamp (ch, 0, n, toneStackGain, makeUp);
-        view.applyGainRamp (ch, 0, n, modelLevelGain, level);
-    }
-    toneStackGain = makeUp;
-    modelLevelGain = level;
+    toneStackGainRamp.process (toneStackGain, makeUp, view.getArrayOfWritePointers(), gainChannels, n);
+    modelLevelGainRamp.process (modelLevelGain, level, view.getArrayOfWritePointers(), gainChannels, n);
 }
 
 KORVEX_AUDIO_THREAD bool KorvexAudioProcessor::runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath,
@@ -292,9 +285,7 @@ KORVEX_AUDIO_THREAD bool KorvexAudioProcessor::runCabinet (juce::AudioBuffer<flo
     }
 
     const float levelTarget = irLevelCache.get (irLevelTargetDb (ir, ampRuns, bank, boost, P));
-    for (int ch = 0; ch < channels; ++ch)
-        view.applyGainRamp (ch, 0, n, irLevelGain, levelTarget);
-    irLevelGain = levelTarget;
+    irLevelGainRamp.process (irLevelGain, levelTarget, view.getArrayOfWritePointers(), channels, n);
 
     // Each ramp lasts irFadeBlocks sub-blocks, but never less than 256 samples: tiny host blocks don't click.
     const float step = std::min (1.0f / static_cast<float> (std::max (1, irFadeBlocks)), static_cast<float> (n) / 256.0f);
@@ -399,9 +390,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     }
     resetTunerResults();
 
-    for (int ch = 0; ch < activeInputs; ++ch)
-        view.applyGainRamp (ch, 0, n, inputGain, inputTarget);
-    inputGain = inputTarget;
+    inputGainRamp.process (inputGain, inputTarget, view.getArrayOfWritePointers(), activeInputs, n);
     updateInputMeters (view, activeInputs, n);
 
     if (gateOn)
@@ -450,9 +439,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     if (monoPath && bufCh == 2 && ! stereoCabinet)
         view.copyFrom (1, 0, view, 0, 0, n);
 
-    for (int ch = 0; ch < bufCh; ++ch)
-        view.applyGainRamp (ch, 0, n, outputGain, outputTarget);
-    outputGain = outputTarget;
+    outputGainRamp.process (outputGain, outputTarget, view.getArrayOfWritePointers(), bufCh, n);
 
     updateOutputMeters (view, n);
     noteAudioGeneration();

@@ -71,6 +71,49 @@ TEST (SignalChain, OutputDoesNotDependOnTheHostBlockSize)
     }
 }
 
+TEST (SignalChain, GainChangesRampTheSameAtAnyHostBlockSize)
+{
+    // A change at a sub-block start ramps over max(sub-block, 64 samples): one-sample host blocks
+    // carry the ramp on and give what 64-sample blocks give, never a step.
+    struct Case { const char* id; float from, to; std::vector<std::pair<const char*, float>> fixed; };
+    const Case cases[] {
+        { "input", 0, 12, { { "ampbypass", 1 }, { "irenable", 0 } } },
+        { "output", 0, -24, {} },
+        { "pre", 0, 9, {} },
+        { "eq_high", 0, 12, {} }, // the tone stack's make-up gain
+    };
+    ConformanceModels models;
+    const double rate = 48000;
+    const int changeAt = 64 * 40;
+    const auto input = guitarLikeInput (2, 64 * 80, rate);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto renderWith = [&] (int block)
+        {
+            KorvexAudioProcessor p;
+            setParam (p, "gatebypass", 1);
+            for (const auto& [id, value] : c.fixed)
+                setParam (p, id, value);
+            setParam (p, c.id, c.from);
+            p.prepareToPlay (rate, 64);
+            juce::AudioBuffer<float> out (input);
+            juce::MidiBuffer midi;
+            for (int pos = 0; pos < out.getNumSamples(); pos += block)
+            {
+                if (pos == changeAt)
+                    setParam (p, c.id, c.to);
+                juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, pos, block);
+                p.processBlock (view, midi);
+            }
+            return out;
+        };
+        const auto reference = renderWith (64);
+        const auto single = renderWith (1);
+        EXPECT_LT (maxDifference (reference, single), 5e-4f * reference.getMagnitude (0, reference.getNumSamples()));
+    }
+}
+
 TEST (SignalChain, RendersAreDeterministic)
 {
     ConformanceModels models;
