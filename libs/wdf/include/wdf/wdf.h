@@ -1,0 +1,6 @@
+#pragma once
+
+#include "Adaptors.h"
+#include "Elements.h"
+#include "Node.h"
+#include "Root.h"
