@@ -6,10 +6,11 @@ namespace qarnamp
 {
 const std::array<const char*, 15>& CabMicResponse::parameterIds()
 {
-    static const std::array<const char*, 15> ids { "cabMic1Type", "cabMic1Distance", "cabMic1Position", "cabMic1OffAxis",
-                                                   "cabMic2Type", "cabMic2Distance", "cabMic2Position", "cabMic2OffAxis",
-                                                   "cabMic2Enabled", "cabMicStereo", "cabMic1Level", "cabMic2Level",
-                                                   "cabMic1Phase", "cabMic2Phase", "cabMic1Enabled" };
+    using namespace korvex::pid;
+    static const std::array<const char*, 15> ids { cabMic1Type, cabMic1Distance, cabMic1Position, cabMic1OffAxis,
+                                                   cabMic2Type, cabMic2Distance, cabMic2Position, cabMic2OffAxis,
+                                                   cabMic2Enabled, cabMicStereo, cabMic1Level, cabMic2Level,
+                                                   cabMic1Phase, cabMic2Phase, cabMic1Enabled };
     return ids;
 }
 

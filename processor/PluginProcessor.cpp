@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/ParameterGroups.h"
 #include "processor/StateChunk.h"
 #include "ui/editor/PluginEditor.h"
 #include "dsp/CabMicResponse.h"
@@ -9,26 +10,13 @@
 
 namespace
 {
-const char* const pedalGroupIds[10][8] {
-    { "p1On", "p1Drive", "p1Tone", "p1Level", nullptr, "p1Mix", "p1Mode", nullptr },
-    { "p2On", "p2Dist", "p2Tone", "p2Level", nullptr, "p2Mix", "p2Mode", nullptr },
-    { "p3On", "p3Fuzz", "p3Tone", "p3Burn", nullptr, "p3Mix", "p3Mode", nullptr },
-    { "p4On", "p4Dist", "p4Low", "p4High", "p4Level", "p4Mix", "p4Mode", nullptr },
-    { "p5On", "p5Drive", "p5Tone", "p5Level", nullptr, nullptr, nullptr, nullptr },
-    { "p6On", "p6Drive", "p6Tone", "p6Level", "p6Bass", nullptr, "p6Push", nullptr },
-    { "p7On", "p7Sustain", "p7Filter", "p7Loudness", nullptr, "p7Mix", "p7Crunch", "p7Scoop" },
-    { "bigOrseOn", "bigOrseGain", "bigOrseTreble", "bigOrseOutput", nullptr, nullptr, nullptr, nullptr },
-    { "p9On", "p9Sub", "p9Up", "p9Dry", "p9Tone", nullptr, nullptr, nullptr },
-    { "p10On", "p10Level", "p10Intensity", "p10Depth", "p10Rate", nullptr, "p10Vibrato", "p10High" },
-};
-
-const char* const postEffectIds[11] { "fx1Mod", "fx1Lofi", "postBypass", "dechugOn", "dechugBand", "dechugAmount",
-                                      "deharshOn", "deharshBand", "deharshAmount", "fx2Dark", "fx2Reverse" };
-const char* const echoIds[5] { "fx1On", "fx1Time", "fx1Feedback", "fx1Tone", "fx1Mix" };
-const char* const chamberIds[5] { "fx2On", "fx2Decay", "fx2Tone", "fx2Blend", "fx2Type" };
-const char* const contourIds[11] { "fx3On", "fx3b31", "fx3b62", "fx3b125", "fx3b250", "fx3b500",
-                                   "fx3b1k", "fx3b2k", "fx3b4k", "fx3b8k", "fx3b16k" };
-const char* const modelParameterIds[4] { "ampProfile", "ampBank", "ampBoost", "stereo" };
+// Caches the value pointer of each id of a group; null where the group or the layout has none.
+template <typename Pointer, size_t N>
+void bind (juce::AudioProcessorValueTreeState& state, std::array<Pointer, N>& refs, const std::array<const char*, N>& ids)
+{
+    for (size_t i = 0; i < N; ++i)
+        refs[i] = ids[i] != nullptr ? state.getRawParameterValue (ids[i]) : nullptr;
+}
 
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
@@ -49,12 +37,7 @@ bool namesSameFile (const juce::String& a, const juce::String& b)
 
 const std::array<const char*, 25>& KorvexAudioProcessor::coreParameterIds()
 {
-    static const std::array<const char*, 25> ids { "input", "pre", "gate", "output", "irenable", "bypass", "stereo",
-                                                   "ampbypass", "ampBank", "ampBoost", "eq_low", "eq_mid", "eq_high",
-                                                   "tight", "tame", "presence", "depth", "gatebypass", "pedalbypass",
-                                                   "fxbypass", "ampProfile", "irChoice", "transpose", "transposeon",
-                                                   "pedalChain" };
-    return ids;
+    return korvex::groups::core;
 }
 
 KorvexAudioProcessor::KorvexAudioProcessor()
@@ -72,35 +55,27 @@ KorvexAudioProcessor::KorvexAudioProcessor()
                                  nullptr);
     apvts.replaceState (ordered);
 
-    for (size_t i = 0; i < postEffectRefs.size(); ++i)
-        postEffectRefs[i] = rawValue (postEffectIds[i]);
+    using namespace korvex;
+    bind (apvts, postEffectRefs, groups::postEffects);
 
-    setOnNotifyingHost ("fxStereo");
-    setOnNotifyingHost ("fxEchoStereo");
-    setOnNotifyingHost ("fxChamberStereo");
+    for (auto* id : groups::stereoEffects)
+        setOnNotifyingHost (id);
 
-    effectSwitchRefs = { rawValue ("fxEchoStereo"), rawValue ("fxChamberStereo"), rawValue ("fx1Sync"), rawValue ("fx1PingPong") };
-    moreEffectRefs = { rawValue ("fx1Width"), rawValue ("eqHighPass"), rawValue ("eqLowPass"), rawValue ("fx2Shimmer") };
+    bind (apvts, effectSwitchRefs, groups::effectSwitches);
+    bind (apvts, moreEffectRefs, groups::moreEffects);
 
-    midiLearn.initialise (getParameters(), rawValue ("pedalChain"));
+    midiLearn.initialise (getParameters(), rawValue (pid::pedalChain));
 
-    for (size_t i = 0; i < coreRefs.size(); ++i)
-        coreRefs[i] = rawValue (coreParameterIds()[i]);
-    for (size_t i = 0; i < cabMicRefs.values.size(); ++i)
-        cabMicRefs.values[i] = rawValue (qarnamp::CabMicResponse::parameterIds()[i]);
+    bind (apvts, coreRefs, groups::core);
+    bind (apvts, cabMicRefs.values, qarnamp::CabMicResponse::parameterIds());
 
-    for (size_t pedal = 0; pedal < 10; ++pedal)
-        for (size_t slot = 0; slot < 8; ++slot)
-            pedalParameterRefs[pedal][slot] = pedalGroupIds[pedal][slot] != nullptr ? rawValue (pedalGroupIds[pedal][slot]) : nullptr;
-    for (size_t i = 0; i < 5; ++i)
-    {
-        echoParameterRefs[i] = rawValue (echoIds[i]);
-        chamberParameterRefs[i] = rawValue (chamberIds[i]);
-    }
-    for (size_t i = 0; i < 11; ++i)
-        contourParameterRefs[i] = rawValue (contourIds[i]);
+    for (size_t pedal = 0; pedal < pedalParameterRefs.size(); ++pedal)
+        bind (apvts, pedalParameterRefs[pedal], groups::pedals[pedal]);
+    bind (apvts, echoParameterRefs, groups::echo);
+    bind (apvts, chamberParameterRefs, groups::chamber);
+    bind (apvts, contourParameterRefs, groups::contour);
 
-    for (auto* id : modelParameterIds)
+    for (auto* id : groups::model)
         apvts.addParameterListener (id, this);
 
     // Safe to process even before a first prepare (some hosts do).
@@ -116,7 +91,7 @@ KorvexAudioProcessor::~KorvexAudioProcessor()
     stopTimer();
     // The designer thread goes before anything it uses.
     stopCabIrWorker();
-    for (auto* id : modelParameterIds)
+    for (auto* id : korvex::groups::model)
         apvts.removeParameterListener (id, this);
     cancelPendingUpdate();
 }
@@ -161,6 +136,7 @@ bool KorvexAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 double KorvexAudioProcessor::getTailLengthSeconds() const
 {
+    namespace groups = korvex::groups;
     // The cabinet's ring, then echo and chamber in series: their tails add up.
     constexpr double baseTail = 0.15, maxTail = 240.0;
     // A long user IR rings longer than the built-in cabinets.
@@ -170,21 +146,21 @@ double KorvexAudioProcessor::getTailLengthSeconds() const
         return cabinetTail;
 
     double echoTail = 0.0;
-    if (isOn (echoParameterRefs[0]) && valueOf (echoParameterRefs[4]) > 0.0f)
+    if (isOn (echoParameterRefs[groups::echoOn]) && valueOf (echoParameterRefs[groups::echoMix]) > 0.0f)
     {
-        const double d = echoDelaySeconds (valueOf (echoParameterRefs[1]), isOn (effectSwitchRefs[2]), echoTempo.load());
-        const float feedback = valueOf (echoParameterRefs[2]);
+        const double d = echoDelaySeconds (valueOf (echoParameterRefs[groups::echoTime]), isOn (effectSwitchRefs[groups::echoSync]), echoTempo.load());
+        const float feedback = valueOf (echoParameterRefs[groups::echoFeedback]);
         const double g = feedback >= 0.0f ? static_cast<double> (juce::jmin (feedback, 1.0f)) * 0.99 : 0.0;
         const double repeats = g > 0.0001 ? std::ceil (std::log (0.001) / std::log (g)) + 1.0 : 1.0;
         echoTail = repeats * d;
     }
 
     double chamberTail = 0.0;
-    if (isOn (chamberParameterRefs[0]) && valueOf (chamberParameterRefs[3]) > 0.0f)
+    if (isOn (chamberParameterRefs[groups::chamberOn]) && valueOf (chamberParameterRefs[groups::chamberBlend]) > 0.0f)
     {
-        const float shimmer = juce::jlimit (0.0f, 1.0f, valueOf (moreEffectRefs[3]));
-        const double decay = (1.0 + 0.45 * shimmer) * chamberDecaySeconds (valueOf (chamberParameterRefs[1]),
-                                                                           static_cast<int> (std::lround (valueOf (chamberParameterRefs[4]))));
+        const float shimmer = juce::jlimit (0.0f, 1.0f, valueOf (moreEffectRefs[groups::chamberShimmer]));
+        const double decay = (1.0 + 0.45 * shimmer) * chamberDecaySeconds (valueOf (chamberParameterRefs[groups::chamberDecay]),
+                                                                           static_cast<int> (std::lround (valueOf (chamberParameterRefs[groups::chamberType]))));
         chamberTail = juce::jmax (shimmer > 0.5f ? 20.0 : 12.0, decay);
     }
 

@@ -10,6 +10,7 @@
 #include "dsp/convolution/CabinetConvolution.h"
 #include "processor/AmpModelWindow.h"
 #include "processor/MidiLearnManager.h"
+#include "processor/ParameterGroups.h"
 #include "dsp/ModelRateAdapter.h"
 #include "dsp/LatencyDelay.h"
 #include "processor/UserIrEngine.h"
@@ -274,11 +275,21 @@ public:
     int irFadeBlocks = 2, irMinSilentBlocks = 1, irSilentBlocks = 0, irFadeState = 0;
     float irFadeGain = 1.0f;
 
-    enum Core
+    // Indices into coreRefs, each computed from the id it names.
+    enum Core : std::size_t
     {
-        cInput, cPre, cGate, cOutput, cIrEnable, cBypass, cStereo, cAmpBypass, cAmpBank, cAmpBoost,
-        cEqLow, cEqMid, cEqHigh, cTight, cTame, cPresence, cDepth, cGateBypass, cPedalBypass, cFxBypass,
-        cAmpProfile, cIrChoice, cTranspose, cTransposeOn, cPedalChain
+#define KORVEX_CORE_INDEX(name, id) name = korvex::pid::indexIn (korvex::groups::core, korvex::pid::id),
+        KORVEX_CORE_INDEX (cInput, input) KORVEX_CORE_INDEX (cPre, pre) KORVEX_CORE_INDEX (cGate, gate)
+        KORVEX_CORE_INDEX (cOutput, output) KORVEX_CORE_INDEX (cIrEnable, irenable) KORVEX_CORE_INDEX (cBypass, bypass)
+        KORVEX_CORE_INDEX (cStereo, stereo) KORVEX_CORE_INDEX (cAmpBypass, ampbypass) KORVEX_CORE_INDEX (cAmpBank, ampBank)
+        KORVEX_CORE_INDEX (cAmpBoost, ampBoost) KORVEX_CORE_INDEX (cEqLow, eq_low) KORVEX_CORE_INDEX (cEqMid, eq_mid)
+        KORVEX_CORE_INDEX (cEqHigh, eq_high) KORVEX_CORE_INDEX (cTight, tight) KORVEX_CORE_INDEX (cTame, tame)
+        KORVEX_CORE_INDEX (cPresence, presence) KORVEX_CORE_INDEX (cDepth, depth) KORVEX_CORE_INDEX (cGateBypass, gatebypass)
+        KORVEX_CORE_INDEX (cPedalBypass, pedalbypass) KORVEX_CORE_INDEX (cFxBypass, fxbypass)
+        KORVEX_CORE_INDEX (cAmpProfile, ampProfile) KORVEX_CORE_INDEX (cIrChoice, irChoice)
+        KORVEX_CORE_INDEX (cTranspose, transpose) KORVEX_CORE_INDEX (cTransposeOn, transposeon)
+        KORVEX_CORE_INDEX (cPedalChain, pedalChain)
+#undef KORVEX_CORE_INDEX
     };
     static const std::array<const char*, 25>& coreParameterIds();
 

@@ -236,3 +236,45 @@ TEST (ParameterLayout, IntegerParametersRoundTripThroughNormalisedValues)
     for (int k = 0; k <= 65535; ++k)
         ASSERT_EQ (static_cast<int> (chain->convertFrom0to1 (chain->convertTo0to1 (static_cast<float> (k)))), k);
 }
+
+// The id table is the layout's order, and every pointer group caches the value of the id it lists.
+TEST (ParameterLayout, IdTableAndPointerGroupsNameTheLayoutsParameters)
+{
+    KorvexAudioProcessor processor;
+    const auto& params = processor.getParameters();
+    ASSERT_EQ (static_cast<size_t> (params.size()), korvex::pid::count);
+    for (size_t i = 0; i < korvex::pid::count; ++i)
+        EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params[static_cast<int> (i)])->getParameterID(),
+                   juce::String (korvex::pid::all[i]));
+
+    const auto expectBound = [&] (const auto& refs, const auto& ids, const char* group)
+    {
+        ASSERT_EQ (refs.size(), ids.size());
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            const auto* expected = ids[i] != nullptr ? processor.apvts.getRawParameterValue (ids[i]) : nullptr;
+            EXPECT_EQ (refs[i], expected) << group << " " << i;
+            if (ids[i] != nullptr)
+            {
+                EXPECT_NE (refs[i], nullptr) << group << " " << ids[i];
+            }
+        }
+    };
+    namespace groups = korvex::groups;
+    expectBound (processor.coreRefs, groups::core, "core");
+    for (size_t pedal = 0; pedal < groups::pedals.size(); ++pedal)
+        expectBound (processor.pedalParameterRefs[pedal], groups::pedals[pedal], "pedal");
+    expectBound (processor.echoParameterRefs, groups::echo, "echo");
+    expectBound (processor.chamberParameterRefs, groups::chamber, "chamber");
+    expectBound (processor.contourParameterRefs, groups::contour, "contour");
+    expectBound (processor.postEffectRefs, groups::postEffects, "post effects");
+    expectBound (processor.effectSwitchRefs, groups::effectSwitches, "effect switches");
+    expectBound (processor.moreEffectRefs, groups::moreEffects, "more effects");
+
+    // Spot checks of the named indices against the ids they stand for.
+    EXPECT_EQ (processor.coreRefs[KorvexAudioProcessor::cAmpProfile], processor.apvts.getRawParameterValue ("ampProfile"));
+    EXPECT_EQ (processor.coreRefs[KorvexAudioProcessor::cPedalChain], processor.apvts.getRawParameterValue ("pedalChain"));
+    EXPECT_EQ (processor.echoParameterRefs[groups::echoMix], processor.apvts.getRawParameterValue ("fx1Mix"));
+    EXPECT_EQ (processor.postEffectRefs[groups::deharsherBand], processor.apvts.getRawParameterValue ("deharshBand"));
+    EXPECT_EQ (processor.pedalParameterRefs[6][groups::pedalSwitch2], processor.apvts.getRawParameterValue ("p7Scoop"));
+}
