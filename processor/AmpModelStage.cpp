@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "dsp/AmpProfile.h"
 #include "processor/LevelTables.h"
 
 #include "nam/activations.h"
@@ -21,7 +22,7 @@ constexpr float weightThreshold = 0.000001f;
 
 int profileIndexForValue (float x)
 {
-    const float c = std::isnan (x) ? 1.0f : juce::jlimit (1.0f, 9.0f, x);
+    const float c = korvex::clampAmpProfile (x);
     return juce::jlimit (1, 9, static_cast<int> (std::floor (c + 0.5f)));
 }
 

@@ -1,4 +1,5 @@
 #include "processor/LevelTables.h"
+#include "dsp/AmpProfile.h"
 #include "processor/LevelTableData.h"
 #include "processor/ModelLoudnessTable.h"
 
@@ -7,7 +8,7 @@
 
 float interpolateProfileTable (const float (&row)[65], float profile)
 {
-    const float p = std::isnan (profile) ? 1.0f : std::clamp (profile, 1.0f, 9.0f);
+    const float p = korvex::clampAmpProfile (profile);
     const float x = (p - 1.0f) * 8.0f;
     const int k = std::clamp (static_cast<int> (std::floor (x)), 0, 64);
     return row[k] + (row[std::min (k + 1, 64)] - row[k]) * (x - static_cast<float> (k));

@@ -196,12 +196,7 @@ void KorvexAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void KorvexAudioProcessor::restoreStateTree (juce::ValueTree tree)
 {
-    sanitiseParameterTree (tree);
-    addMissingParam (tree, "ampBoost");
-    addMissingParam (tree, "transposeon");
-    migratePedalBoard (tree);
-    migrateEffects (tree);
-    addLayoutDefaults (tree, apvts);
+    migrateParameterTree (tree, apvts);
 
     InputLevelAnalyser::disarm (inputAnalyser.requestWord);
 

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "dsp/AmpProfile.h"
 #include "processor/LevelTables.h"
 
 void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -20,8 +21,7 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     dualFadeLength = juce::jmax (1, static_cast<int> (std::lround (0.04 * sampleRate)));
     monoReturnHold = static_cast<int> (std::lround (0.5 * sampleRate));
 
-    float profile = valueOf (coreRefs[cAmpProfile]);
-    profile = profile >= 1.0f ? juce::jmin (profile, 9.0f) : 1.0f;
+    const float profile = korvex::clampAmpProfile (valueOf (coreRefs[cAmpProfile]));
     prepareAmpStage (sampleRate, b, profile);
 
     noiseGateTrigger.prepare (2, b);

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "dsp/AmpProfile.h"
 #include "processor/LevelTables.h"
 #include "processor/MeterValues.h"
 
@@ -351,8 +352,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
 
     const bool bypass = isOn (coreRefs[cBypass]);
     const bool ampBypass = isOn (coreRefs[cAmpBypass]);
-    const float profileValue = valueOf (coreRefs[cAmpProfile]);
-    const float profile = std::isnan (profileValue) ? 1.0f : juce::jlimit (1.0f, 9.0f, profileValue);
+    const float profile = korvex::clampAmpProfile (valueOf (coreRefs[cAmpProfile]));
     takePublishedAmpWindow (profile, ampBypass || bypass || tunerShown.load (std::memory_order_relaxed));
 
     const bool haveWindow = currentAmpWindow != nullptr;

@@ -18,3 +18,7 @@ void sanitiseParameterTree (juce::ValueTree& tree);
 
 // Gives every parameter of the layout that the tree lacks its layout default.
 void addLayoutDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state);
+
+// Brings a host state or a preset of any older layout to the current one: sanitises it, runs the
+// migrations and adds the layout defaults it still lacks. In place; running it again changes nothing.
+void migrateParameterTree (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state);

@@ -1,7 +1,11 @@
 #include "processor/PluginProcessor.h"
+#include "processor/StateChunk.h"
+#include "dsp/ParameterIds.h"
 #include "dsp/PedalChainCode.h"
 
 #include <cmath>
+
+namespace pid = korvex::pid;
 
 namespace
 {
@@ -71,68 +75,78 @@ void KorvexAudioProcessor::addMissingParam (juce::ValueTree& state, const juce::
 
 void KorvexAudioProcessor::migratePedalBoard (juce::ValueTree& state)
 {
-    if (hasParamValue (state, "pedalChain"))
+    if (hasParamValue (state, pid::pedalChain))
         return;
 
     int chain = 1;
-    if (hasParamValue (state, "pedalBoard"))
-        chain = encodePedalChain (decodePedalChain (roundedCode (getParamValue (state, "pedalBoard"), 2400), 7));
-    else if (hasParamValue (state, "pedalSlots"))
-        chain = encodePedalChain (decodePedalChain (roundedCode (getParamValue (state, "pedalSlots"), 624), 5));
+    if (hasParamValue (state, pid::pedalBoard))
+        chain = encodePedalChain (decodePedalChain (roundedCode (getParamValue (state, pid::pedalBoard), 2400), 7));
+    else if (hasParamValue (state, pid::pedalSlots))
+        chain = encodePedalChain (decodePedalChain (roundedCode (getParamValue (state, pid::pedalSlots), 624), 5));
     else
     {
-        const bool on[4] { getParamValue (state, "p1On") > 0.5f, getParamValue (state, "p2On") > 0.5f,
-                           getParamValue (state, "p3On") > 0.5f, getParamValue (state, "p4On") > 0.5f };
-        const float order = getParamValue (state, "pedalOrder");
+        const bool on[4] { getParamValue (state, pid::p1On) > 0.5f, getParamValue (state, pid::p2On) > 0.5f,
+                           getParamValue (state, pid::p3On) > 0.5f, getParamValue (state, pid::p4On) > 0.5f };
+        const float order = getParamValue (state, pid::pedalOrder);
         chain = pedalOrderToChain (on, static_cast<int> (juce::jlimit (0.0f, 23.0f, std::round (order))));
     }
 
-    setParamValue (state, "pedalChain", static_cast<float> (chain));
+    setParamValue (state, pid::pedalChain, static_cast<float> (chain));
 
     const auto slots = decodePedalChain (juce::jlimit (0, 65535, chain), 16);
-    setParamValue (state, "pedalBoard", static_cast<float> (encodePedalBoard (slots)));
-    setParamValue (state, "pedalSlots", static_cast<float> (encodePedalSlots (slots)));
+    setParamValue (state, pid::pedalBoard, static_cast<float> (encodePedalBoard (slots)));
+    setParamValue (state, pid::pedalSlots, static_cast<float> (encodePedalSlots (slots)));
 }
 
 void KorvexAudioProcessor::migrateEffects (juce::ValueTree& state)
 {
-    addParamDefault (state, "fxStereo", 0.0f);
-    const float s = getParamValue (state, "fxStereo") > 0.5f ? 1.0f : 0.0f;
-    addParamDefault (state, "fxEchoStereo", s);
-    addParamDefault (state, "fxChamberStereo", s);
+    addParamDefault (state, pid::fxStereo, 0.0f);
+    const float s = getParamValue (state, pid::fxStereo) > 0.5f ? 1.0f : 0.0f;
+    addParamDefault (state, pid::fxEchoStereo, s);
+    addParamDefault (state, pid::fxChamberStereo, s);
 
     float shimmer = 0.0f;
-    if (hasParamValue (state, "fx2Type") && getParamValue (state, "fx2Type") > 3.5f)
+    if (hasParamValue (state, pid::fx2Type) && getParamValue (state, pid::fx2Type) > 3.5f)
     {
-        setParamValue (state, "fx2Type", 2.0f);
+        setParamValue (state, pid::fx2Type, 2.0f);
         shimmer = 1.0f;
     }
-    addParamDefault (state, "fx2Shimmer", shimmer);
+    addParamDefault (state, pid::fx2Shimmer, shimmer);
 
     struct Default { const char* id; float value; };
     static const Default pedalsAndEcho[] {
-        { "fx1Sync", 0.0f }, { "fx1PingPong", 1.0f },
-        { "p9On", 0.0f }, { "p9Sub", 0.5f }, { "p9Up", 0.5f }, { "p9Dry", 0.70710677f }, { "p9Tone", 0.5f },
-        { "p10On", 0.0f }, { "p10Level", 1.0f }, { "p10Intensity", 0.4f }, { "p10Depth", 0.5f }, { "p10Rate", 0.3f },
-        { "p10Vibrato", 0.0f }, { "p10High", 0.0f },
-        { "fx1Width", 1.0f },
-        { "bigOrseOn", 0.0f }, { "bigOrseGain", 0.5f }, { "bigOrseTreble", 0.5f }, { "bigOrseOutput", 0.5f },
-        { "eqHighPass", 20.0f }, { "eqLowPass", 20000.0f },
+        { pid::fx1Sync, 0.0f }, { pid::fx1PingPong, 1.0f },
+        { pid::p9On, 0.0f }, { pid::p9Sub, 0.5f }, { pid::p9Up, 0.5f }, { pid::p9Dry, 0.70710677f }, { pid::p9Tone, 0.5f },
+        { pid::p10On, 0.0f }, { pid::p10Level, 1.0f }, { pid::p10Intensity, 0.4f }, { pid::p10Depth, 0.5f }, { pid::p10Rate, 0.3f },
+        { pid::p10Vibrato, 0.0f }, { pid::p10High, 0.0f },
+        { pid::fx1Width, 1.0f },
+        { pid::bigOrseOn, 0.0f }, { pid::bigOrseGain, 0.5f }, { pid::bigOrseTreble, 0.5f }, { pid::bigOrseOutput, 0.5f },
+        { pid::eqHighPass, 20.0f }, { pid::eqLowPass, 20000.0f },
     };
     for (const auto& d : pedalsAndEcho)
         addParamDefault (state, d.id, d.value);
 
-    addParamDefault (state, "postBypass", isParamOn (state, "fxbypass") && isParamOn (state, "fx3On") ? 1.0f : 0.0f);
+    addParamDefault (state, pid::postBypass, isParamOn (state, pid::fxbypass) && isParamOn (state, pid::fx3On) ? 1.0f : 0.0f);
 
     static const Default postAndCabinet[] {
-        { "fx1Mod", 0.0f }, { "fx1Lofi", 0.0f }, { "postBypass", 0.0f }, { "dechugOn", 0.0f }, { "dechugBand", 315.0f },
-        { "dechugAmount", 0.0f }, { "deharshOn", 0.0f }, { "deharshBand", 4000.0f }, { "deharshAmount", 0.0f },
-        { "fx2Dark", 0.0f }, { "fx2Reverse", 0.0f },
-        { "cabMic1Type", 0.0f }, { "cabMic1Distance", 0.0f }, { "cabMic1Position", 0.9f }, { "cabMic1OffAxis", 0.0f },
-        { "cabMic2Type", 2.0f }, { "cabMic2Distance", 0.0f }, { "cabMic2Position", 0.5f }, { "cabMic2OffAxis", 0.0f },
-        { "cabMic2Enabled", 0.0f }, { "cabMicStereo", 0.0f }, { "cabMic1Level", 0.0f }, { "cabMic2Level", 0.0f },
-        { "cabMic1Phase", 0.0f }, { "cabMic2Phase", 0.0f }, { "cabMic1Enabled", 1.0f },
+        { pid::fx1Mod, 0.0f }, { pid::fx1Lofi, 0.0f }, { pid::postBypass, 0.0f }, { pid::dechugOn, 0.0f }, { pid::dechugBand, 315.0f },
+        { pid::dechugAmount, 0.0f }, { pid::deharshOn, 0.0f }, { pid::deharshBand, 4000.0f }, { pid::deharshAmount, 0.0f },
+        { pid::fx2Dark, 0.0f }, { pid::fx2Reverse, 0.0f },
+        { pid::cabMic1Type, 0.0f }, { pid::cabMic1Distance, 0.0f }, { pid::cabMic1Position, 0.9f }, { pid::cabMic1OffAxis, 0.0f },
+        { pid::cabMic2Type, 2.0f }, { pid::cabMic2Distance, 0.0f }, { pid::cabMic2Position, 0.5f }, { pid::cabMic2OffAxis, 0.0f },
+        { pid::cabMic2Enabled, 0.0f }, { pid::cabMicStereo, 0.0f }, { pid::cabMic1Level, 0.0f }, { pid::cabMic2Level, 0.0f },
+        { pid::cabMic1Phase, 0.0f }, { pid::cabMic2Phase, 0.0f }, { pid::cabMic1Enabled, 1.0f },
     };
     for (const auto& d : postAndCabinet)
         addParamDefault (state, d.id, d.value);
+}
+
+void migrateParameterTree (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
+{
+    sanitiseParameterTree (tree);
+    KorvexAudioProcessor::addMissingParam (tree, pid::ampBoost);
+    KorvexAudioProcessor::addMissingParam (tree, pid::transposeon);
+    KorvexAudioProcessor::migratePedalBoard (tree);
+    KorvexAudioProcessor::migrateEffects (tree);
+    addLayoutDefaults (tree, state);
 }

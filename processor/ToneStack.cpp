@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "dsp/AmpProfile.h"
 #include "processor/ToneStackWeights.h"
 #include "dsp/VoicingEqDesign.h"
 #include "processor/VoicingGainTable.h"
@@ -61,7 +62,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateVoicingEq (int variant, flo
     const double r = voicing::designRate (currentSampleRate);
     const std::int64_t rateClass = voicing::rateClassFor (r);
 
-    const float p = std::isnan (profile) ? 1.0f : juce::jlimit (1.0f, 9.0f, profile);
+    const float p = korvex::clampAmpProfile (profile);
     if (! force && variant == voicingLastVariant && rateClass == voicingLastRateClass && std::abs (p - voicingLastProfile) < 0.001f)
         return;
     voicingLastProfile = p;

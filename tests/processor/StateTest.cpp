@@ -2,6 +2,7 @@
 
 #include "dsp/PedalChainCode.h"
 #include "processor/PluginProcessor.h"
+#include "ui/editor/PluginEditor.h"
 
 #include <cmath>
 
@@ -281,6 +282,40 @@ TEST (State, OlderLayoutsLoadIntoCurrentValues)
     const int row = p.midiLearn.firstSlotEntry() + 8 * 1 + 1;   // block 2, knob 1: pedal 2's "p2Dist"
     EXPECT_EQ (p.midiLearn.entries[static_cast<size_t> (row)].key.load(), 267);
     EXPECT_EQ (p.apvts.state.getProperty ("korvexCurrentPresetName").toString(), "Old board");
+}
+
+// Presets and host states of every older layout go through the same migration: the editor's preset path
+// gives the same parameters, in the same order, as the host's set-state call.
+TEST (State, PresetsOfOlderLayoutsLoadAsHostStatesDo)
+{
+    const auto paramsOf = [] (const juce::ValueTree& state)
+    {
+        std::vector<std::pair<juce::String, double>> params;
+        for (const auto& child : state)
+            if (child.hasType ("PARAM"))
+                params.emplace_back (child.getProperty ("id").toString(), static_cast<double> (child.getProperty ("value")));
+        return params;
+    };
+
+    for (auto* name : { "board-era.xml", "slots-era.xml", "switches-era.xml" })
+    {
+        KorvexAudioProcessor host;
+        restoreFixture (host, name);
+
+        KorvexAudioProcessor withPreset;
+        std::unique_ptr<juce::AudioProcessorEditor> base (withPreset.createEditorIfNeeded());
+        auto* editor = dynamic_cast<KorvexAudioProcessorEditor*> (base.get());
+        ASSERT_NE (editor, nullptr);
+        const auto file = juce::File (KORVEX_SOURCE_DIR "/tests/fixtures/state").getChildFile (name);
+        const auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr);
+        editor->applyPresetState (juce::ValueTree::fromXml (*xml), "preset");
+
+        const auto fromHost = paramsOf (host.apvts.copyState());
+        EXPECT_EQ (fromHost.size(), korvex::pid::count) << name;
+        EXPECT_EQ (paramsOf (withPreset.apvts.copyState()), fromHost) << name;
+        withPreset.editorBeingDeleted (editor);
+    }
 }
 
 TEST (State, SavedRestoredAndSavedAgainIsByteIdentical)

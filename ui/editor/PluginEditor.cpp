@@ -52,11 +52,7 @@ void KorvexAudioProcessorEditor::onCustomIrFileChosen (const juce::File& file)
 void KorvexAudioProcessorEditor::applyPresetState (const juce::ValueTree& preset, const juce::String& presetName)
 {
     auto copy = preset.createCopy();
-    sanitiseParameterTree (copy);
-    KorvexAudioProcessor::addMissingParam (copy, "ampBoost");
-    KorvexAudioProcessor::migratePedalBoard (copy);
-    KorvexAudioProcessor::migrateEffects (copy);
-    addLayoutDefaults (copy, processor.apvts);
+    migrateParameterTree (copy, processor.apvts);
     copy.setProperty ("korvexCurrentPresetName", presetName, nullptr);
 
     processor.apvts.replaceState (copy); // takes the parameter state's lock
