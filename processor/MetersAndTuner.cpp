@@ -1,45 +1,7 @@
 #include "processor/PluginProcessor.h"
-#include "processor/MeterValues.h"
+#include "dsp/Meters.h"
 
 #include <cmath>
-
-float bufferPeak (const float* samples, int n)
-{
-    if (samples == nullptr || n < 1)
-        return 0.0f;
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        peak = std::max (peak, std::abs (samples[i]));
-    return std::isfinite (peak) ? std::min (peak, 1.0f) : (std::isnan (peak) ? 0.0f : 1.0f);
-}
-
-float inputMeterDb (float heldDb, float peak, float seconds)
-{
-    const float d = peak > 1e-6f ? 20.0f * std::log10 (std::min (peak, 1.0f)) : -120.0f;
-    if (! std::isfinite (heldDb) || heldDb <= d)
-        return d;
-    return std::max (heldDb - 40.0f * seconds, d);
-}
-
-float inputMeterPosition (float db)
-{
-    const float p = db > -12.0f ? (db + 12.0f) * 0.0381971f + 0.54554546f : (db + 32.0f) * 0.022727273f + 0.091000006f;
-    return std::isfinite (p) ? juce::jlimit (0.0f, 1.0f, p) : 0.0f;
-}
-
-float outputMeterPosition (float peak)
-{
-    if (! (peak > 1e-12f))
-        return 0.0f;
-    return juce::jlimit (0.0f, 1.0f, (20.0f * std::log10 (std::min (peak, 1.0f)) + 36.0f) / 36.0f);
-}
-
-float smoothOutputMeter (float current, float target)
-{
-    if (! std::isfinite (current))
-        current = 0.0f; // a stuck value never stays in the smoothing
-    return current + (target - current) * (current < target ? 0.45f : 0.1f);
-}
 
 void KorvexAudioProcessor::prepareTuner (double fs)
 {
@@ -69,25 +31,6 @@ void KorvexAudioProcessor::prepareTuner (double fs)
     tunerFrequency.exchange (0.0f);
     tunerNote.exchange (-1);
     tunerCents.exchange (0.0f);
-}
-
-KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateInputMeters (const juce::AudioBuffer<float>& view, int channels, int n)
-{
-    const float seconds = static_cast<float> (n / std::max (currentSampleRate, 1.0));
-    const float left = bufferPeak (view.getReadPointer (0), n);
-    const float right = channels > 1 ? bufferPeak (view.getReadPointer (1), n) : 0.0f;
-    inputPeakDbLeft = inputMeterDb (inputPeakDbLeft, left, seconds);
-    inputPeakDbRight = inputMeterDb (inputPeakDbRight, right, seconds);
-    inputMeterLeft = inputMeterPosition (inputPeakDbLeft);
-    inputMeterRight = inputMeterPosition (inputPeakDbRight);
-}
-
-KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateOutputMeters (const juce::AudioBuffer<float>& view, int n)
-{
-    const float left = bufferPeak (view.getReadPointer (0), n);
-    const float right = view.getNumChannels() > 1 ? bufferPeak (view.getReadPointer (1), n) : 0.0f;
-    outputMeterLeft = smoothOutputMeter (outputMeterLeft, outputMeterPosition (left));
-    outputMeterRight = smoothOutputMeter (outputMeterRight, outputMeterPosition (right));
 }
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::resetTunerResults()

@@ -95,8 +95,6 @@ public:
 
     // Meters and tuner.
     void prepareTuner (double sampleRate);
-    KORVEX_AUDIO_THREAD void updateInputMeters (const juce::AudioBuffer<float>& view, int channels, int n);
-    KORVEX_AUDIO_THREAD void updateOutputMeters (const juce::AudioBuffer<float>& view, int n);
     KORVEX_AUDIO_THREAD void runTuner (const juce::AudioBuffer<float>& view, int channels, int n);
     KORVEX_AUDIO_THREAD void resetTunerResults();
     KORVEX_AUDIO_THREAD float detectPitch (const float* window, int length);

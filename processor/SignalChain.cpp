@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "dsp/AmpProfile.h"
 #include "processor/LevelTables.h"
-#include "processor/MeterValues.h"
+#include "dsp/Meters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -332,6 +332,8 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     if (n <= 0)
         return;
     popDesignedCabIrs();
+    // The editor's meters work on the words it polls.
+    Meters meters { inputPeakDbLeft, inputPeakDbRight, inputMeterLeft, inputMeterRight, outputMeterLeft, outputMeterRight };
 
     int activeInputs = getTotalNumInputChannels() == 0 ? bufCh : juce::jmin (getTotalNumInputChannels(), bufCh);
     for (int ch = activeInputs; ch < juce::jmin (getTotalNumOutputChannels(), bufCh); ++ch)
@@ -381,9 +383,8 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
                     engine->reset();
         }
         runTuner (view, activeInputs, n);
-        updateInputMeters (view, activeInputs, n);
-        outputMeterLeft = smoothOutputMeter (outputMeterLeft, 0.0f);
-        outputMeterRight = smoothOutputMeter (outputMeterRight, 0.0f);
+        meters.measureInput (view.getArrayOfReadPointers(), activeInputs, n, currentSampleRate);
+        meters.fallOutput();
         view.clear();
         noteAudioGeneration();
         return;
@@ -391,7 +392,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     resetTunerResults();
 
     inputGainRamp.process (inputGain, inputTarget, view.getArrayOfWritePointers(), activeInputs, n);
-    updateInputMeters (view, activeInputs, n);
+    meters.measureInput (view.getArrayOfReadPointers(), activeInputs, n, currentSampleRate);
 
     if (gateOn)
     {
@@ -422,7 +423,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     {
         if (activeInputs == 1 && bufCh == 2)
             view.copyFrom (1, 0, view, 0, 0, n);
-        updateOutputMeters (view, n);
+        meters.measureOutput (view.getArrayOfReadPointers(), view.getNumChannels(), n);
         noteAudioGeneration();
         return;
     }
@@ -441,6 +442,6 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
 
     outputGainRamp.process (outputGain, outputTarget, view.getArrayOfWritePointers(), bufCh, n);
 
-    updateOutputMeters (view, n);
+    meters.measureOutput (view.getArrayOfReadPointers(), view.getNumChannels(), n);
     noteAudioGeneration();
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/MeterValues.h"
+#include "dsp/Meters.h"
 #include "processor/NeuralModelLoading.h"
 #include "processor/PluginProcessor.h"
 
