@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <map>
@@ -113,6 +114,21 @@ TEST (NamModelChecks, AdjacentProfilesLineUpAfterTheAlignment)
             for (int lag : { -2, -1, 1, 2 })
                 EXPECT_GT (atZero, correlationAt (a, b, lag)) << prefixes[v] << p << " lag " << lag;
         }
+}
+
+// Silence in, silence out: the head bias absorbs each model's offset, so no model puts a static
+// offset on the chain (below -120 dBFS, every sample after the engine's pre-warm).
+TEST (NamModelChecks, EveryModelIsSilentAtZeroInput)
+{
+    const std::vector<float> zeros (4800, 0.0f);
+    for (auto& m : forgeModels())
+    {
+        const auto y = play (m.name, zeros);
+        double worst = 0;
+        for (float v : y)
+            worst = std::max (worst, (double) std::abs (v));
+        EXPECT_LT (worst, 1e-6) << m.name << ": " << 20.0 * std::log10 (std::max (worst, 1e-30)) << " dBFS";
+    }
 }
 
 // The table's make-up levels every point of a variant, blends included.

@@ -148,3 +148,23 @@ TEST (ReferenceAmp, StaysFiniteAndBoundedOnFullScaleInput)
         for (float v : renderTarget (m, hot))
             ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 4.0f) << m.name;
 }
+
+// The output voicing network of voiced captures acts as designed: unity at 1 kHz, its response
+// elsewhere, on top of the unvoiced amplifier (clean channel, quiet sine: the stages are linear there).
+TEST (ReferenceAmp, VoicedCaptureAddsTheVoicingNetworkResponse)
+{
+    for (int variant : { 0, 1 })
+        for (double hz : { 1000.0, 300.0, 5000.0, 10000.0 })
+        {
+            const auto peakOf = [&] (bool voiced) {
+                ReferenceAmp amp ({ variant == 1, false, 1, voiced });
+                const auto y = amp.render (sine (hz, 0.002, 0.5, 48000.0));
+                double peak = 0;
+                for (size_t n = y.size() / 2; n < y.size(); ++n)
+                    peak = std::max (peak, (double) std::abs (y[n]));
+                return peak;
+            };
+            const double measured = 20.0 * std::log10 (peakOf (true) / peakOf (false));
+            EXPECT_NEAR (measured, VoicingNetwork::responseDb (192000.0, variant, hz), 0.3) << variant << " " << hz;
+        }
+}

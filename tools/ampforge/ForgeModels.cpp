@@ -4,9 +4,19 @@
 #include "ReferenceAmp.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ampforge
 {
+
+bool voicedCaptures()
+{
+    static const bool on = [] {
+        const char* v = std::getenv ("KORVEX_FORGE_VOICED");
+        return v != nullptr && std::string (v) == "1";
+    }();
+    return on;
+}
 
 int alignmentDelay (bool bank, bool boost, int profile)
 {
@@ -64,7 +74,7 @@ std::vector<float> renderTarget (const ModelRecipe& recipe, const std::vector<fl
     if (recipe.pedal)
         y = DriveCircuit ((DriveCircuit::Type) recipe.pedalType).render (input);
     else
-        y = ReferenceAmp ({ recipe.bank, recipe.boost, recipe.profile }).render (input);
+        y = ReferenceAmp ({ recipe.bank, recipe.boost, recipe.profile, voicedCaptures() }).render (input);
     const int delay = captureLatency - recipe.leadSamples;
     if (delay > 0)
     {

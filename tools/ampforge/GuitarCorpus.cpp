@@ -142,6 +142,7 @@ double GuitarCorpus::seconds (Part part)
         case Part::validation: return 20.0;
         case Part::check: return 3.0;
         case Part::reference: return 10.0;
+        case Part::tones: return 120.0;
     }
     return 0.0;
 }
@@ -150,7 +151,48 @@ std::vector<float> GuitarCorpus::generate (uint64_t seed, Part part)
 {
     // Each part draws from its own stream, so the parts never share material.
     const uint64_t stream = seed * 1000003ull + (uint64_t) part * 7919ull + 17ull;
+    if (part == Part::tones)
+        return generateTones (stream);
     return generate (stream, seconds (part));
+}
+
+std::vector<float> GuitarCorpus::generateTones (uint64_t seed, std::vector<Tone>* tones)
+{
+    // 62 s of steady sines (50 Hz - 12 kHz, -42 ... -3 dBFS peak), 28 s of slow sweeps at
+    // several levels, 30 s of the guitar played softly (-12 and -22 dB).
+    Random rng (seed);
+    const size_t total = (size_t) (seconds (Part::tones) * fs);
+    std::vector<float> out (total, 0.0f);
+    size_t at = 0;
+    const size_t toneLength = (size_t) (0.62 * fs), fade = (size_t) (0.01 * fs), gap = (size_t) (0.03 * fs);
+    while (at + toneLength + gap < (size_t) (62.0 * fs))
+    {
+        const double hz = 50.0 * std::pow (240.0, rng.uniform());
+        const double peak = std::pow (10.0, rng.uniform (-42.0, -3.0) / 20.0);
+        const double phase0 = 2 * pi * rng.uniform();
+        for (size_t i = 0; i < toneLength; ++i)
+        {
+            const double env = std::min ({ 1.0, (double) i / (double) fade, (double) (toneLength - 1 - i) / (double) fade });
+            out[at + i] = (float) (peak * env * std::sin (phase0 + 2 * pi * hz * (double) i / fs));
+        }
+        if (tones != nullptr)
+            tones->push_back ({ at + fade, toneLength - 2 * fade, hz });
+        at += toneLength + gap;
+    }
+    std::vector<double> sweeps ((size_t) (28.0 * fs) + 1, 0.0);
+    for (int k = 0; k < 8; ++k)
+        renderSweep (k * 3.5, 3.4, std::pow (10.0, (-40.0 + 5.0 * k) / 20.0), sweeps);
+    for (size_t i = 0; i < sweeps.size() && at + i < total; ++i)
+        out[at + i] = (float) sweeps[i];
+    at += sweeps.size();
+    for (double db : { -12.0, -22.0 })
+    {
+        const auto soft = generate (rng.next(), 15.0);
+        for (size_t i = 0; i < soft.size() && at + i < total; ++i)
+            out[at + i] = (float) (std::pow (10.0, db / 20.0) * soft[i]);
+        at += soft.size();
+    }
+    return out;
 }
 
 std::vector<float> GuitarCorpus::generate (uint64_t seed, double length)

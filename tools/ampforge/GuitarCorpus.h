@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,13 +39,23 @@ public:
         training,
         validation,
         check,     // short held-out clip for the recorded ESR check
-        reference  // fixed clip for the loudness measure
+        reference, // fixed clip for the loudness measure
+        tones      // steady sines, slow sweeps and quiet playing (training only)
+    };
+
+    // A steady sine of the tones part: its samples [start, start + length) hold one frequency.
+    struct Tone
+    {
+        size_t start, length;
+        double hz;
     };
 
     static constexpr double sampleRate = 48000.0;
     static double seconds (Part part);
     static std::vector<float> generate (uint64_t seed, Part part);
     static std::vector<float> generate (uint64_t seed, double seconds);
+    // The tones part, and where its steady sines sit.
+    static std::vector<float> generateTones (uint64_t seed, std::vector<Tone>* tones = nullptr);
 };
 
 } // namespace ampforge

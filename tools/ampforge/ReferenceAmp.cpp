@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace ampforge
 {
@@ -21,7 +22,74 @@ constexpr double trims[4][9] = {
     { 1.622, 3.994, 3.452, 2.911, 2.370, 1.962, 1.555, 1.147, 0.740 },
     { -2.014, -1.110, -0.816, -0.522, -0.228, -0.570, -0.911, -1.253, -1.594 },
 };
+// Output voicing (VoicingNetwork): kind (0 low shelf, 1 peak, 2 high shelf), Hz, Q, and the
+// gains in dB by bank + 2 * boost, behind a fixed 45 Hz high-pass, fitted by voice.py so that with the cabinet the chain sits
+// like a miked amplifier at neutral tone (full mids, a presence rise, a steep fall above 5 kHz).
+struct Section
+{
+    int kind;
+    double hz, q;
+};
+constexpr Section voicingSections[VoicingNetwork::sectionCount] = {
+    { 0, 150.0, 0.707 }, { 1, 300.0, 1.0 },  { 1, 600.0, 1.0 },  { 1, 1200.0, 1.0 },  { 1, 2200.0, 1.2 },
+    { 1, 3500.0, 1.4 },  { 1, 5000.0, 1.4 }, { 1, 7000.0, 1.4 }, { 1, 10000.0, 1.2 }, { 2, 13000.0, 0.707 },
+};
+constexpr double voicingGains[4][VoicingNetwork::sectionCount] = {
+    { 5.48, 10.19, 9.07, 3.23, -0.58, -0.21, -10.50, -4.22, -0.68, -15.18 },
+    { 16.42, 11.69, 6.62, -1.45, -5.21, -3.23, -12.77, -3.91, -14.86, -11.17 },
+    { 19.80, 11.96, 7.48, -1.79, -3.41, -0.58, -13.99, -0.35, -11.45, -12.54 },
+    { 0.18, 10.26, 1.22, -10.35, -7.82, -1.61, -10.14, -4.34, -1.45, 11.42 },
+};
+constexpr double voicingHighPassHz = 45.0;
+
+Biquad voicingSection (double fs, int variant, int i)
+{
+    const auto& s = voicingSections[i];
+    const double g = voicingGains[variant][i];
+    return s.kind == 0 ? Biquad::lowShelf (fs, s.hz, g) : s.kind == 2 ? Biquad::highShelf (fs, s.hz, g) : Biquad::peak (fs, s.hz, s.q, g);
+}
+
+double sectionMagnitude (const Biquad& b, double fs, double hz)
+{
+    const std::complex<double> z = std::polar (1.0, -2.0 * 3.14159265358979323846 * hz / fs);
+    return std::abs ((b.b0 + b.b1 * z + b.b2 * z * z) / (1.0 + b.a1 * z + b.a2 * z * z));
+}
 } // namespace
+
+double VoicingNetwork::responseDb (double fs, int variant, double hz)
+{
+    const auto hp = Biquad::highPass (fs, voicingHighPassHz, 0.70710678);
+    double db = 20.0 * std::log10 (sectionMagnitude (hp, fs, hz) / sectionMagnitude (hp, fs, 1000.0));
+    for (int i = 0; i < sectionCount; ++i)
+        db += 20.0 * std::log10 (sectionMagnitude (voicingSection (fs, variant, i), fs, hz) / sectionMagnitude (voicingSection (fs, variant, i), fs, 1000.0));
+    return db;
+}
+
+void VoicingNetwork::prepare (double fs, int variant)
+{
+    highPass = Biquad::highPass (fs, voicingHighPassHz, 0.70710678);
+    scale = 1 / sectionMagnitude (highPass, fs, 1000.0);
+    for (int i = 0; i < sectionCount; ++i)
+    {
+        sections[i] = voicingSection (fs, variant, i);
+        scale /= sectionMagnitude (sections[i], fs, 1000.0);
+    }
+}
+
+void VoicingNetwork::reset()
+{
+    highPass.reset();
+    for (auto& s : sections)
+        s.reset();
+}
+
+double VoicingNetwork::process (double x) noexcept
+{
+    x = highPass.process (x);
+    for (auto& s : sections)
+        x = s.process (x);
+    return scale * x;
+}
 
 double triodeCurve (double u, double bias) noexcept
 {
@@ -145,6 +213,7 @@ ReferenceAmp::ReferenceAmp (AmpSettings s) : settings (s)
         toneMakeup = 5.0;
         power.prepare (fs, 0.7, 0.4);
     }
+    voicing.prepare (fs, (s.bank ? 1 : 0) + (s.boost ? 2 : 0));
     outputGain = 0.5 * dbToGain (outputTrimDb (s.bank, s.boost, s.profile));
     reset();
 }
@@ -158,6 +227,7 @@ void ReferenceAmp::reset()
     tight.reset();
     toneStack.reset();
     power.reset();
+    voicing.reset();
 }
 
 double ReferenceAmp::tick (double x) noexcept
@@ -169,7 +239,8 @@ double ReferenceAmp::tick (double x) noexcept
     for (int i = 1; i < stageCount; ++i)
         x = stages[i].process (x);
     x = toneMakeup * toneStack.process (x);
-    return outputGain * power.process (x);
+    x = power.process (x);
+    return outputGain * (settings.voiced ? voicing.process (x) : x);
 }
 
 void ReferenceAmp::process (const float* in, float* out, size_t n)

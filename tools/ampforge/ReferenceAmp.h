@@ -47,11 +47,27 @@ struct PowerStage
     double process (double x) noexcept;
 };
 
+// Linear output voicing after the power stage: a high-pass, a low shelf, peaks and a high shelf whose
+// gains depend on the variant; unity at 1 kHz.
+struct VoicingNetwork
+{
+    static constexpr int sectionCount = 10;
+    Biquad highPass;
+    Biquad sections[sectionCount];
+    double scale = 1;
+
+    void prepare (double fs, int variant);
+    void reset();
+    double process (double x) noexcept;
+    static double responseDb (double fs, int variant, double hz);
+};
+
 struct AmpSettings
 {
     bool bank = false;  // false: clean-to-crunch channel, true: high-gain channel
     bool boost = false; // treble booster in front
     int profile = 1;    // 1..9: gain knob position
+    bool voiced = false; // the output voicing network (the next models' capture point)
 };
 
 class ReferenceAmp
@@ -80,6 +96,7 @@ private:
     OnePole tight;
     ToneStack toneStack;
     PowerStage power;
+    VoicingNetwork voicing;
     double potGain = 1, toneMakeup = 1, outputGain = 1;
 };
 

@@ -3,6 +3,8 @@
 # corpus, captures of the reference amplifier, training, table.
 # Usage: tools/ampforge/forge.sh [WORK_DIR]   (60 to 90 minutes on 6 cores; see README.md)
 # Needs: scripts/setup-forge (PyTorch and NumPy for /usr/bin/python3).
+# KORVEX_FORGE_VOICED=1 captures through the output voicing network (see README.md); the trainer
+# uses the corpus's tones part and writes every model with zero output at zero input.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 work=${1:-build/forge}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -26,13 +27,16 @@ const std::pair<GuitarCorpus::Part, const char*> parts[] = {
     { GuitarCorpus::Part::validation, "validation" },
     { GuitarCorpus::Part::check, "check" },
     { GuitarCorpus::Part::reference, "reference" },
+    { GuitarCorpus::Part::tones, "tones" },
 };
+constexpr size_t partCount = std::size (parts);
 
 int usage()
 {
     std::cerr << "usage: ampforge list\n"
                  "       ampforge corpus SEED DIR          DI parts as DIR/<part>.f32\n"
                  "       ampforge render DIR [THREADS] [NAMES...]  targets as DIR/<model>.<part>.f32\n"
+                 "       ampforge play NAME IN.f32 OUT.f32  one capture of IN as the model's target\n"
                  "       ampforge loudness FILE.f32\n"
                  "       ampforge esr TARGET.f32 PREDICTION.f32\n"
                  "       ampforge measure [NAMES...]       level, THD and spectral centroid per model\n"
@@ -77,6 +81,15 @@ int main (int argc, char** argv)
             const auto seed = std::strtoull (argv[2], nullptr, 10);
             for (auto& [part, name] : parts)
                 writeFloats (std::string (argv[3]) + "/" + name + ".f32", GuitarCorpus::generate (seed, part));
+            // Where the steady sines of the tones part sit: start, length, Hz per line.
+            std::vector<GuitarCorpus::Tone> tones;
+            GuitarCorpus::generateTones (seed * 1000003ull + (uint64_t) GuitarCorpus::Part::tones * 7919ull + 17ull, &tones);
+            if (auto* f = std::fopen ((std::string (argv[3]) + "/tones.txt").c_str(), "w"))
+            {
+                for (auto& t : tones)
+                    std::fprintf (f, "%zu %zu %.9g\n", t.start, t.length, t.hz);
+                std::fclose (f);
+            }
             return 0;
         }
         if (cmd == "render" && argc >= 3)
@@ -87,11 +100,19 @@ int main (int argc, char** argv)
             std::map<std::string, std::vector<float>> inputs;
             for (auto& [part, name] : parts)
                 inputs[name] = readFloats (dir + "/" + name + ".f32");
-            parallelFor (models.size() * 4, threads, [&] (size_t i) {
-                const auto& m = models[i / 4];
-                const std::string part = parts[i % 4].second;
+            parallelFor (models.size() * partCount, threads, [&] (size_t i) {
+                const auto& m = models[i / partCount];
+                const std::string part = parts[i % partCount].second;
                 writeFloats (dir + "/" + m.name + "." + part + ".f32", renderTarget (m, inputs[part]));
             });
+            return 0;
+        }
+        if (cmd == "play" && argc == 5)
+        {
+            const auto* m = findModel (argv[2]);
+            if (m == nullptr)
+                throw std::runtime_error (std::string ("unknown model ") + argv[2]);
+            writeFloats (argv[4], renderTarget (*m, readFloats (argv[3])));
             return 0;
         }
         if (cmd == "loudness" && argc == 3)

@@ -1,8 +1,9 @@
 // korvex_render --in guitar.wav --out rig.wav [--set id=value ...] [--preset file.preset]
-//               [--block N] [--model-file file.nam]
+//               [--block N] [--model-file file.nam] [--float]
 // Renders a WAV file through the processor at the file's rate, in host blocks of N samples (256),
 // with parameters set from presets and the command line (plain values in each parameter's range).
 // --model-file plays that model for every profile instead of the embedded ones.
+// --float writes 32-bit float samples (peaks above full scale are kept).
 #include <JuceHeader.h>
 
 #include "processor/PluginProcessor.h"
@@ -25,6 +26,7 @@ int main (int argc, char** argv)
     juce::File in, out, preset, modelFile;
     juce::StringPairArray settings;
     int block = 256;
+    bool floatOut = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -35,12 +37,13 @@ int main (int argc, char** argv)
         else if (a == "--out") out = path();
         else if (a == "--preset") preset = path();
         else if (a == "--model-file") modelFile = path();
+        else if (a == "--float") floatOut = true;
         else if (a == "--block") { block = juce::jmax (1, next.getIntValue()); ++i; }
         else if (a == "--set" && next.contains ("=")) { settings.set (next.upToFirstOccurrenceOf ("=", false, false), next.fromFirstOccurrenceOf ("=", false, false)); ++i; }
         else return fail ("unknown argument " + a);
     }
     if (! in.existsAsFile() || out == juce::File())
-        return fail ("usage: korvex_render --in in.wav --out out.wav [--set id=value] [--preset file] [--block N] [--model-file f.nam]");
+        return fail ("usage: korvex_render --in in.wav --out out.wav [--set id=value] [--preset file] [--block N] [--model-file f.nam] [--float]");
 
     if (modelFile.existsAsFile())
         setModelFileSource ([modelFile] (const juce::String&) -> std::unique_ptr<juce::InputStream> { return std::make_unique<juce::FileInputStream> (modelFile); });
@@ -99,7 +102,7 @@ int main (int argc, char** argv)
 
     out.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (out), rate, 2, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (out), rate, 2, floatOut ? 32 : 24, {}, 0));
     if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, length))
         return fail ("can't write " + out.getFullPathName());
     return 0;

@@ -18,11 +18,13 @@ import numpy as np
 import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import head_fit  # noqa: E402
 import wavenet  # noqa: E402
 
 SEGMENT = 16384
 BATCH = 4
 PREWARM = 6400  # zero samples the engine feeds before playing (blocks of 64)
+ALIAS_WEIGHT = 5.0  # weight of the error outside the harmonics of a steady sine
 
 
 def load(path):
@@ -41,10 +43,65 @@ def esr(target, pred, skip=0):
     return float(np.sum((t - p) ** 2) / max(np.sum(t ** 2), 1e-20))
 
 
+def load_tones(work):
+    """(start, length, Hz) of the steady sines of the tones part, each long enough for a segment."""
+    out = []
+    path = f"{work}/tones.txt"
+    if os.path.exists(path):
+        for line in open(path):
+            a, b, hz = line.split()
+            if int(a) >= wavenet.RECEPTIVE_FIELD and int(b) > SEGMENT:
+                out.append((int(a), int(b), float(hz)))
+    return out
+
+
+def non_harmonic_mask(hz, n=SEGMENT, fs=48000.0):
+    """Bins of an n-point transform further than 4 bins from every harmonic of hz (and above 20 Hz)."""
+    f = np.arange(n // 2 + 1) * fs / n
+    near = f < 20.0
+    k = 1
+    while k * hz < fs / 2:
+        near |= np.abs(f - k * hz) <= 4 * fs / n
+        k += 1
+    return torch.from_numpy(~near)
+
+
+def tone_losses(model, tdi, ttarget, tones, gen):
+    """Per-segment ESR of one steady sine and one stretch anywhere in the tones part (sweeps, soft
+    playing), and the error energy outside the sine's harmonics over its energy: the model's own
+    aliasing and noise, which the band-limited target does not have."""
+    rf = wavenet.RECEPTIVE_FIELD
+    span = SEGMENT + rf - 1
+    a, b, hz = tones[int(torch.randint(0, len(tones), (1,), generator=gen))]
+    s0 = a + int(torch.randint(0, b - SEGMENT + 1, (1,), generator=gen))  # first output sample
+    s1 = int(torch.randint(0, tdi.numel() - span, (1,), generator=gen)) + rf - 1
+    x = torch.stack([tdi[s - rf + 1:s + SEGMENT] for s in (s0, s1)])
+    y = torch.stack([ttarget[s:s + SEGMENT] for s in (s0, s1)])
+    pred = model(x)
+    err = torch.mean((pred - y) ** 2, dim=1) / (torch.mean(y ** 2, dim=1) + 1e-9)
+    win = torch.hann_window(SEGMENT, periodic=True, dtype=pred.dtype)
+    e = torch.fft.rfft((pred[0] - y[0]) * win)
+    t = torch.fft.rfft(y[0] * win)
+    mask = non_harmonic_mask(hz)
+    alias = torch.sum(torch.abs(e[mask]) ** 2) / (torch.sum(torch.abs(t) ** 2) + 1e-12)
+    return torch.mean(err), alias
+
+
+def zero_dc(model):
+    """Moves the head bias so that the output for zero input is exactly zero."""
+    with torch.no_grad():
+        c = float(model(torch.zeros(1, wavenet.RECEPTIVE_FIELD + 64), causal_pad=False)[0, -1])
+        model.head_b -= c / float(model.head_scale)
+
+
 def train_one(model, name, work, steps, lr, seed, log):
     """Returns the mean seconds per step."""
     di = torch.from_numpy(load(f"{work}/training.f32"))
     target = torch.from_numpy(load(f"{work}/{name}.training.f32"))
+    tones = load_tones(work)
+    if tones:
+        tdi = torch.from_numpy(load(f"{work}/tones.f32"))
+        ttarget = torch.from_numpy(load(f"{work}/{name}.tones.f32"))
     rf = wavenet.RECEPTIVE_FIELD
     span = SEGMENT + rf - 1
     gen = torch.Generator().manual_seed(seed)
@@ -59,6 +116,9 @@ def train_one(model, name, work, steps, lr, seed, log):
         y = torch.stack([target[s + rf - 1:s + span] for s in starts])
         pred = model(x)
         loss = torch.mean((pred - y) ** 2) / (torch.mean(y ** 2) + 1e-9)
+        if tones:
+            tone_esr, alias = tone_losses(model, tdi, ttarget, tones, gen)
+            loss = loss + 0.5 * tone_esr + ALIAS_WEIGHT * alias
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -85,6 +145,11 @@ def main():
     ap.add_argument("--ampforge", required=True)
     ap.add_argument("--date", default="2026-12-31T12:00:00")
     ap.add_argument("--init", default="", help="a .nam file the first model starts from")
+    ap.add_argument("--init-own", default="", help="a folder: every model starts from its own file there")
+    ap.add_argument("--head-refit", action="store_true",
+                    help="refit the head of a model that starts from weights to its target first (least squares)")
+    ap.add_argument("--step-seconds", type=float, default=0.35, help="first guess of a step's time, for --deadline")
+    ap.add_argument("--lr", type=float, default=2e-3, help="peak learning rate of a model that starts from weights")
     ap.add_argument("--deadline", type=float, default=0.0,
                     help="unix time by which the chain must end; later models get fewer steps")
     args = ap.parse_args()
@@ -101,24 +166,30 @@ def main():
     ref_di = load(f"{args.work}/reference.f32")
     date = wavenet.fixed_date(args.date)
     model = wavenet.read_nam(args.init)[0] if args.init else None
-    step_seconds = 0.35
+    step_seconds = args.step_seconds
     with open(f"{args.work}/train-{args.models[0]}.log", "a") as log:
         for i, name in enumerate(args.models):
             t0 = time.time()
             seed = zlib.crc32(name.encode())
-            if model is None:
+            if args.init_own:
+                model = wavenet.read_nam(f"{args.init_own}/{name}.nam")[0]
+                steps, lr = args.steps, args.lr
+            elif model is None:
                 torch.manual_seed(seed)
                 model = wavenet.WaveNet()
                 steps, lr = args.first_steps, 4e-3
             elif i == 0:
-                steps, lr = args.first_steps, 2e-3
+                steps, lr = args.first_steps, args.lr
             else:
-                steps, lr = args.steps, 2e-3
+                steps, lr = args.steps, args.lr
             if args.deadline > 0:
                 left = len(args.models) - i
                 budget = (args.deadline - time.time()) / left - 15.0
                 steps = max(200, min(steps, int(budget / step_seconds)))
+            if args.head_refit and (args.init_own or args.init):
+                head_fit.refit_head(model, load(f"{args.work}/training.f32"), load(f"{args.work}/{name}.training.f32"))
             step_seconds = train_one(model, name, args.work, steps, lr, seed, log)
+            zero_dc(model)
             val = esr(load(f"{args.work}/{name}.validation.f32"), play(model, val_di), skip=4800)
             check_pred = play(model, check_di)
             check = esr(load(f"{args.work}/{name}.check.f32"), check_pred)
