@@ -5,89 +5,119 @@
 
 namespace
 {
-constexpr float twoPi = 6.2831855f;
+template <typename T> constexpr T twoPi = static_cast<T> (6.283185307179586);
+template <> constexpr float twoPi<float> = 6.2831855f;
 
-float clampFrequency (float freq, float sampleRate, float floor)
+template <typename T>
+T clampFrequency (T freq, T sampleRate, T floor)
 {
     if (std::isnan (freq) || freq < floor)
         return floor;
-    return std::min (freq, 0.49f * sampleRate);
+    return std::min (freq, static_cast<T> (0.49) * sampleRate);
 }
 
-void store (BiquadCoefficients& out, float b0, float b1, float b2, float a0, float a1, float a2)
+// Divided, not multiplied by 1/a0: a flat design then comes out exactly flat.
+template <typename Record, typename T>
+void store (Record& out, T b0, T b1, T b2, T a0, T a1, T a2)
 {
-    // Divided, not multiplied by 1/a0: a flat design then comes out exactly flat.
-    out = { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
+    out.b0 = b0 / a0;
+    out.b1 = b1 / a0;
+    out.b2 = b2 / a0;
+    out.a1 = a1 / a0;
+    out.a2 = a2 / a0;
 }
 
+template <typename T>
 struct Angles
 {
-    float s, c;
-    Angles (float sampleRate, float f)
+    T s, c;
+    Angles (T sampleRate, T f)
     {
-        const float w0 = twoPi * f / sampleRate;
+        const T w0 = twoPi<T> * f / sampleRate;
         s = std::sin (w0);
         c = std::cos (w0);
     }
 };
 
-float alphaFor (float s, float q) { return s * 0.5f / std::max (q, 0.05f); }
-float shelfR (float s, float A, float slope)
+template <typename T> T alphaFor (T s, T q) { return s * T (0.5) / std::max (q, static_cast<T> (0.05)); }
+template <typename T> T shelfGain (T gainDb) { return std::pow (T (10), gainDb * static_cast<T> (0.025)); }
+template <typename T>
+T shelfR (T s, T A, T slope)
 {
-    return s * std::sqrt (std::max (0.0f, ((A + 1.0f / A) * (1.0f / slope - 1.0f) + 2.0f) * A));
+    return s * std::sqrt (std::max (T (0), ((A + T (1) / A) * (T (1) / slope - T (1)) + T (2)) * A));
+}
+
+template <typename Record, typename T>
+void peaking (Record& out, T sampleRate, T freq, T q, T gainDb)
+{
+    const Angles<T> w (sampleRate, clampFrequency (freq, sampleRate, T (10)));
+    const T alpha = alphaFor (w.s, q);
+    const T A = shelfGain (gainDb);
+    store (out, T (1) + alpha * A, T (-2) * w.c, T (1) - alpha * A, T (1) + alpha / A, T (-2) * w.c, T (1) - alpha / A);
+}
+
+template <typename Record, typename T>
+void lowShelf (Record& out, T sampleRate, T freq, T gainDb, T slope)
+{
+    const Angles<T> w (sampleRate, clampFrequency (freq, sampleRate, T (10)));
+    const T A = shelfGain (gainDb);
+    const T r = shelfR (w.s, A, slope);
+    const T c = w.c, one = 1, two = 2;
+    store (out,
+           A * ((A + one) - (A - one) * c + r), two * A * ((A - one) - (A + one) * c), A * ((A + one) - (A - one) * c - r),
+           (A + one) + (A - one) * c + r, -two * ((A - one) + (A + one) * c), (A + one) + (A - one) * c - r);
+}
+
+template <typename Record, typename T>
+void highShelf (Record& out, T sampleRate, T freq, T gainDb, T slope)
+{
+    const Angles<T> w (sampleRate, clampFrequency (freq, sampleRate, T (10)));
+    const T A = shelfGain (gainDb);
+    const T r = shelfR (w.s, A, slope);
+    const T c = w.c, one = 1, two = 2;
+    store (out,
+           A * ((A + one) + (A - one) * c + r), -two * A * ((A - one) + (A + one) * c), A * ((A + one) + (A - one) * c - r),
+           (A + one) - (A - one) * c + r, two * ((A - one) - (A + one) * c), (A + one) - (A - one) * c - r);
+}
+
+template <typename Record, typename T>
+void highPass (Record& out, T sampleRate, T freq, T q)
+{
+    const Angles<T> w (sampleRate, clampFrequency (freq, sampleRate, T (5)));
+    const T alpha = alphaFor (w.s, q);
+    store (out, (T (1) + w.c) * T (0.5), -(T (1) + w.c), (T (1) + w.c) * T (0.5), T (1) + alpha, T (-2) * w.c, T (1) - alpha);
+}
+
+template <typename Record, typename T>
+void lowPass (Record& out, T sampleRate, T freq, T q)
+{
+    const Angles<T> w (sampleRate, clampFrequency (freq, sampleRate, T (10)));
+    const T alpha = alphaFor (w.s, q);
+    store (out, (T (1) - w.c) * T (0.5), T (1) - w.c, (T (1) - w.c) * T (0.5), T (1) + alpha, T (-2) * w.c, T (1) - alpha);
+}
+
+template <typename Record, typename T>
+void bandPass (Record& out, T sampleRate, T freq, T q)
+{
+    const Angles<T> w (sampleRate, clampFrequency (freq, sampleRate, T (10)));
+    const T alpha = alphaFor (w.s, q);
+    store (out, alpha, T (0), -alpha, T (1) + alpha, T (-2) * w.c, T (1) - alpha);
 }
 } // namespace
 
-void designPeakingBiquad (BiquadCoefficients& out, float sampleRate, float freq, float q, float gainDb)
-{
-    const Angles w (sampleRate, clampFrequency (freq, sampleRate, 10.0f));
-    const float alpha = alphaFor (w.s, q);
-    const float A = std::pow (10.0f, gainDb * 0.025f);
-    store (out, 1.0f + alpha * A, -2.0f * w.c, 1.0f - alpha * A, 1.0f + alpha / A, -2.0f * w.c, 1.0f - alpha / A);
-}
+void designPeakingBiquad (BiquadCoefficients& out, float sampleRate, float freq, float q, float gainDb) { peaking (out, sampleRate, freq, q, gainDb); }
+void designLowShelfBiquad (BiquadCoefficients& out, float sampleRate, float freq, float gainDb, float slope) { lowShelf (out, sampleRate, freq, gainDb, slope); }
+void designHighShelfBiquad (BiquadCoefficients& out, float sampleRate, float freq, float gainDb, float slope) { highShelf (out, sampleRate, freq, gainDb, slope); }
+void designHighPassBiquad (BiquadCoefficients& out, float sampleRate, float freq, float q) { highPass (out, sampleRate, freq, q); }
+void designLowPassBiquad (BiquadCoefficients& out, float sampleRate, float freq, float q) { lowPass (out, sampleRate, freq, q); }
+void designBandPassBiquad (BiquadCoefficients& out, float sampleRate, float freq, float q) { bandPass (out, sampleRate, freq, q); }
 
-void designLowShelfBiquad (BiquadCoefficients& out, float sampleRate, float freq, float gainDb, float slope)
-{
-    const Angles w (sampleRate, clampFrequency (freq, sampleRate, 10.0f));
-    const float A = std::pow (10.0f, gainDb * 0.025f);
-    const float r = shelfR (w.s, A, slope);
-    const float c = w.c;
-    store (out,
-           A * ((A + 1.0f) - (A - 1.0f) * c + r), 2.0f * A * ((A - 1.0f) - (A + 1.0f) * c), A * ((A + 1.0f) - (A - 1.0f) * c - r),
-           (A + 1.0f) + (A - 1.0f) * c + r, -2.0f * ((A - 1.0f) + (A + 1.0f) * c), (A + 1.0f) + (A - 1.0f) * c - r);
-}
-
-void designHighShelfBiquad (BiquadCoefficients& out, float sampleRate, float freq, float gainDb, float slope)
-{
-    const Angles w (sampleRate, clampFrequency (freq, sampleRate, 10.0f));
-    const float A = std::pow (10.0f, gainDb * 0.025f);
-    const float r = shelfR (w.s, A, slope);
-    const float c = w.c;
-    store (out,
-           A * ((A + 1.0f) + (A - 1.0f) * c + r), -2.0f * A * ((A - 1.0f) + (A + 1.0f) * c), A * ((A + 1.0f) + (A - 1.0f) * c - r),
-           (A + 1.0f) - (A - 1.0f) * c + r, 2.0f * ((A - 1.0f) - (A + 1.0f) * c), (A + 1.0f) - (A - 1.0f) * c - r);
-}
-
-void designHighPassBiquad (BiquadCoefficients& out, float sampleRate, float freq, float q)
-{
-    const Angles w (sampleRate, clampFrequency (freq, sampleRate, 5.0f));
-    const float alpha = alphaFor (w.s, q);
-    store (out, (1.0f + w.c) * 0.5f, -(1.0f + w.c), (1.0f + w.c) * 0.5f, 1.0f + alpha, -2.0f * w.c, 1.0f - alpha);
-}
-
-void designLowPassBiquad (BiquadCoefficients& out, float sampleRate, float freq, float q)
-{
-    const Angles w (sampleRate, clampFrequency (freq, sampleRate, 10.0f));
-    const float alpha = alphaFor (w.s, q);
-    store (out, (1.0f - w.c) * 0.5f, 1.0f - w.c, (1.0f - w.c) * 0.5f, 1.0f + alpha, -2.0f * w.c, 1.0f - alpha);
-}
-
-void designBandPassBiquad (BiquadCoefficients& out, float sampleRate, float freq, float q)
-{
-    const Angles w (sampleRate, clampFrequency (freq, sampleRate, 10.0f));
-    const float alpha = alphaFor (w.s, q);
-    store (out, alpha, 0.0f, -alpha, 1.0f + alpha, -2.0f * w.c, 1.0f - alpha);
-}
+void designPeakingBiquad (BiquadCoefficients64& out, double sampleRate, double freq, double q, double gainDb) { peaking (out, sampleRate, freq, q, gainDb); }
+void designLowShelfBiquad (BiquadCoefficients64& out, double sampleRate, double freq, double gainDb, double slope) { lowShelf (out, sampleRate, freq, gainDb, slope); }
+void designHighShelfBiquad (BiquadCoefficients64& out, double sampleRate, double freq, double gainDb, double slope) { highShelf (out, sampleRate, freq, gainDb, slope); }
+void designHighPassBiquad (BiquadCoefficients64& out, double sampleRate, double freq, double q) { highPass (out, sampleRate, freq, q); }
+void designLowPassBiquad (BiquadCoefficients64& out, double sampleRate, double freq, double q) { lowPass (out, sampleRate, freq, q); }
+void designBandPassBiquad (BiquadCoefficients64& out, double sampleRate, double freq, double q) { bandPass (out, sampleRate, freq, q); }
 
 double tanhAntiderivative (double x)
 {

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "dsp/pedals/PedalStages.h"
+
+#include <JuceHeader.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <tuple>
+
+namespace drovak::dsp
+{
+// Replaces the oversampler in the slot with a half-band polyphase IIR one for numChannels channels,
+// 2^factorLog2 times, prepared for blocks of maxBlockSize samples and reset.
+void prepareOversampler (std::unique_ptr<juce::dsp::Oversampling<float>>& slot, int numChannels, int maxBlockSize, int factorLog2);
+
+// The last arguments of a pedal's update and the reset count it saw: an update whose arguments
+// all compare equal (exactly) and that follows no reset has nothing to do.
+template <typename... Args>
+struct UpdateCache
+{
+    std::tuple<Args...> last {};
+    std::uint64_t resetSeen = 0;
+    bool valid = false;
+
+    // True when something changed; the new values are then remembered.
+    bool changed (std::uint64_t resetCount, Args... args) noexcept
+    {
+        const std::tuple<Args...> now { args... };
+        if (valid && resetSeen == resetCount && now == last)
+            return false;
+        last = now;
+        resetSeen = resetCount;
+        valid = true;
+        return true;
+    }
+    void invalidate() noexcept { valid = false; }
+};
+
+// What every pedal of the board does the same way: the on/off fade, oversampling around the
+// pedal's own sound, level and mix smoothing, a 15 Hz input high-pass, a DC blocker and a soft
+// limiter on the wet signal. A pedal supplies its sound as process(), in place on the oversampled
+// block, with its own prepare (calling this one), reset (calling this one) and update.
+class PedalBase
+{
+public:
+    virtual ~PedalBase() = default;
+
+    void prepare (double sampleRate, int maxBlockSize, int oversamplingLog2);
+    virtual void reset();
+
+    // The shared block path: at most the first two channels, in place. Blocks longer than the
+    // prepared size run in pieces; before the first prepare the buffer passes unchanged.
+    KORVEX_AUDIO_THREAD void processBlock (juce::AudioBuffer<float>& buffer);
+
+    // The pedal's sound on the oversampled block, samples 0 .. numSamples-1 of numChannels channels.
+    KORVEX_AUDIO_THREAD virtual void process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels) = 0;
+
+    bool isFullyOff() const noexcept;
+
+    std::uint64_t resetCount = 0;
+    double sampleRate = 48000.0;
+    int maxBlockSize = 512;
+    int oversamplingFactor = 4;
+    float mixTarget = 1.0f;
+    float levelTarget = 1.0f;
+    bool enabled = false;
+    float limiterCeiling = 1.0f;
+    bool linearMode = false;
+
+protected:
+    double oversampledRate() const noexcept { return sampleRate * oversamplingFactor; }
+
+private:
+    struct Smoother
+    {
+        float coefficient = 0.0f, value = 0.0f;
+        KORVEX_AUDIO_THREAD float advance (float target) noexcept
+        {
+            value = target + (value - target) * coefficient;
+            if (std::abs (value - target) < 1.0e-5f)
+                value = target;
+            return value;
+        }
+    };
+
+    KORVEX_AUDIO_THREAD void processPiece (float* const* channels, int numChannels, int numSamples);
+    KORVEX_AUDIO_THREAD void shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSamples, int numChannels, bool withDry);
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::array<PedalBiquad, 2> inputHighPass;
+    std::array<DcBlocker, 2> dcBlocker;
+    Smoother mix, level, onOffFade;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> linearOnOffFade;
+    juce::AudioBuffer<float> dryBuffer, oversampledDryBuffer;
+    // Level and mix take their targets on the first block after a reset instead of gliding from 1.
+    bool smoothersPending = true;
+};
+} // namespace drovak::dsp

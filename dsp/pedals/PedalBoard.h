@@ -1,0 +1,51 @@
+#pragma once
+
+#include "dsp/PedalChainCode.h"
+#include "dsp/pedals/PedalScream.h"
+
+namespace drovak::dsp
+{
+// The ten pedals by number (index = number - 1) and the chain code that orders up to four of them.
+// A pedal not built yet has no member: its index has no pedal, and a slot naming it passes the
+// signal through unchanged.
+class PedalBoard
+{
+public:
+    PedalBoard();
+    PedalBoard (const PedalBoard&) = delete;
+    PedalBoard& operator= (const PedalBoard&) = delete;
+
+    PedalScream scream;       // 1
+    PedalMerciless merciless; // 5
+
+    int chainCode = 1;
+
+    // Every pedal the board holds, with its index. A pedal joins the board here: its member
+    // above and one line below (prepare, reset and the chain follow).
+    template <typename Visit>
+    void forEachPedal (Visit&& visit)
+    {
+        visit (0, scream);
+        visit (4, merciless);
+    }
+
+    static constexpr int numPedals = 10;
+
+    // The pedal at index 0..9, or null while that pedal is not built.
+    PedalBase* pedal (int index) const noexcept;
+
+private:
+    std::array<PedalBase*, numPedals> pedals {};
+};
+
+// Each pedal's own prepare (which picks its oversampling) and reset; on the preparing thread.
+void prepareAllPedals (PedalBoard& board, double sampleRate, int maxBlockSize);
+void resetAllPedals (PedalBoard& board);
+
+// Whether a slot of the board's chain code holds the pedal.
+bool isPedalInChain (const PedalBoard& board, int pedalIndex);
+
+// Slots 1 to 4 in order, then every pedal not in the chain, so a pedal taken off the board fades
+// out after the chain instead of stopping.
+KORVEX_AUDIO_THREAD void runPedalChain (PedalBoard& board, juce::AudioBuffer<float>& buffer);
+} // namespace drovak::dsp

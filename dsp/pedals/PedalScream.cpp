@@ -1,0 +1,99 @@
+#include "dsp/pedals/PedalScream.h"
+
+namespace drovak::dsp
+{
+void PedalScream::prepare (double rate, int maxBlock)
+{
+    PedalBase::prepare (rate, maxBlock, 2);
+    const double fs = oversampledRate();
+    for (auto& c : channels)
+    {
+        for (auto* p : { &c.preEmphasis, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2, &c.outputLowPass })
+        {
+            p->sampleRate = fs;
+            p->clear();
+        }
+        c.opAmpPole.setCorner (3200.0);
+        c.outputLowPass.setCorner (6200.0);
+        designBandPassBiquad (c.focusBandPass, fs, 1150.0, 1.8);
+        designPeakingBiquad (c.focusPeak, fs, 1150.0, 1.2, 0.0);
+        c.dc.prepare (fs);
+        c.tanh.setShape (0.03, 0.06);
+    }
+    reset();
+}
+
+void PedalScream::reset()
+{
+    PedalBase::reset();
+    for (auto& c : channels)
+    {
+        for (auto* p : { &c.preEmphasis, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2, &c.outputLowPass })
+            p->clear();
+        c.focusBandPass.clear();
+        c.focusPeak.clear();
+        c.tanh.clear();
+        c.dc.clear();
+    }
+}
+
+double PedalScream::opAmpPoleHz() const noexcept { return poleHz; }
+
+void PedalScream::update (float drive, float tone, float levelKnob, float mixKnob, bool focusOn)
+{
+    if (! cache.changed (resetCount, drive, tone, levelKnob, mixKnob, focusOn))
+        return;
+    const double fs = oversampledRate();
+    const float d = std::clamp (drive, 0.0f, 1.0f), l = std::clamp (levelKnob, 0.0f, 1.0f);
+    t = std::clamp (tone, 0.0f, 1.0f);
+    focus = focusOn;
+    focusBand = focus ? 2.2f : 0.0f;
+    G = 11.851064f + 106.38298f * d;
+    // 1 / (2 pi (51k + 500k d) 51p)
+    poleHz = std::min (std::clamp (1.9607843e10 / (320442.47 + 3141592.8 * d), 2000.0, 20000.0), 0.49 * fs);
+    for (auto& c : channels)
+    {
+        c.preEmphasis.setCorner (focus ? 900.0 : 720.0);
+        designPeakingBiquad (c.focusPeak, fs, 1150.0, 1.2, focus ? 3.5 : 0.0);
+        c.opAmpPole.setCorner (poleHz);
+        c.toneLowPass1.setCorner (723.0);
+        c.toneLowPass2.setCorner (700.0 + 2500.0 * t, 5.0);
+    }
+    const float U = focus ? 0.29188f : 0.31062f;
+    levelTarget = std::pow (10.0f, 0.8f * l - 0.6f) * U / (1.0f + 0.006f * G);
+    mixTarget = std::clamp (mixKnob, 0.0f, 1.0f);
+}
+
+void PedalScream::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
+{
+    const double gain = G, tone = t, band = focusBand;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& c = channels[static_cast<size_t> (ch)];
+        float* x = block.getChannelPointer (static_cast<size_t> (ch));
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double in = x[i];
+            double h = in - c.preEmphasis.process (in);
+            if (band > 0.0)
+                h += band * c.focusBandPass.process (in);
+            const double s = c.opAmpPole.process (in + gain * h);
+            const double v = c.dc.process (c.tanh.process (s));
+            const double a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
+            double o = a + tone * ((v - b) * 0.9 + 0.35 * v - a);
+            if (focus)
+                o = c.focusPeak.process (o);
+            x[i] = static_cast<float> (c.outputLowPass.process (o));
+        }
+    }
+}
+
+void PedalMerciless::update (float drive, float tone, float levelKnob)
+{
+    if (! ownCache.changed (resetCount, drive, tone, levelKnob))
+        return;
+    cache.invalidate();
+    PedalScream::update (drive, tone, levelKnob, 1.0f, false);
+    levelTarget *= 3.1622777f;
+}
+} // namespace drovak::dsp

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "PedalTestSupport.h"
+
+using namespace korvex::test;
+
+TEST (PedalBase, UnpreparedOrOversizedBlocksStayInRange)
+{
+    const auto input = sineBuffer (2, 1000, 440.0, 48000.0, 0.3f);
+
+    ScalePedal unprepared;
+    unprepared.enabled = true;
+    auto b = input;
+    unprepared.processBlock (b);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            ASSERT_EQ (b.getSample (c, i), input.getSample (c, i));
+
+    // A block longer than prepared runs in prepared-size pieces, exactly as if the host had cut it.
+    ScalePedal whole, pieces;
+    for (auto* p : { &whole, &pieces })
+    {
+        p->prepare (48000.0, 64);
+        p->enabled = true;
+        p->k = 3.0;
+        p->levelTarget = 0.5f;
+    }
+    auto w = input;
+    whole.processBlock (w);
+    const auto cut = runInBlocks (input, 64, [&] (auto& view) { pieces.processBlock (view); });
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < w.getNumSamples(); ++i)
+            ASSERT_EQ (w.getSample (c, i), cut.getSample (c, i)) << c << " " << i;
+}
+
+TEST (PedalBase, OffPedalLeavesTheBufferBitIdenticalOnceFaded)
+{
+    ScalePedal p;
+    p.prepare (48000.0, 256);
+    p.k = 4.0;
+    auto b = sineBuffer (2, 256, 220.0, 48000.0, 0.2f);
+    const auto original = b;
+    p.processBlock (b); // never switched on
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (b.getSample (0, i), original.getSample (0, i));
+
+    p.enabled = true;
+    for (int k = 0; k < 40; ++k)
+    {
+        auto x = sineBuffer (2, 256, 220.0, 48000.0, 0.2f, k * 256);
+        p.processBlock (x);
+    }
+    p.enabled = false;
+    long long start = 40 * 256;
+    int blocksUntilFaded = 0;
+    for (; blocksUntilFaded < 100; ++blocksUntilFaded, start += 256)
+    {
+        auto x = sineBuffer (2, 256, 220.0, 48000.0, 0.2f, start);
+        const auto in = x;
+        p.processBlock (x);
+        bool same = true;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                same = same && x.getSample (c, i) == in.getSample (c, i);
+        if (same)
+            break;
+    }
+    // An 8 ms one-pole reaches 1e-5 after about 92 ms: 18 blocks of 256.
+    EXPECT_GE (blocksUntilFaded, 15);
+    EXPECT_LE (blocksUntilFaded, 20);
+    EXPECT_TRUE (p.isFullyOff());
+}
+
+TEST (PedalBase, NoSwellAfterPrepareOrReset)
+{
+    // A loud wet path brought down by the level: the output must never rise above where it settles.
+    struct Case { float mix; };
+    for (const Case c : { Case { 1.0f }, Case { 0.5f } })
+    {
+        for (const bool viaReset : { false, true })
+        {
+            ScalePedal p;
+            p.prepare (48000.0, 128);
+            if (viaReset)
+            {
+                p.levelTarget = 0.9f;
+                p.enabled = true;
+                auto warm = sineBuffer (1, 4800, 1000.0, 48000.0, 0.02f);
+                p.processBlock (warm);
+                p.reset();
+            }
+            p.k = 10.0;
+            p.levelTarget = 0.1f;
+            p.mixTarget = c.mix;
+            p.enabled = true;
+            const auto out = runInBlocks (sineBuffer (1, 9600, 1000.0, 48000.0, 0.02f), 128, [&] (auto& v) { p.processBlock (v); });
+            const float settled = peakOf (out, 0, 7200, 9600);
+            for (int start = 0; start < 7200; start += 48)
+                ASSERT_LE (peakOf (out, 0, start, start + 48), settled * 1.122f) << "mix " << c.mix << (viaReset ? " after reset" : " after prepare")
+                                                                                  << " at " << start;
+        }
+    }
+}
+
+TEST (PedalBase, LimiterHoldsTheCeiling)
+{
+    for (const float ceiling : { 1.0f, 1.41f, 4.0f })
+    {
+        ScalePedal p;
+        p.prepare (48000.0, 256);
+        p.limiterCeiling = ceiling;
+        p.k = 1000.0;
+        p.enabled = true;
+        const auto out = runInBlocks (sineBuffer (2, 9600, 110.0, 48000.0, 0.5f), 256, [&] (auto& v) { p.processBlock (v); });
+        // Held at c at the oversampled rate; the down-sampling filters ring above it on the near-square edges.
+        const float peak = peakOf (out, 0, 4800, 9600);
+        EXPECT_LT (peak, 1.5f * ceiling) << ceiling;
+        EXPECT_GT (peak, 0.9f * ceiling) << ceiling;
+    }
+}
+
+TEST (PedalBase, ProcessesOnlyTheFirstTwoChannels)
+{
+    for (const int channels : { 1, 3 })
+    {
+        ScalePedal p;
+        p.prepare (48000.0, 128);
+        p.k = 0.5;
+        p.enabled = true;
+        const auto input = sineBuffer (channels, 4800, 300.0, 48000.0, 0.2f);
+        const auto out = runInBlocks (input, 128, [&] (auto& v) { p.processBlock (v); });
+        EXPECT_NEAR (rmsOf (out, 0, 2400, 4800), 0.5 * rmsOf (input, 0, 2400, 4800), 0.01);
+        for (int c = 2; c < channels; ++c)
+            for (int i = 0; i < 4800; ++i)
+                ASSERT_EQ (out.getSample (c, i), input.getSample (c, i));
+    }
+}
