@@ -1,7 +1,12 @@
 #pragma once
 
 #include "dsp/PedalChainCode.h"
+#include "dsp/pedals/PedalChaos.h"
+#include "dsp/pedals/PedalHyper.h"
+#include "dsp/pedals/PedalOdx.h"
 #include "dsp/pedals/PedalScream.h"
+#include "dsp/pedals/PedalSnarl.h"
+#include "dsp/pedals/PedalSwole.h"
 
 namespace drovak::dsp
 {
@@ -16,7 +21,12 @@ public:
     PedalBoard& operator= (const PedalBoard&) = delete;
 
     PedalScream scream;       // 1
+    PedalSnarl snarl;         // 2
+    PedalHyper hyper;         // 3
+    PedalChaos chaos;         // 4
     PedalMerciless merciless; // 5
+    PedalOdx odx;             // 6
+    PedalSwole swole;         // 7
 
     int chainCode = 1;
 
@@ -26,7 +36,12 @@ public:
     void forEachPedal (Visit&& visit)
     {
         visit (0, scream);
+        visit (1, snarl);
+        visit (2, hyper);
+        visit (3, chaos);
         visit (4, merciless);
+        visit (5, odx);
+        visit (6, swole);
     }
 
     static constexpr int numPedals = 10;

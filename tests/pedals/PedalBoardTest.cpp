@@ -16,7 +16,12 @@ namespace
 void setKnobs (PedalBoard& b)
 {
     b.scream.update (1.0f, 0.2f, 0.6f, 1.0f, true);
+    b.snarl.update (0.7f, 0.6f, 0.5f, 0.8f, false);
+    b.hyper.update (0.9f, 0.4f, 0.5f, 1.0f, false);
+    b.chaos.update (0.8f, 0.7f, 0.3f, 0.5f, 1.0f, true);
     b.merciless.update (0.3f, 0.9f, 0.4f);
+    b.odx.update (0.6f, 0.3f, 0.5f, 0.8f, true);
+    b.swole.update (0.7f, 0.4f, 0.5f, 0.9f, true, false);
 }
 
 void enableOnly (PedalBoard& b, const std::vector<int>& indices)
@@ -36,6 +41,8 @@ TEST (PedalBoard, ChainCodesPlayThePedalsInSlotOrder)
         { 0x1111, { 0 } },      // repeats are empty
         { 0x5B01, { 0, 4 } },   // field 11 is empty, slot 3 too
         { 40983, { 6, 0, 9 } }, // pedals 7, 1, 10
+        { 36, { 3, 1 } },       // pedals 4, 2
+        { 0x7632, { 1, 2, 5, 6 } },
         { 0, {} },
         { 70000, {} },          // clamped to 65535: all fields empty
     };

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "dsp/pedals/PedalBase.h"
+
+// Drive stage around the amplifier model when the boosted models play: processPre shapes and
+// saturates the signal before the model, processPost adds a gentle saturation and tone after it.
+// One channel in place, 4x oversampled nonlinear parts, everything derived from one drive amount.
+class BoostStage
+{
+public:
+    // Tanh with first-order antiderivative anti-aliasing, in double.
+    struct TanhMemory
+    {
+        double x1 = 0.0, F1 = 0.0;
+        KORVEX_AUDIO_THREAD double process (double u) noexcept;
+        void clear() noexcept { x1 = F1 = 0.0; }
+    };
+
+    void prepare (double sampleRate, int maxBlockSize);
+    // Clears every filter and saturator state and both oversamplers: the owner calls it when the
+    // stage switches on, so nothing left from its last fade-out comes back.
+    void restart();
+    void updateFilters();
+
+    // Before each block the owner sets previousAmount = amount and, when the new amount differs from
+    // amount by 1e-4 or more, stores it and calls updateFilters. Within the block drive and output
+    // gain ramp from previousAmount to amount. Blocks longer than prepared pass unchanged.
+    KORVEX_AUDIO_THREAD void processPre (float* samples, int numSamples);
+    KORVEX_AUDIO_THREAD void processPost (float* samples, int numSamples);
+
+    float sampleRate = 48000.0f;
+    float oversampledRate = 192000.0f;
+    float previousAmount = 0.0f;
+    float amount = 0.0f;
+
+    using Biquad = drovak::dsp::PedalBiquad;
+    using Dc = drovak::dsp::DcBlocker;
+    Dc preInputDc, preOutputDc, postOutputDc;
+    std::array<Dc, 3> stageDc;
+    Biquad preHighPass, prePeak, preLowPass;
+    std::array<TanhMemory, 3> stageTanh;
+    std::array<Biquad, 3> stageHighPass, stageLowPass;
+    TanhMemory postTanh;
+    Biquad postHighPass, postLowPass, postShelf;
+
+    // R of a DC blocker at the given rate: 0.995 at 48 kHz, the same corner at any other rate.
+    static double dcCoefficientFor (double rate) noexcept;
+
+private:
+    std::unique_ptr<juce::dsp::Oversampling<float>> preOversampler, postOversampler;
+    int maxBlockSize = 0;
+};
+
+// Linear gain of the drive curve at an amount 0..1 (1 below 0 and for NaN).
+float boostDriveGain (float amount);
+
+// One sub-block's step of the smoothed boost amount toward its target: a 25 ms one-pole counted
+// in samples, so the time is the same for any block size; within 1e-4 it becomes the target.
+float smoothBoostAmount (float amount, float target, int numSamples, double sampleRate);

@@ -1,0 +1,108 @@
+#include "dsp/PedalGate.h"
+
+#include <cmath>
+
+namespace
+{
+// In float the one-pole stops some 36 ulps short of 1; within 1e-5 it takes the target.
+float settle (float gain, float target)
+{
+    if (std::abs (gain - target) < 1.0e-5f)
+        return target;
+    return std::abs (gain) < 1.0e-20f ? 0.0f : gain;
+}
+} // namespace
+
+void EnvelopeFollower::prepare (double rate)
+{
+    sampleRate = static_cast<float> (rate);
+    attackCoefficient = std::exp (-1.0f / (0.001f * sampleRate));
+    releaseCoefficient = std::exp (-1.0f / (0.12f * sampleRate));
+    value = 0.0f;
+}
+
+void EnvelopeFollower::setTimes (float attackMs, float releaseMs)
+{
+    attackCoefficient = std::exp (-1.0f / (std::max (attackMs, 0.01f) * 0.001f * sampleRate));
+    releaseCoefficient = std::exp (-1.0f / (std::max (releaseMs, 0.01f) * 0.001f * sampleRate));
+}
+
+void PedalGate::prepare (double rate, int maxBlock)
+{
+    sampleRate = static_cast<float> (rate);
+    envelope.prepare (rate);
+    envelope.setTimes (0.8f, 40.0f);
+    openCoefficient = std::exp (-1.0f / (0.0015f * sampleRate));
+    closeCoefficient = std::exp (-1.0f / (0.11f * sampleRate));
+    holdSamples = static_cast<int> (0.05f * sampleRate);
+    gainCurve.assign (static_cast<size_t> (std::max (1, maxBlock)), 1.0f);
+    reset();
+}
+
+void PedalGate::reset()
+{
+    envelope.value = 0.0f;
+    gain = 1.0f;
+    target = 1.0f;
+    holdCounter = 0;
+}
+
+void PedalGate::setThresholdDb (float db)
+{
+    const float g = std::isnan (db) ? -100.0f : std::clamp (db, -100.0f, 0.0f);
+    openThreshold = std::pow (10.0f, g / 20.0f);
+    closeThreshold = 0.4f * openThreshold;
+}
+
+void PedalGate::detect (const juce::AudioBuffer<float>& input, int numSamples)
+{
+    const int n = std::min (numSamples, static_cast<int> (gainCurve.size()));
+    float* curve = gainCurve.data();
+    if (! enabled)
+    {
+        for (int i = 0; i < n; ++i)
+            curve[i] = gain = settle ((gain - 1.0f) * openCoefficient + 1.0f, 1.0f);
+        target = 1.0f;
+        holdCounter = 0;
+        return;
+    }
+    const int channels = std::min (2, input.getNumChannels());
+    const float* left = channels > 0 ? input.getReadPointer (0) : nullptr;
+    const float* right = channels > 1 ? input.getReadPointer (1) : nullptr;
+    for (int i = 0; i < n; ++i)
+    {
+        float x = left != nullptr ? std::abs (left[i]) : 0.0f;
+        if (right != nullptr)
+            x = std::max (x, std::abs (right[i]));
+        // A non-finite input neither opens nor holds the gate.
+        if (! std::isfinite (x))
+            x = 0.0f;
+
+        const float c = x > envelope.value ? envelope.attackCoefficient : envelope.releaseCoefficient;
+        envelope.value = (envelope.value - x) * c + x;
+        if (std::abs (envelope.value) < 1.0e-20f)
+            envelope.value = 0.0f;
+
+        if (envelope.value > openThreshold)
+        {
+            target = 1.0f;
+            holdCounter = holdSamples;
+        }
+        else if (holdCounter > 0)
+            --holdCounter;
+        else if (envelope.value < closeThreshold)
+            target = 0.0f;
+
+        const float g = target > gain ? openCoefficient : closeCoefficient;
+        gain = settle ((gain - target) * g + target, target);
+        curve[i] = gain;
+    }
+}
+
+void PedalGate::apply (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    if (static_cast<int> (gainCurve.size()) < numSamples || numSamples > buffer.getNumSamples())
+        return;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gainCurve.data(), numSamples);
+}

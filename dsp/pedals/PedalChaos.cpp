@@ -1,0 +1,120 @@
+#include "dsp/pedals/PedalChaos.h"
+
+namespace drovak::dsp
+{
+void PedalChaos::prepare (double rate, int maxBlock)
+{
+    PedalBase::prepare (rate, maxBlock, 2);
+    const double fs = oversampledRate();
+    attack = std::exp (-500.0 / fs);
+    release = std::exp (-22.222 / fs);
+    for (auto& c : channels)
+    {
+        designLowPassBiquad (c.biquads[output], fs, 11000.0, 0.707);
+        c.dc1.prepare (fs);
+        c.dc2.prepare (fs);
+    }
+    reset();
+}
+
+void PedalChaos::reset()
+{
+    PedalBase::reset();
+    for (auto& c : channels)
+    {
+        for (auto& q : c.biquads)
+            q.clear();
+        c.stage1.clear();
+        c.stage2.clear();
+        c.dc1.clear();
+        c.dc2.clear();
+        c.envelope = 0.0;
+    }
+}
+
+void PedalChaos::update (float distortion, float low, float high, float levelKnob, float mixKnob, bool crushOn)
+{
+    if (! cache.changed (resetCount, distortion, low, high, levelKnob, mixKnob, crushOn))
+        return;
+    const double fs = oversampledRate();
+    const double d = std::clamp (distortion, 0.0f, 1.0f), lo = std::clamp (low, 0.0f, 1.0f), hi = std::clamp (high, 0.0f, 1.0f);
+    crush = crushOn;
+    auto& first = channels[0].biquads;
+    if (! crush)
+    {
+        G = static_cast<float> (6.0 + 180.0 * std::pow (d, 2.1));
+        designHighPassBiquad (first[pre1], fs, 40.0, 0.707);
+        designPeakingBiquad (first[pre2], fs, 1000.0, 0.8, 6.0);
+        designLowPassBiquad (first[pre3], fs, 9000.0, 0.707);
+        designPeakingBiquad (first[eq1], fs, 86.8, 1.1, 30.0 * lo - 15.0);
+        designPeakingBiquad (first[eq2], fs, 958.5, 2.2, 30.0 * hi - 15.0);
+        designPeakingBiquad (first[eq3], fs, 1278.6, 2.2, 30.0 * hi - 15.0);
+        for (const Slot s : { eq4, eq5, eq6 })
+            first[s].setIdentity();
+        designLowPassBiquad (first[output], fs, 11000.0, 0.707);
+        for (auto& c : channels)
+            c.stage1.setShape (0.015, 0.08), c.stage2.setShape (0.0, 0.04);
+    }
+    else
+    {
+        G = static_cast<float> (10.0 + 240.0 * std::pow (d, 1.7));
+        const double f = std::clamp ((hi - 0.45) / 0.55, 0.0, 1.0);
+        designHighPassBiquad (first[pre1], fs, 106.0, 0.707);
+        designPeakingBiquad (first[pre2], fs, 1000.0, 1.1, 20.0);
+        designLowPassBiquad (first[pre3], fs, 8500.0, 0.707);
+        designPeakingBiquad (first[eq4], fs, 105.0, 1.8, 6.5);
+        designPeakingBiquad (first[eq5], fs, 4898.0, 1.1, 4.5 - (9.0 - 6.0 * f) * f * f);
+        designPeakingBiquad (first[eq1], fs, 105.0, 3.1, 32.0 * lo - 16.0);
+        designPeakingBiquad (first[eq2], fs, 300.0, 0.7, 16.0 * lo - 5.0);
+        designPeakingBiquad (first[eq3], fs, 1600.0, 0.7, 12.0 * hi - 3.0);
+        designHighShelfBiquad (first[eq6], fs, 5200.0, 13.2 * hi - 6.6, 0.55);
+        designLowPassBiquad (first[output], fs, std::clamp (7500.0 + 3000.0 * hi, 10.0, 0.49 * fs), 0.707);
+        for (auto& c : channels)
+            c.stage1.setShape (0.045, 0.06), c.stage2.setShape (0.0, 0.12);
+    }
+    for (size_t s = 0; s < numSlots; ++s)
+        static_cast<BiquadCoefficients64&> (channels[1].biquads[s]) = first[s];
+    levelTarget = std::pow (10.0f, 0.8f * std::clamp (levelKnob, 0.0f, 1.0f) - 0.685f) * (crush ? 0.33648f : 0.13572f);
+    mixTarget = std::clamp (mixKnob, 0.0f, 1.0f);
+}
+
+double PedalChaos::deadZone (double r) noexcept
+{
+    const double e = std::abs (r) - 0.055;
+    const double z = 0.5 * (e + std::sqrt (e * e + 0.03025 * 0.03025)) - 0.00388496;
+    return r > 0.0 ? z : (r < 0.0 ? -z : 0.0);
+}
+
+void PedalChaos::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
+{
+    const double gain = G;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& c = channels[static_cast<size_t> (ch)];
+        auto& q = c.biquads;
+        float* x = block.getChannelPointer (static_cast<size_t> (ch));
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double s = gain * q[pre3].process (q[pre2].process (q[pre1].process (x[i])));
+            double out;
+            if (! crush)
+            {
+                const double r = c.dc1.process (c.stage1.process (0.5 * s));
+                const double v = c.dc2.process (c.stage2.process (2.242 * deadZone (r) + 0.228 * r));
+                out = q[output].process (q[eq3].process (q[eq2].process (q[eq1].process (v))));
+            }
+            else
+            {
+                const double r = c.dc1.process (c.stage1.process (0.45 * s));
+                const double b = c.stage2.process (2.4 * r);
+                const double level = std::abs (b);
+                c.envelope = flushTiny (level + (c.envelope - level) * (c.envelope < level ? attack : release));
+                const double v = c.dc2.process (b / (1.0 + 0.55 * c.envelope));
+                out = q[eq5].process (q[eq4].process (v));
+                out = q[output].process (q[eq6].process (q[eq3].process (q[eq2].process (q[eq1].process (out)))));
+            }
+            x[i] = static_cast<float> (out);
+        }
+    }
+}
+} // namespace drovak::dsp

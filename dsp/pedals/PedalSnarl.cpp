@@ -1,0 +1,111 @@
+#include "dsp/pedals/PedalSnarl.h"
+
+namespace drovak::dsp
+{
+void PedalSnarl::prepare (double rate, int maxBlock)
+{
+    PedalBase::prepare (rate, maxBlock, 3);
+    const double fs = oversampledRate();
+    for (auto& c : channels)
+    {
+        for (auto* p : { &c.preFilter, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2 })
+        {
+            p->sampleRate = fs;
+            p->clear();
+        }
+        designLowPassBiquad (c.biquads[D], fs, 12000.0, 0.707);
+        c.dc1.prepare (fs);
+        c.dc2.prepare (fs);
+        c.tanh.setShape (0.0, -0.392);
+    }
+    reset();
+}
+
+void PedalSnarl::reset()
+{
+    PedalBase::reset();
+    for (auto& c : channels)
+    {
+        for (auto* p : { &c.preFilter, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2 })
+            p->clear();
+        for (auto& q : c.biquads)
+            q.clear();
+        c.tanh.clear();
+        c.clip.clear();
+        c.dc1.clear();
+        c.dc2.clear();
+    }
+}
+
+void PedalSnarl::update (float distortion, float tone, float levelKnob, float mixKnob, bool orangeOn)
+{
+    if (! cache.changed (resetCount, distortion, tone, levelKnob, mixKnob, orangeOn))
+        return;
+    const double fs = oversampledRate();
+    const float d = std::clamp (distortion, 0.0f, 1.0f), u = std::clamp (tone, 0.0f, 1.0f) - 0.5f, l = std::clamp (levelKnob, 0.0f, 1.0f);
+    T = 0.5f + 0.85f * u;
+    orange = orangeOn;
+    if (! orange)
+    {
+        const float d17 = std::pow (d, 1.7f);
+        G = 3.1276596f + 106.38298f * d17;
+        // 1 / (2 pi (10k + 500k d^1.7) 51p)
+        const double pole = std::min (std::clamp (1.0 / (1.6022123e-4 * d17 + 3.2044245e-6), 2000.0, 20000.0), 0.49 * fs);
+        for (auto& c : channels)
+        {
+            c.preFilter.setCorner (720.0);
+            c.opAmpPole.setCorner (pole);
+            c.toneLowPass1.setCorner (723.0);
+            c.toneLowPass2.setCorner (2050.0 + 2295.0 * u, 5.0);
+            designLowPassBiquad (c.biquads[D], fs, 8000.0, 0.707);
+        }
+    }
+    else
+    {
+        G = 25.0f + 200.0f * std::pow (d, 1.6f);
+        for (auto& c : channels)
+        {
+            c.preFilter.setCorner (110.0);
+            designPeakingBiquad (c.biquads[A], fs, 700.0, 0.9, -7.5);
+            designLowShelfBiquad (c.biquads[B], fs, 1200.0, -11.9 * u, 0.7);
+            designHighShelfBiquad (c.biquads[C], fs, 1200.0, 22.1 * u, 0.7);
+            designLowPassBiquad (c.biquads[D], fs, 6500.0, 0.707);
+        }
+    }
+    const float base = std::pow (10.0f, 0.8f * l - 0.7f);
+    levelTarget = orange ? base * 0.1466f : base * 0.37767f / (1.0f + 0.0187f * G);
+    mixTarget = std::clamp (mixKnob, 0.0f, 1.0f);
+}
+
+void PedalSnarl::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
+{
+    const double gain = G, tone = T, clipGain = 0.3 * G;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& c = channels[static_cast<size_t> (ch)];
+        float* x = block.getChannelPointer (static_cast<size_t> (ch));
+        if (! orange)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double in = x[i];
+                const double h = in - c.preFilter.process (in);
+                const double v = c.dc1.process (c.tanh.process (c.opAmpPole.process (in + gain * h)));
+                const double a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
+                x[i] = static_cast<float> (c.biquads[D].process (a + tone * ((v - b) * 0.9 + 0.35 * v - a)));
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double in = x[i];
+                const double h = in - c.preFilter.process (in);
+                const double v = c.dc1.process (c.clip.process (clipGain * h));
+                const double o = c.dc2.process (c.biquads[C].process (c.biquads[B].process (c.biquads[A].process (v))));
+                x[i] = static_cast<float> (c.biquads[D].process (o));
+            }
+        }
+    }
+}
+} // namespace drovak::dsp

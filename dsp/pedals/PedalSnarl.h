@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dsp/pedals/PedalBase.h"
+
+namespace drovak::dsp
+{
+// Distortion with two voicings, 8x oversampled: an op-amp drive into an asymmetric soft clipper
+// with a tone blend, or (orange) a hard clipper with a fixed mid cut and a two-shelf tilt.
+class PedalSnarl : public PedalBase
+{
+public:
+    void prepare (double sampleRate, int maxBlockSize);
+    void reset() override;
+    KORVEX_AUDIO_THREAD void update (float distortion, float tone, float level, float mix, bool orange);
+    KORVEX_AUDIO_THREAD void process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels) override;
+
+    float gain() const noexcept { return G; }
+    const PedalBiquad& biquad (int channel, int which) const noexcept { return channels[static_cast<size_t> (channel)].biquads[static_cast<size_t> (which)]; }
+
+private:
+    enum { A, B, C, D };
+    struct Channel
+    {
+        OnePoleLowPass preFilter, opAmpPole, toneLowPass1, toneLowPass2;
+        AntiAliasedTanh tanh;
+        AntiAliasedHardClip clip;
+        DcBlocker dc1, dc2;
+        std::array<PedalBiquad, 4> biquads;
+    };
+    std::array<Channel, 2> channels;
+    UpdateCache<float, float, float, float, bool> cache;
+    float G = 20.0f;
+    float T = 0.5f;
+    bool orange = false;
+};
+} // namespace drovak::dsp

@@ -1,0 +1,117 @@
+#include "dsp/pedals/PedalSwole.h"
+
+namespace drovak::dsp
+{
+void PedalSwole::prepare (double rate, int maxBlock)
+{
+    PedalBase::prepare (rate, maxBlock, 3);
+    const double fs = oversampledRate();
+    toneStackRate = fs;
+    for (auto& c : channels)
+    {
+        const std::pair<OnePoleLowPass*, double> corners[] { { &c.input30, 30.0 }, { &c.coupling1, 35.0 }, { &c.coupling2, 35.0 },
+                                                             { &c.lowPass1, 5200.0 }, { &c.lowPass2, 5200.0 }, { &c.output9000, 9000.0 } };
+        for (auto [p, fc] : corners)
+        {
+            p->sampleRate = fs;
+            p->clear();
+            p->setCorner (fc);
+        }
+        for (auto* dc : { &c.dc1, &c.dc2, &c.dc3 })
+            dc->prepare (fs);
+        c.crunchStage.setShape (0.0, 0.0);
+        c.stage1.setShape (0.0, 0.04);
+        c.stage2.setShape (0.0, 0.04);
+    }
+    lastFilter = lastScoop = -1.0f;
+    reset();
+}
+
+void PedalSwole::reset()
+{
+    PedalBase::reset();
+    for (auto& c : channels)
+    {
+        for (auto* p : { &c.input30, &c.coupling1, &c.coupling2, &c.lowPass1, &c.lowPass2, &c.output9000 })
+            p->clear();
+        for (auto* t : { &c.crunchStage, &c.stage1, &c.stage2 })
+            t->clear();
+        for (auto* dc : { &c.dc1, &c.dc2, &c.dc3 })
+            dc->clear();
+        c.toneStack.clear();
+    }
+}
+
+void PedalSwole::update (float sustain, float filter, float loudness, float mixKnob, bool crunchOn, bool scoop)
+{
+    if (! cache.changed (resetCount, sustain, filter, loudness, mixKnob, crunchOn, scoop))
+        return;
+    S = std::pow (10.0f, 2.2f * std::clamp (sustain, 0.0f, 1.0f) - 2.2f);
+    const float f = std::clamp (filter, 0.0f, 1.0f), q = scoop ? 1.0f : 0.0f;
+    if (f != lastFilter || q != lastScoop)
+    {
+        lastFilter = f;
+        lastScoop = q;
+        updateToneStack (f, scoop);
+    }
+    const float table[2][2] { { 0.13735f, 0.31953f }, { 0.11224f, 0.2278f } };
+    levelTarget = std::pow (10.0f, 0.8f * std::clamp (loudness, 0.0f, 1.0f) - 0.6f) * table[crunchOn ? 1 : 0][scoop ? 1 : 0];
+    mixTarget = std::clamp (mixKnob, 0.0f, 1.0f);
+    crunch = crunchOn;
+}
+
+PedalSwole::Analog PedalSwole::toneStackAnalog (double x, bool scoop) noexcept
+{
+    // Legs of the filter pot, kept at 100 ohm or more; k is the 56k branch, gone with scoop.
+    const double Rb = std::max (100.0, 100000.0 * x), Ra = std::max (100.0, 100000.0 * (1.0 - x));
+    const double k = scoop ? 0.0 : 1.0 / 56000.0;
+    const double g = 0.001833 * k + 7.26e-5 * k;
+    Analog a;
+    a.p0 = (((Rb + 39000.0) * k + 1.0) * Ra + 22000.0 * k * Rb) * 100000.0 + 8.58e13 * k + 2.2e9;
+    a.p1 = ((g * Rb + 2.8314 * k) * Ra + 22000.0 * 0.001833 * k * Rb) * 100000.0 + 7.26 * (Rb + Ra) + 283140.0;
+    a.p2 = 0.01330758 * Rb * (k * Ra + 1.0);
+    a.q0 = (100000.0 * k * Rb + 3.9e9 * k + 139000.0) * Ra + 8.58e13 * k + (2.2e9 * k + 122000.0) * Rb + Ra * Rb + 6.958e9;
+    a.q1 = ((100000.0 * g + 0.001833 + 7.26e-5) * Rb + 193.3914 + 283140.0 * k) * Ra + (100000.0 * 22000.0 * 0.001833 * k + 230.886) * Rb + 4315740.0;
+    a.q2 = (0.01330758 * k * Rb + 0.01330758) * Ra + 0.01330758 * Rb + 1.330758e-7 * Ra * Rb;
+    return a;
+}
+
+void PedalSwole::updateToneStack (float filter, bool scoop)
+{
+    const auto a = toneStackAnalog (filter, scoop);
+    const double c = 2.0 * toneStackRate, c2 = c * c;
+    const double D = a.q0 + a.q1 * c + a.q2 * c2;
+    BiquadCoefficients64 z;
+    z.b0 = (a.p0 + a.p1 * c + a.p2 * c2) / D;
+    z.b1 = 2.0 * (a.p0 - a.p2 * c2) / D;
+    z.b2 = (a.p0 - a.p1 * c + a.p2 * c2) / D;
+    z.a1 = 2.0 * (a.q0 - a.q2 * c2) / D;
+    z.a2 = (a.q0 - a.q1 * c + a.q2 * c2) / D;
+    for (auto& ch : channels)
+        static_cast<BiquadCoefficients64&> (ch.toneStack) = z;
+}
+
+void PedalSwole::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
+{
+    const double sustainGain = S, g1 = crunch ? 25.0 : 8.0;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& c = channels[static_cast<size_t> (ch)];
+        float* x = block.getChannelPointer (static_cast<size_t> (ch));
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double in = x[i];
+            double h = 6.0 * (in - c.input30.process (in));
+            if (crunch)
+                h = c.crunchStage.process (3.0 * h);
+            const double u = sustainGain * h;
+            const double a = c.stage1.process (g1 * (u - c.coupling1.process (u)));
+            const double e = c.dc1.process (c.lowPass1.process (a));
+            const double b = c.stage2.process (g1 * (e - c.coupling2.process (e)));
+            const double w = c.dc2.process (c.lowPass2.process (b));
+            const double y = static_cast<float> (c.toneStack.process (w));
+            x[i] = static_cast<float> (c.output9000.process (c.dc3.process (3.0 * y)));
+        }
+    }
+}
+} // namespace drovak::dsp
