@@ -88,7 +88,7 @@ TEST (PedalBoard, SlotSwitchMovesWithoutAClick)
     prepareAllPedals (board, 48000.0, 256);
     resetAllPedals (board);
     setKnobs (board);
-    const int total = 48000;
+    const int total = 188 * 256;
     const auto input = sineBuffer (2, total, 82.4, 48000.0, 0.3f);
     juce::AudioBuffer<float> out (input);
     for (int start = 0; start < total; start += 256)
