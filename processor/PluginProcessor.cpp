@@ -145,15 +145,9 @@ double KorvexAudioProcessor::getTailLengthSeconds() const
     if (isOn (coreRefs[cFxBypass]))
         return cabinetTail;
 
-    double echoTail = 0.0;
-    if (isOn (echoParameterRefs[groups::echoOn]) && valueOf (echoParameterRefs[groups::echoMix]) > 0.0f)
-    {
-        const double d = echoDelaySeconds (valueOf (echoParameterRefs[groups::echoTime]), isOn (effectSwitchRefs[groups::echoSync]), echoTempo.load());
-        const float feedback = valueOf (echoParameterRefs[groups::echoFeedback]);
-        const double g = feedback >= 0.0f ? static_cast<double> (juce::jmin (feedback, 1.0f)) * 0.99 : 0.0;
-        const double repeats = g > 0.0001 ? std::ceil (std::log (0.001) / std::log (g)) + 1.0 : 1.0;
-        echoTail = repeats * d;
-    }
+    // What the rack's units ring for with these settings, as they read them.
+    const auto rack = postFxControls (2);
+    const double echoTail = Echo::tailSeconds (rack.echo);
 
     double chamberTail = 0.0;
     if (isOn (chamberParameterRefs[groups::chamberOn]) && valueOf (chamberParameterRefs[groups::chamberBlend]) > 0.0f)

@@ -8,6 +8,7 @@
 #include "dsp/GainRamp.h"
 #include "dsp/InputLevelAnalyser.h"
 #include "dsp/convolution/CabinetConvolution.h"
+#include "dsp/effects/PostFxRack.h"
 #include "processor/AmpModelWindow.h"
 #include "processor/MidiLearnManager.h"
 #include "processor/ParameterGroups.h"
@@ -83,6 +84,8 @@ public:
     // The signal chain: one sub-block of at most currentBlockSize samples on at most two channels.
     KORVEX_AUDIO_THREAD void processSubBlock (juce::AudioBuffer<float>& view);
     KORVEX_AUDIO_THREAD void updateUnitParameters();
+    // The post rack's settings from the parameters, for `numChannels` channels of audio.
+    KORVEX_AUDIO_THREAD PostFxRack::Controls postFxControls (int numChannels) const;
     // Reads the play head's tempo (never from prepare, where hosts don't allow it).
     KORVEX_AUDIO_THREAD void updateHostTempo();
     KORVEX_AUDIO_THREAD void updateNoiseGate (float thresholdDb);
@@ -193,6 +196,10 @@ public:
     std::vector<RetiredAmpWindow> retiredAmpWindows;
 
     InputLevelAnalyser inputAnalyser;
+
+    // Echo, chamber, contour EQ, dechugger and deharsher; the editor reads `postFxRack.dynamics`.
+    PostFxRack postFxRack;
+    int postFxChannels = 2; // channels of the sub-block the rack runs on
 
     float inputGain = 1.0f, preGain = 1.0f, outputGain = 1.0f, modelLevelGain = 1.0f;
     CachedDecibelGain inputGainCache, preGainCache, outputGainCache, modelLevelCache, irLevelCache;

@@ -87,7 +87,11 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     irLevelGain = irLevelCache.get (irLevelTargetDb (irActive ? activeIr : 0, ampSection, ampBankFlag, ampBoostFlag, profile));
 
     prepareTuner (sampleRate);
+    postFxRack.prepare (sampleRate, b);
+    postFxChannels = juce::jlimit (1, 2, getTotalNumOutputChannels());
     updateUnitParameters();
+    // Read at once, not glided to from what the rack held before.
+    postFxRack.snapToTargets();
 }
 
 void KorvexAudioProcessor::releaseResources()
@@ -98,4 +102,5 @@ void KorvexAudioProcessor::releaseResources()
     for (auto& engine : builtInCabEngines)
         engine.reset();
     ampMixBuffer.setSize (0, 0);
+    postFxRack.reset();
 }

@@ -99,6 +99,47 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateUnitParameters()
     const double tempo = hostTempo.load();
     if (tempo > 1.0 && std::isfinite (tempo))
         echoTempo = static_cast<float> (juce::jlimit (20.0, 400.0, tempo));
+    postFxRack.update (postFxControls (postFxChannels));
+}
+
+KORVEX_AUDIO_THREAD PostFxRack::Controls KorvexAudioProcessor::postFxControls (int numChannels) const
+{
+    PostFxRack::Controls c;
+    const bool fxBypass = isOn (coreRefs[cFxBypass]);
+    const bool postBypass = isOn (postEffectRefs[groups::postRackBypass]);
+
+    auto& e = c.echo;
+    e.on = isOn (echoParameterRefs[groups::echoOn]) && ! fxBypass;
+    e.time = valueOf (echoParameterRefs[groups::echoTime]);
+    e.feedback = valueOf (echoParameterRefs[groups::echoFeedback]);
+    e.tone = valueOf (echoParameterRefs[groups::echoTone]);
+    e.mix = valueOf (echoParameterRefs[groups::echoMix]);
+    e.width = valueOf (moreEffectRefs[groups::echoWidth]);
+    e.stereoSwitch = isOn (effectSwitchRefs[groups::echoStereo]);
+    e.sync = isOn (effectSwitchRefs[groups::echoSync]);
+    e.pingPong = isOn (effectSwitchRefs[groups::echoPingPong]);
+    e.mod = isOn (postEffectRefs[groups::echoModulation]);
+    e.lofi = isOn (postEffectRefs[groups::echoLofi]);
+    e.numChannels = numChannels;
+    e.bpm = echoTempo.load (std::memory_order_relaxed);
+
+    auto& q = c.contourEq;
+    q.on = isOn (contourParameterRefs[groups::contourOn]) && ! postBypass;
+    q.highPass = valueOf (moreEffectRefs[groups::contourHighPass]);
+    q.lowPass = valueOf (moreEffectRefs[groups::contourLowPass]);
+    q.irEnabled = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);
+    for (size_t j = 0; j < q.gains.size(); ++j)
+        q.gains[j] = valueOf (contourParameterRefs[groups::contourFirstBand + j]);
+
+    auto& d = c.dynamics;
+    d.postBypass = postBypass;
+    d.dechugOn = isOn (postEffectRefs[groups::dechuggerOn]);
+    d.dechugBand = valueOf (postEffectRefs[groups::dechuggerBand]);
+    d.dechugAmount = valueOf (postEffectRefs[groups::dechuggerAmount]);
+    d.deharshOn = isOn (postEffectRefs[groups::deharsherOn]);
+    d.deharshBand = valueOf (postEffectRefs[groups::deharsherBand]);
+    d.deharshAmount = valueOf (postEffectRefs[groups::deharsherAmount]);
+    return c;
 }
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioBuffer<float>& view, int activeInputs, int bufCh,
@@ -369,6 +410,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     const bool gateOn = ! (valueOf (coreRefs[cGateBypass]) >= 0.5f);
 
     updateHostTempo();
+    postFxChannels = juce::jmin (bufCh, 2);
     updateUnitParameters();
 
     if (tunerShown.load (std::memory_order_relaxed))
@@ -439,6 +481,8 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
 
     if (monoPath && bufCh == 2 && ! stereoCabinet)
         view.copyFrom (1, 0, view, 0, 0, n);
+
+    postFxRack.process (view.getArrayOfWritePointers(), juce::jmin (bufCh, 2), n);
 
     outputGainRamp.process (outputGain, outputTarget, view.getArrayOfWritePointers(), bufCh, n);
 

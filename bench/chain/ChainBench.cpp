@@ -1,6 +1,7 @@
 // chain_bench [--seconds S] [--case NAME]
 // Cases: amp-44k, amp-48k, amp-96k (mono, two profiles blending, no cabinet), chain-default, chain-no-cabinet,
 // chain-all (stereo 48 kHz, different left and right: two model passes per profile),
+// rig (chain-all with four pedals, echo, chamber with shimmer, contour EQ, dechugger and deharsher),
 // tuner (the tuner path while shown, mono 48 kHz).
 // Prints x-real-time per case. Uses the embedded models, or a model of the same shape from the
 // reference data when none are embedded.
@@ -27,6 +28,7 @@ struct Case
     bool everySection;
     bool tuner = false;
     bool cabinet = true;
+    bool rig = false;
 };
 
 double run (const Case& c, double seconds)
@@ -42,6 +44,16 @@ double run (const Case& c, double seconds)
     if (c.everySection)
         for (auto* id : { "stereo", "ampBoost", "ampBank" })
             setParam (p, id, 1.0f);
+    if (c.rig)
+    {
+        for (auto* id : { "p1On", "p4On", "p6On", "p10On", "fx1On", "fx1Mod", "fx2On", "fx3On", "dechugOn", "deharshOn" })
+            setParam (p, id, 1.0f);
+        setParam (p, "fx2Shimmer", 0.5f);
+        setParam (p, "dechugAmount", 0.5f);
+        setParam (p, "deharshAmount", 0.6f);
+        for (auto* id : { "fx3b125", "fx3b1k", "fx3b4k" })
+            setParam (p, id, 3.0f);
+    }
     const int block = 128;
     p.prepareToPlay (c.rate, block);
     p.tunerShown = c.tuner;
@@ -92,6 +104,7 @@ int main (int argc, char** argv)
         { "amp-44k", 44100, 1, 1, false, false, false }, { "amp-48k", 48000, 1, 1, false, false, false },
         { "amp-96k", 96000, 1, 1, false, false, false }, { "chain-default", 48000, 2, 2, false },
         { "chain-no-cabinet", 48000, 2, 2, false, false, false }, { "chain-all", 48000, 2, 2, true },
+        { "rig", 48000, 2, 2, true, false, true, true },
         { "tuner", 48000, 1, 1, false, true },
     };
     for (const auto& c : cases)

@@ -360,3 +360,58 @@ TEST (VoicingAndToneStack, Designs)
     unprepared.updateToneStack (5, 5, 5, 0.5f, 0.5f, 5, 0.5f);
     EXPECT_EQ (unprepared.toneStackRate, 0.0);
 }
+
+TEST (SignalChain, PostRackRunsAfterTheCabinetAndFollowsItsSwitches)
+{
+    const double rate = 48000;
+    const auto plain = [] (KorvexAudioProcessor& p)
+    {
+        setParam (p, "ampbypass", 1);
+        setParam (p, "irenable", 0);
+        setParam (p, "gatebypass", 1);
+    };
+    auto window = [] (const juce::AudioBuffer<float>& b, int from, int to)
+    {
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            sum += static_cast<double> (b.getSample (0, i)) * b.getSample (0, i);
+        return std::sqrt (sum / (to - from));
+    };
+
+    // Echo at its shortest time (40 ms), one repeat at full mix; "fxbypass" lets it fade away.
+    juce::AudioBuffer<float> impulse (2, 4800);
+    impulse.clear();
+    impulse.setSample (0, 0, 0.5f);
+    impulse.setSample (1, 0, 0.5f);
+    const auto echo = [&] (KorvexAudioProcessor& p)
+    {
+        plain (p);
+        setParam (p, "fx1On", 1);
+        setParam (p, "fx1Time", 0);
+        setParam (p, "fx1Feedback", 0);
+        setParam (p, "fx1Mix", 1);
+    };
+    const auto dry = render (impulse, rate, { 256 }, plain);
+    const auto repeated = render (impulse, rate, { 256 }, echo);
+    const auto fxBypassed = render (impulse, rate, { 256 }, [&] (auto& p) { echo (p); setParam (p, "fxbypass", 1); });
+    EXPECT_LT (window (dry, 1900, 2400), 1e-6);
+    EXPECT_GT (window (repeated, 1900, 2400), 1e-3);
+    EXPECT_LT (window (fxBypassed, 1900, 2400), 1e-6);
+
+    // A contour band at +12 dB lifts its tone; "postBypass" turns the equaliser off.
+    juce::AudioBuffer<float> tone (2, 9600);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (ch, i, 0.1f * static_cast<float> (std::sin (2 * juce::MathConstants<double>::pi * 1000.0 * i / rate)));
+    const auto contour = [&] (KorvexAudioProcessor& p)
+    {
+        plain (p);
+        setParam (p, "fx3On", 1);
+        setParam (p, "fx3b1k", 12);
+    };
+    const auto flat = render (tone, rate, { 256 }, plain);
+    const auto lifted = render (tone, rate, { 256 }, contour);
+    const auto postBypassed = render (tone, rate, { 256 }, [&] (auto& p) { contour (p); setParam (p, "postBypass", 1); });
+    EXPECT_GT (window (lifted, 4800, 9600) / window (flat, 4800, 9600), 2.0);
+    EXPECT_NEAR (window (postBypassed, 4800, 9600) / window (flat, 4800, 9600), 1.0, 1e-4);
+}
