@@ -15,6 +15,7 @@ void ContourEq::prepare (double fs, int maxBlock)
     highPass.prepare (spec);
     lowPass.prepare (spec);
     highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    prepared = true;
     lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
 
     highPassCoef = lowPassCoef = smoothingCoefficient (40.0, fs);
@@ -146,7 +147,7 @@ void ContourEq::setCorners()
 void ContourEq::process (float* const* channels, int numChannels, int numSamples)
 {
     const int n = std::min (numChannels, 2);
-    if (n < 1 || (! enabled && onFade <= 1.0e-5f))
+    if (n < 1 || ! prepared || (! enabled && onFade <= 1.0e-5f))
         return;
 
     const float onTarget = enabled ? 1.0f : 0.0f;

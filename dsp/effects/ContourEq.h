@@ -71,6 +71,7 @@ private:
     bool irEnabled = true;
     bool enabled = false;
     bool anyActive = false;
+    bool prepared = false; // the variable filters have their channels
 
     void designBand (int j, float gainDb);
     void setCorners();

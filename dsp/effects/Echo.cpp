@@ -127,7 +127,8 @@ float Echo::saturate (Saturator& s, double h)
 void Echo::process (float* const* channels, int numChannels, int numSamples)
 {
     const int n = std::min (numChannels, 2);
-    if (n < 1 || (! enabled && onFade <= 1.0e-5f))
+    // Unprepared (no lines yet), or off and faded out: the block passes.
+    if (n < 1 || lines[0].empty() || (! enabled && onFade <= 1.0e-5f))
         return;
 
     const double maxDelay = static_cast<double> (lineLength - 4);

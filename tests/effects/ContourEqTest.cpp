@@ -231,3 +231,16 @@ TEST (ContourEq, SixteenKilohertzBandAt32kIsDesignedAtTheClamp)
     for (const double f : { 15680.0 * 0.99, 15680.0 / 0.99 })
         EXPECT_LT (responseDb (eq.band (1, 9), f, 32000.0), 6.0 - 0.01) << f;
 }
+
+TEST (ContourEq, UnpreparedPassesTheBlock)
+{
+    ContourEq eq;
+    auto c = flatOn();
+    c.gains[3] = 6.0f;
+    eq.update (c);
+    Stereo s (64);
+    s.left = noise (64, 0.5f, 12);
+    const auto in = s.left;
+    eq.process (s.pointers(), 2, 64);
+    EXPECT_EQ (s.left, in);
+}

@@ -221,3 +221,14 @@ TEST (Echo, TailCoversTheRepeatsUntilTheyFallBy60dB)
     off.on = false;
     EXPECT_EQ (Echo::tailSeconds (off), 0.0);
 }
+
+TEST (Echo, UnpreparedPassesTheBlock)
+{
+    Echo e;
+    e.update (wetOnly());
+    Stereo s (64);
+    s.left = noise (64, 0.5f, 11);
+    const auto in = s.left;
+    e.process (s.pointers(), 2, 64);
+    EXPECT_EQ (s.left, in);
+}
