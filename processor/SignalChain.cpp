@@ -104,6 +104,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateUnitParameters()
 
 KORVEX_AUDIO_THREAD PostFxRack::Controls KorvexAudioProcessor::postFxControls (int numChannels) const
 {
+    namespace groups = korvex::groups;
     PostFxRack::Controls c;
     const bool fxBypass = isOn (coreRefs[cFxBypass]);
     const bool postBypass = isOn (postEffectRefs[groups::postRackBypass]);
