@@ -1,6 +1,6 @@
 // effects_bench [--seconds S] [--case NAME]
 // Each post-rack unit on its own, stereo 48 kHz, block 128, on a guitar-like signal that differs
-// left and right: echo (mod and lo-fi on), contour (every band set,
+// left and right: echo (mod and lo-fi on), echo-plain (the default modes), contour (every band set,
 // both variable filters in), dechugger, deharsher. Prints x-real-time and the frames processed, so
 // instructions per sample are the Ir of
 //   valgrind --tool=callgrind --toggle-collect='*::process*' effects_bench --seconds 2 --case NAME
@@ -76,6 +76,13 @@ int main (int argc, char** argv)
           {
               Echo::Controls c;
               c.on = c.mod = c.lofi = true;
+              c.feedback = 0.6f;
+              return prepared<Echo> (c);
+          } },
+        { "echo-plain", []
+          {
+              Echo::Controls c;
+              c.on = true;
               c.feedback = 0.6f;
               return prepared<Echo> (c);
           } },

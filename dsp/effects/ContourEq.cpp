@@ -139,9 +139,13 @@ void ContourEq::updateCompensation()
 
 void ContourEq::setCorners()
 {
+    // Redesigned only while a corner moves.
     const auto limit = static_cast<float> (0.45 * sampleRate);
-    highPass.setCutoffFrequency (std::min (limit, highPassSmoothed));
-    lowPass.setCutoffFrequency (std::min (limit, lowPassSmoothed));
+    const float high = std::min (limit, highPassSmoothed), low = std::min (limit, lowPassSmoothed);
+    if (high != highPass.getCutoffFrequency())
+        highPass.setCutoffFrequency (high);
+    if (low != lowPass.getCutoffFrequency())
+        lowPass.setCutoffFrequency (low);
 }
 
 void ContourEq::process (float* const* channels, int numChannels, int numSamples)
@@ -153,6 +157,12 @@ void ContourEq::process (float* const* channels, int numChannels, int numSamples
     const float onTarget = enabled ? 1.0f : 0.0f;
     const float highMixTarget = highPassTarget > 20.01f ? 1.0f : 0.0f;
     const float lowMixTarget = lowPassTarget < 19999.9f ? 1.0f : 0.0f;
+    std::array<int, numBands> active {};
+    int numActive = 0;
+    if (anyActive)
+        for (int j = 0; j < numBands; ++j)
+            if (bandActive[static_cast<size_t> (j)])
+                active[static_cast<size_t> (numActive++)] = j;
     for (int i = 0; i < numSamples; ++i)
     {
         onFade = smooth (onFade, onTarget, onCoef);
@@ -169,13 +179,12 @@ void ContourEq::process (float* const* channels, int numChannels, int numSamples
         {
             const float x = finiteOrZero (channels[c][i]);
             float y = x;
-            if (anyActive)
+            if (numActive > 0)
             {
                 double v = x;
                 auto& channelBands = bands[static_cast<size_t> (c)];
-                for (int j = 0; j < numBands; ++j)
-                    if (bandActive[static_cast<size_t> (j)])
-                        v = channelBands[static_cast<size_t> (j)].process (v);
+                for (int a = 0; a < numActive; ++a)
+                    v = channelBands[static_cast<size_t> (active[static_cast<size_t> (a)])].process (v);
                 y = static_cast<float> (v * makeUp);
             }
             y += (highPass.processSample (c, y) - y) * highPassMix;
@@ -183,6 +192,9 @@ void ContourEq::process (float* const* channels, int numChannels, int numSamples
             channels[c][i] = onFade * z + (1.0f - onFade) * x;
         }
     }
+    for (auto& channel : bands)
+        for (auto& b : channel)
+            b.settle();
     highPass.snapToZero();
     lowPass.snapToZero();
 }

@@ -36,9 +36,14 @@ public:
         KORVEX_AUDIO_THREAD double process (double x) noexcept
         {
             const double y = b0 * x + s1;
-            s1 = effects::flush (b1 * x - a1 * y + s2);
-            s2 = effects::flush (b2 * x - a2 * y);
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
             return y;
+        }
+        KORVEX_AUDIO_THREAD void settle() noexcept
+        {
+            s1 = effects::flush (s1);
+            s2 = effects::flush (s2);
         }
     };
 

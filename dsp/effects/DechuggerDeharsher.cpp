@@ -132,6 +132,8 @@ void DechuggerDeharsher::processDechug (float* const* channels, int numChannels,
         for (int c = 0; c < n; ++c)
             channels[c][i] = x[c] + (g - 1.0f) * b[c];
     }
+    for (auto& f : dechugFilter)
+        f.settle();
     dechugGainReductionDb.store (dechugGainReduction, std::memory_order_relaxed);
 }
 
@@ -177,6 +179,7 @@ void DechuggerDeharsher::processDeharsh (float* const* channels, int numChannels
                 auto& f = filters[static_cast<size_t> (activeBands[static_cast<size_t> (a)])];
                 for (int i = 0; i < length; ++i)
                     samples[i] = f.process (samples[i]);
+                f.settle();
             }
         }
         hopCount += length;

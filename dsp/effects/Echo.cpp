@@ -10,6 +10,17 @@ using namespace effects;
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
+
+// log(cosh x): its series below 0.25 (the first term left out is under 1e-13 there), the exact form above.
+KORVEX_AUDIO_THREAD inline double logCosh (double x)
+{
+    const double u = x * x;
+    if (u >= 0.0625)
+        return tanhAntiderivative (std::abs (x));
+    constexpr double c1 = 1.0 / 2, c2 = -1.0 / 12, c3 = 1.0 / 45, c4 = -17.0 / 2520, c5 = 31.0 / 14175, c6 = -691.0 / 155925,
+                     c7 = 5461.0 / 6081075;
+    return u * (c1 + u * (c2 + u * (c3 + u * (c4 + u * (c5 + u * (c6 + u * c7))))));
+}
 } // namespace
 
 double Echo::tailSeconds (const Controls& c)
@@ -117,8 +128,16 @@ float Echo::saturate (Saturator& s, double h)
 {
     // Anti-aliased tanh (first-order antiderivative), in double: the difference quotient loses
     // too much in float when the feedback moves slowly.
-    const double F = tanhAntiderivative (std::abs (h));
-    const double g = std::abs (h - s.x1) >= 1.0e-5 ? (F - s.F1) / (h - s.x1) : std::tanh (0.5 * (s.x1 + h));
+    const double F = logCosh (h);
+    double g;
+    if (std::abs (h - s.x1) >= 1.0e-5)
+        g = (F - s.F1) / (h - s.x1);
+    else
+    {
+        // tanh of the midpoint; its series below 0.125 (error under 1e-11).
+        const double m = 0.5 * (s.x1 + h), u = m * m;
+        g = u < 0.015625 ? m * (1.0 + u * (-1.0 / 3 + u * (2.0 / 15 + u * (-17.0 / 315)))) : std::tanh (m);
+    }
     s.x1 = h;
     s.F1 = F;
     return static_cast<float> (2.0 * g);
@@ -134,6 +153,9 @@ void Echo::process (float* const* channels, int numChannels, int numSamples)
     const double maxDelay = static_cast<double> (lineLength - 4);
     const double depth = sampleRate * 0.00165;
     const double lfoStep = twoPi * 0.85 / sampleRate;
+    // The wobble's sine by rotation from the block's start phase.
+    double lfoSin = std::sin (lfoPhase), lfoCos = std::cos (lfoPhase);
+    const double stepSin = std::sin (lfoStep), stepCos = std::cos (lfoStep);
     const float onTarget = enabled ? 1.0f : 0.0f;
     const float pingPongGoal = n == 2 ? pingPongTarget : 0.0f;
     const float widthGoal = stereo ? widthTarget : 0.0f;
@@ -143,14 +165,16 @@ void Echo::process (float* const* channels, int numChannels, int numSamples)
         modAmount = smooth (modAmount, modOn ? 1.0f : 0.0f, modCoef);
         lofiAmount = smooth (lofiAmount, lofiOn ? 1.0f : 0.0f, lofiCoef);
 
-        const double m = modAmount > 0.0f ? std::sin (lfoPhase) * depth * modAmount : 0.0;
-        lfoPhase += lfoStep;
-        if (lfoPhase >= twoPi)
-            lfoPhase -= twoPi;
+        const double m = modAmount > 0.0f ? lfoSin * depth * modAmount : 0.0;
+        const double nextSin = lfoSin * stepCos + lfoCos * stepSin;
+        lfoCos = lfoCos * stepCos - lfoSin * stepSin;
+        lfoSin = nextSin;
 
-        delaySmoothed = (delaySmoothed - delayTarget) * timeCoef + delayTarget;
-        if (std::abs (delaySmoothed - delayTarget) < 1.0e-5)
-            delaySmoothed = delayTarget;
+        if (delaySmoothed != delayTarget)
+        {
+            const double next = (delaySmoothed - delayTarget) * timeCoef + delayTarget;
+            delaySmoothed = std::abs (next - delaySmoothed) < 1.0e-5 ? delayTarget : next;
+        }
         double d = delaySmoothed + m;
         if (! (d >= 2.0))
             d = 2.0;
@@ -183,7 +207,9 @@ void Echo::process (float* const* channels, int numChannels, int numSamples)
             if (L > 0.0f)
             {
                 const float y = lofiFilter[static_cast<size_t> (c)].process (z);
-                const float q = std::round (std::tanh (1.45f * y) * 2048.0f) * 0.00033674567f;
+                // 11 bits, rounded half away from zero (|t| <= 2048 fits an int).
+                const float t = std::tanh (1.45f * y) * 2048.0f;
+                const float q = static_cast<float> (static_cast<int> (t + (t >= 0.0f ? 0.5f : -0.5f))) * 0.00033674567f;
                 z += (q - z) * L;
             }
             wet[c] = z;
@@ -223,4 +249,8 @@ void Echo::process (float* const* channels, int numChannels, int numSamples)
             channels[c][i] = dry + onFade * mix * o;
         }
     }
+    lfoPhase = std::fmod (lfoPhase + lfoStep * numSamples, twoPi);
+    for (auto* set : { &lofiFilter, &toneHighPass, &toneLowPass })
+        for (auto& f : *set)
+            f.settle();
 }

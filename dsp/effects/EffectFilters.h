@@ -42,6 +42,8 @@ inline float clamp01 (float v) noexcept { return clampOr (v, 0.0f, 1.0f); }
 // One-pole control smoother: v <- (v - target) * coef + target, snapping once the step is below 1e-5.
 KORVEX_AUDIO_THREAD inline float smooth (float v, float target, float coef) noexcept
 {
+    if (v == target)
+        return v;
     const float next = (v - target) * coef + target;
     return std::abs (next - v) < 1.0e-5f ? target : next;
 }
@@ -62,9 +64,17 @@ struct Biquad
     KORVEX_AUDIO_THREAD float process (float x) noexcept
     {
         const float y = b0 * x + s1;
-        s1 = flush (b1 * x - a1 * y + s2);
-        s2 = flush (b2 * x - a2 * y);
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
         return y;
+    }
+
+    // Once per block or segment (the chain runs with denormals flushed): tiny states to 0, and
+    // non-finite ones too.
+    KORVEX_AUDIO_THREAD void settle() noexcept
+    {
+        s1 = flush (s1);
+        s2 = flush (s2);
     }
 };
 
