@@ -7,6 +7,7 @@
 #include "nam/dsp.h"
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -167,11 +168,17 @@ TEST (AmpModelWindow, ProfileMovesReuseModelsAndSwitchWithoutAFade)
 
 TEST (AmpModelWindow, BankChangesFadeOutAndBackIn)
 {
-    ConformanceModels models;
+    DistinctModels models;
     KorvexAudioProcessor p;
     p.prepareToPlay (48000, 128);
-    std::vector<float> in (128, 0.1f);
-    runBlock (p, 6.0f, 128, in);
+    // A tone that repeats every block, so a settled model gives the same block each time.
+    std::vector<float> in (128);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = 0.1f * std::sin (2.0f * 3.14159265f * 3.0f * static_cast<float> (i) / 128.0f);
+    auto rms = [] (const std::vector<float>& x) { double e = 0; for (float v : x) e += v * v; return std::sqrt (e / x.size()); };
+    for (int b = 0; b < 60; ++b)
+        runBlock (p, 6.0f, 128, in);
+    const double before = rms (runBlock (p, 6.0f, 128, in));
 
     setParam (p, "ampBank", 1.0f);
     p.handleAsyncUpdate();
@@ -197,6 +204,10 @@ TEST (AmpModelWindow, BankChangesFadeOutAndBackIn)
         runBlock (p, 6.0f, 128, in);
     EXPECT_EQ (p.currentAmpWindow, boostWindow);
     EXPECT_FLOAT_EQ (p.modelFadeGain, 1.0f);
+    // What plays now is the boosted bank-2 model of profile 6, not the first bank's.
+    for (int b = 0; b < 60; ++b)
+        runBlock (p, 6.0f, 128, in);
+    EXPECT_NEAR (rms (runBlock (p, 6.0f, 128, in)) / before, DistinctModels::gainFor ("bampb06.nam") / DistinctModels::gainFor ("amp06.nam"), 1e-3);
 
     p.releaseRetiredWindows();
     EXPECT_TRUE (p.retiredAmpWindows.empty());
@@ -261,7 +272,7 @@ TEST (AmpModelWindow, StereoLayoutLoadsSecondInstancesAndCopiesState)
 
 TEST (AmpModelWindow, AlignmentDelaysTheLateProfiles)
 {
-    ConformanceModels models;
+    DistinctModels models;
     KorvexAudioProcessor p;
     setParam (p, "ampBank", 1.0f);
     setParam (p, "ampBoost", 1.0f);
@@ -269,7 +280,7 @@ TEST (AmpModelWindow, AlignmentDelaysTheLateProfiles)
     p.prepareToPlay (48000, 64);
     ASSERT_EQ (p.currentAmpWindow->slots[2].profile, 3);
 
-    // Profile 2 plays undelayed, profile 3 one sample later: the same model file in both slots.
+    // Profile 2 plays undelayed, profile 3 one sample later (its own model: a scaled copy of profile 2's).
     std::vector<float> in (64), a (64), b (64);
     for (int i = 0; i < 64; ++i)
         in[static_cast<size_t> (i)] = std::sin (0.05f * static_cast<float> (i));
@@ -277,13 +288,14 @@ TEST (AmpModelWindow, AlignmentDelaysTheLateProfiles)
     p.runAmpModels (in.data(), a.data(), 0, onlyTwo, onlyTwo, 64, true, true);
     p.runAmpModels (in.data(), b.data(), 0, onlyThree, onlyThree, 64, true, true);
     EXPECT_EQ (b[0], 0.0f);
+    const float ratio = DistinctModels::gainFor ("bampb03.nam") / DistinctModels::gainFor ("bampb02.nam");
     for (int i = 1; i < 64; ++i)
-        EXPECT_NEAR (b[static_cast<size_t> (i)], a[static_cast<size_t> (i - 1)], 1e-6f) << i;
+        EXPECT_NEAR (b[static_cast<size_t> (i)], ratio * a[static_cast<size_t> (i - 1)], 1e-5f) << i;
 }
 
 TEST (AmpModelWindow, SweepingTheProfileStaysSmooth)
 {
-    ConformanceModels models;
+    DistinctModels models;
     KorvexAudioProcessor p;
     setParam (p, "ampProfile", 1.0f);
     p.prepareToPlay (48000, 64);
@@ -291,6 +303,7 @@ TEST (AmpModelWindow, SweepingTheProfileStaysSmooth)
     // A slow sine; the sweep moves the profile from 1 to 9 over 2 s in 64-sample blocks.
     const int blocks = 1500;
     float previous = 0.0f, largestJump = 0.0f;
+    double firstPower = 0.0, lastPower = 0.0;
     std::vector<float> in (64);
     for (int b = 0; b < blocks; ++b)
     {
@@ -304,13 +317,19 @@ TEST (AmpModelWindow, SweepingTheProfileStaysSmooth)
         for (float v : out)
         {
             if (b > 10)
-                largestJump = std::max (largestJump, std::abs (v - previous));
+                largestJump = std::isfinite (v) ? std::max (largestJump, std::abs (v - previous)) : std::numeric_limits<float>::infinity();
             previous = v;
+            if (b >= 20 && b < 95)
+                firstPower += v * v;
+            else if (b >= blocks - 75)
+                lastPower += v * v;
         }
         p.releaseRetiredWindows();
     }
     EXPECT_EQ (p.currentAmpWindow->centreProfile, 9);
     EXPECT_LT (largestJump, 0.05f);
+    // It went from profile 1's model to profile 9's (the sweep moves 0.4 profiles over each span measured).
+    EXPECT_NEAR (std::sqrt (lastPower / firstPower), DistinctModels::gainFor ("amp09.nam") / DistinctModels::gainFor ("amp01.nam"), 0.15);
 }
 
 TEST (AmpModelWindow, RequestsFromOtherThreadsOnlySetFlags)

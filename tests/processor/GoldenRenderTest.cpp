@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 // The default rig on a short plucked phrase, against a stored render. When the sound changes on
 // purpose, rebuild the fixture:
@@ -35,8 +36,8 @@ TEST (GoldenRender, DefaultRigOnAPluckedPhrase)
     const int samples = 24000;
     KorvexAudioProcessor p;
     p.prepareToPlay (rate, 256);
-    if (p.currentAmpWindow == nullptr)
-        GTEST_SKIP() << "no embedded amplifier models";
+    // Without its amplifier the rig renders something, but not the rig: that is a failure.
+    ASSERT_NE (p.currentAmpWindow, nullptr) << "the embedded amplifier models did not load";
 
     auto audio = phrase (rate, samples);
     juce::MidiBuffer midi;
@@ -64,7 +65,10 @@ TEST (GoldenRender, DefaultRigOnAPluckedPhrase)
     float worst = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < samples; ++i)
-            worst = std::max (worst, std::abs (audio.getSample (ch, i) - expected[ch * samples + i]));
+        {
+            const float d = std::abs (audio.getSample (ch, i) - expected[ch * samples + i]);
+            worst = std::isfinite (d) ? std::max (worst, d) : std::numeric_limits<float>::infinity(); // NaN fails too
+        }
     EXPECT_LT (worst, 1e-3f);
     EXPECT_GT (audio.getMagnitude (0, samples), 0.01f);
 }

@@ -47,10 +47,14 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, double r
 
 float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
 {
+    // A non-finite sample on either side is the largest difference there is.
     float d = 0.0f;
     for (int ch = 0; ch < a.getNumChannels(); ++ch)
         for (int i = from; i < a.getNumSamples(); ++i)
-            d = std::max (d, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+        {
+            const float e = std::abs (a.getSample (ch, i) - b.getSample (ch, i));
+            d = std::isfinite (e) ? std::max (d, e) : std::numeric_limits<float>::infinity();
+        }
     return d;
 }
 } // namespace
