@@ -50,23 +50,31 @@ public:
     }
 
     // Runs `seconds` of input from `source` (channel, sample index) and hands every output block to `sink`.
+    // The first block that breaks the real-time rules fails the test, named, and ends the case's run.
     template <typename Source, typename Sink>
     void run (double seconds, Source&& source, Sink&& sink)
     {
         const auto total = static_cast<long long> (seconds * testCase.rate);
-        for (long long done = 0; done < total;)
+        for (long long done = 0; done < total && ! stopped;)
         {
             const int n = nextLength (static_cast<int> (std::min<long long> (total - done, testCase.maxBlock)));
             for (int ch = 0; ch < entry.channels; ++ch)
                 for (int i = 0; i < n; ++i)
                     storage[static_cast<size_t> (ch)][static_cast<size_t> (i)] = source (ch, done + i);
+            RealtimeScope scope (entry.name.c_str());
+            unit->process (pointers.data(), entry.channels, n);
+            const auto report = scope.finish();
+            if (! report.clean())
             {
-                RealtimeScope scope (entry.name.c_str());
-                unit->process (pointers.data(), entry.channels, n);
+                ADD_FAILURE() << entry.name << " at " << describe (testCase) << ", block of " << n << " samples at " << processed + done
+                              << ": " << report.summary() << "\n" << report.details();
+                stopped = true;
+                return;
             }
             sink (pointers.data(), n, done);
             done += n;
         }
+        processed += total;
     }
 
     PropertyUnit& operator*() { return *unit; }
@@ -86,6 +94,8 @@ private:
     std::vector<std::vector<float>> storage;
     std::vector<float*> pointers;
     int index = 0;
+    long long processed = 0;
+    bool stopped = false;
 };
 
 float noiseAt (int ch, long long i)
