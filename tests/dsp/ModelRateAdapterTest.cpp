@@ -209,6 +209,7 @@ TEST (ModelRateAdapter, FrequencyResponseFollowsTheDesign)
     const double alias96 = toneLevelDb (96000, 30000, 18000);   // 30 kHz folds to 18 kHz at the 48 kHz model rate
     const double image44 = toneLevelDb (44100, 20000, 20200);   // a 20 kHz tone images at 24.1 kHz at 48 kHz, back at 20.2 kHz
     std::printf ("adapter: 30 kHz at 96 kHz aliases at %.1f dB; a 20 kHz tone at 44.1 kHz images at %.1f dB\n", alias96, image44);
-    EXPECT_LT (alias96, -6.0);
-    EXPECT_LT (image44, -6.0);
+    // Measured -20.9 and -46.7 dB; a few dB of margin, no more, so a weaker filter shows.
+    EXPECT_LT (alias96, -18.0);
+    EXPECT_LT (image44, -40.0);
 }

@@ -143,8 +143,10 @@ TEST (CabIrManagement, SnapshotFollowsTheParameters)
         values[i] = std::numeric_limits<float>::quiet_NaN();
         refs.values[i] = &values[i];
     }
-    EXPECT_EQ (refs.snapshot(), qarnamp::CabMicSettings {});
-    EXPECT_EQ (refs.snapshot(), refs.snapshot());
+    const auto broken = refs.snapshot();
+    EXPECT_EQ (broken, qarnamp::CabMicSettings {});
+    for (const float v : { broken.distance[0], broken.distance[1], broken.position[0], broken.position[1], broken.levelDb[0], broken.levelDb[1] })
+        EXPECT_TRUE (std::isfinite (v)); // a NaN here would never equal the last design: a redesign every 15 ms
 }
 
 TEST (CabIrManagement, StereoCabinetAndMicrophoneMovesReachTheOutput)

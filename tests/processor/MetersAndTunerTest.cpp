@@ -140,10 +140,13 @@ TEST (Tuner, EdgesOfTheRangeAndTheGate)
         EXPECT_EQ (hz, 0.0f);
     }
 
-    // Nothing until the ring is full (60 ms at 48 kHz).
-    const auto [early, earlyNote, earlyCents] = tune (48000, sine (220, 48000, 0.3f), 128);
-    juce::ignoreUnused (early, earlyCents);
-    EXPECT_EQ (earlyNote, 57);
+    // Nothing until the ring is full: N decimated samples, 720 x 4 at 48 kHz (60 ms); the note on the last one.
+    auto opening = sine (220, 48000, 0.3f);
+    opening.resize (720 * 4 - 1);
+    EXPECT_EQ (std::get<1> (tune (48000, opening, 1)), -1);
+    opening = sine (220, 48000, 0.3f);
+    opening.resize (720 * 4);
+    EXPECT_EQ (std::get<1> (tune (48000, opening, 1)), 57);
     const auto [none, noneNote, noneCents] = tune (48000, std::vector<float> (128 * 20, 0.3f));
     juce::ignoreUnused (none, noneCents);
     EXPECT_EQ (noneNote, -1);
