@@ -136,7 +136,6 @@ bool KorvexAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 double KorvexAudioProcessor::getTailLengthSeconds() const
 {
-    namespace groups = korvex::groups;
     // The cabinet's ring, then echo and chamber in series: their tails add up.
     constexpr double baseTail = 0.15, maxTail = 240.0;
     // A long user IR rings longer than the built-in cabinets.
@@ -148,15 +147,7 @@ double KorvexAudioProcessor::getTailLengthSeconds() const
     // What the rack's units ring for with these settings, as they read them.
     const auto rack = postFxControls (2);
     const double echoTail = Echo::tailSeconds (rack.echo);
-
-    double chamberTail = 0.0;
-    if (isOn (chamberParameterRefs[groups::chamberOn]) && valueOf (chamberParameterRefs[groups::chamberBlend]) > 0.0f)
-    {
-        const float shimmer = juce::jlimit (0.0f, 1.0f, valueOf (moreEffectRefs[groups::chamberShimmer]));
-        const double decay = (1.0 + 0.45 * shimmer) * chamberDecaySeconds (valueOf (chamberParameterRefs[groups::chamberDecay]),
-                                                                           static_cast<int> (std::lround (valueOf (chamberParameterRefs[groups::chamberType]))));
-        chamberTail = juce::jmax (shimmer > 0.5f ? 20.0 : 12.0, decay);
-    }
+    const double chamberTail = ChamberReverb::tailSeconds (rack.chamber);
 
     const double tail = cabinetTail + echoTail + chamberTail;
     return std::isfinite (tail) ? juce::jmin (tail, maxTail) : maxTail;

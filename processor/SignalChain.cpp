@@ -124,6 +124,18 @@ KORVEX_AUDIO_THREAD PostFxRack::Controls KorvexAudioProcessor::postFxControls (i
     e.numChannels = numChannels;
     e.bpm = echoTempo.load (std::memory_order_relaxed);
 
+    auto& r = c.chamber;
+    r.on = isOn (chamberParameterRefs[groups::chamberOn]) && ! fxBypass;
+    r.decay = valueOf (chamberParameterRefs[groups::chamberDecay]);
+    r.tone = valueOf (chamberParameterRefs[groups::chamberTone]);
+    r.blend = valueOf (chamberParameterRefs[groups::chamberBlend]);
+    r.type = valueOf (chamberParameterRefs[groups::chamberType]);
+    r.shimmer = valueOf (moreEffectRefs[groups::chamberShimmer]);
+    r.dark = isOn (postEffectRefs[groups::chamberDark]);
+    r.reverse = isOn (postEffectRefs[groups::chamberReverse]);
+    r.stereoSwitch = isOn (effectSwitchRefs[groups::chamberStereo]);
+    r.numChannels = numChannels;
+
     auto& q = c.contourEq;
     q.on = isOn (contourParameterRefs[groups::contourOn]) && ! postBypass;
     q.highPass = valueOf (moreEffectRefs[groups::contourHighPass]);

@@ -1,10 +1,12 @@
 // effects_bench [--seconds S] [--case NAME]
 // Each post-rack unit on its own, stereo 48 kHz, block 128, on a guitar-like signal that differs
-// left and right: echo (mod and lo-fi on), echo-plain (the default modes), contour (every band set,
+// left and right: echo (mod and lo-fi on), echo-plain (the default modes), chamber (Hall),
+// chamber-shimmer, contour (every band set,
 // both variable filters in), dechugger, deharsher. Prints x-real-time and the frames processed, so
 // instructions per sample are the Ir of
 //   valgrind --tool=callgrind --toggle-collect='*::process*' effects_bench --seconds 2 --case NAME
 // divided by the frames.
+#include "dsp/effects/ChamberReverb.h"
 #include "dsp/effects/ContourEq.h"
 #include "dsp/effects/DechuggerDeharsher.h"
 #include "dsp/effects/Echo.h"
@@ -85,6 +87,21 @@ int main (int argc, char** argv)
               c.on = true;
               c.feedback = 0.6f;
               return prepared<Echo> (c);
+          } },
+        { "chamber", []
+          {
+              ChamberReverb::Controls c;
+              c.on = true;
+              c.type = 2.0f;
+              return prepared<ChamberReverb> (c);
+          } },
+        { "chamber-shimmer", []
+          {
+              ChamberReverb::Controls c;
+              c.on = true;
+              c.type = 2.0f;
+              c.shimmer = 0.7f;
+              return prepared<ChamberReverb> (c);
           } },
         { "contour", []
           {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/RealTime.h"
+#include "dsp/effects/ChamberReverb.h"
 #include "dsp/effects/ContourEq.h"
 #include "dsp/effects/DechuggerDeharsher.h"
 #include "dsp/effects/Echo.h"
@@ -9,12 +10,14 @@
 struct PostFxRack
 {
     Echo echo;
+    ChamberReverb chamber;
     ContourEq contourEq;
     DechuggerDeharsher dynamics;
 
     struct Controls
     {
         Echo::Controls echo;
+        ChamberReverb::Controls chamber;
         ContourEq::Controls contourEq;
         DechuggerDeharsher::Controls dynamics;
     };
@@ -22,6 +25,7 @@ struct PostFxRack
     void prepare (double sampleRate, int maxBlock)
     {
         echo.prepare (sampleRate, maxBlock);
+        chamber.prepare (sampleRate, maxBlock);
         contourEq.prepare (sampleRate, maxBlock);
         dynamics.prepare (sampleRate, maxBlock);
     }
@@ -29,6 +33,7 @@ struct PostFxRack
     void reset()
     {
         echo.reset();
+        chamber.reset();
         contourEq.reset();
         dynamics.reset();
     }
@@ -36,6 +41,7 @@ struct PostFxRack
     KORVEX_AUDIO_THREAD void update (const Controls& c)
     {
         echo.update (c.echo);
+        chamber.update (c.chamber);
         contourEq.update (c.contourEq);
         dynamics.update (c.dynamics);
     }
@@ -44,12 +50,14 @@ struct PostFxRack
     void snapToTargets()
     {
         echo.snapToTargets();
+        chamber.snapToTargets();
         contourEq.snapToTargets();
     }
 
     KORVEX_AUDIO_THREAD void process (float* const* channels, int numChannels, int numSamples)
     {
         echo.process (channels, numChannels, numSamples);
+        chamber.process (channels, numChannels, numSamples);
         contourEq.process (channels, numChannels, numSamples);
         dynamics.process (channels, numChannels, numSamples);
     }

@@ -4,8 +4,8 @@
 
 namespace
 {
-// The whole rack with every unit on: echo with wobble, contour bands and both dynamics halves, as
-// the chain runs it.
+// The whole rack with every unit on: echo with wobble, a shimmering reversed hall, contour bands and
+// both dynamics halves, as the chain runs it.
 struct PostFxRackUnit
 {
     PostFxRack rack;
@@ -17,6 +17,12 @@ struct PostFxRackUnit
         e.on = e.mod = true;
         e.time = 0.05f;
         e.mix = 0.4f;
+        auto& c = controls.chamber;
+        c.on = c.reverse = true;
+        c.type = 2.0f;
+        c.decay = 0.1f;
+        c.shimmer = 0.6f;
+        c.blend = 0.4f;
         auto& q = controls.contourEq;
         q.on = true;
         q.gains = { 4.0f, 0.0f, -3.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 3.0f, 0.0f };
@@ -35,7 +41,7 @@ struct PostFxRackUnit
     void reset() { rack.reset(); }
     KORVEX_AUDIO_THREAD void process (float* const* channels, int numChannels, int numSamples)
     {
-        controls.echo.numChannels = numChannels;
+        controls.echo.numChannels = controls.chamber.numChannels = numChannels;
         rack.update (controls);
         rack.process (channels, numChannels, numSamples);
     }
@@ -44,6 +50,8 @@ struct PostFxRackUnit
 
 KORVEX_PROPERTY_UNIT (PostFxRack,
     korvex::test::unit<PostFxRackUnit> ("PostFxRack")
-        .settleSeconds (2.0)
+        .settleSeconds (4.0)
         .control ("echo time", [] (PostFxRackUnit& u, float v) { u.controls.echo.time = 0.2f * v; })
+        .control ("chamber blend", [] (PostFxRackUnit& u, float v) { u.controls.chamber.blend = v; })
+        .control ("shimmer", [] (PostFxRackUnit& u, float v) { u.controls.chamber.shimmer = v; })
         .control ("contour 125 Hz", [] (PostFxRackUnit& u, float v) { u.controls.contourEq.gains[2] = -12.0f + 24.0f * v; }));

@@ -1,0 +1,449 @@
+#include "dsp/effects/ChamberReverb.h"
+
+#include "dsp/EffectTimes.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace effects;
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+struct RoomType { float size, hfDecayConstant, predelayMs; };
+constexpr RoomType roomTypes[4] { { 0.45f, 5.0f, 0.5f }, { 0.75f, 12.0f, 0.5f }, { 1.0f, 7.7f, 10.0f }, { 0.35f, 4.0f, 0.5f } };
+
+constexpr double lineBase[8] { 0.0317, 0.0379, 0.0433, 0.0509, 0.0593, 0.0671, 0.0797, 0.0973 };
+constexpr double diffuserBase[4] { 0.00471, 0.00637, 0.00913, 0.01271 };
+constexpr float inputSign[8] { 1, -1, 1, -1, 1, 1, -1, -1 };
+constexpr float leftWeight[8] { 0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0 };
+constexpr float rightWeight[8] { 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, 0.5f };
+constexpr float allPass = 0.62f;
+
+KORVEX_AUDIO_THREAD inline float readInterpolated (const std::vector<float>& line, int writePos, double delay)
+{
+    const int length = static_cast<int> (line.size());
+    const int k = static_cast<int> (delay);
+    const auto frac = static_cast<float> (delay - k);
+    int ia = writePos - k;
+    if (ia < 0)
+        ia += length;
+    const int ib = ia == 0 ? length - 1 : ia - 1;
+    const float a = line[static_cast<size_t> (ia)];
+    return a + (line[static_cast<size_t> (ib)] - a) * frac;
+}
+} // namespace
+
+double ChamberReverb::tailSeconds (const Controls& c)
+{
+    if (! c.on || ! (clamp01 (finiteOr (c.blend, 0.5f)) > 0.0f))
+        return 0.0;
+    const float shimmer = clamp01 (finiteOr (c.shimmer, 0.0f));
+    const int t = std::isfinite (c.type) ? static_cast<int> (std::clamp (std::lround (c.type), 0L, 3L)) : 1;
+    const double T = (1.0 + 0.45 * shimmer) * chamberDecaySeconds (clamp01 (finiteOr (c.decay, 0.5f)), t);
+    // The reverse heads read up to two windows (0.6 s) back.
+    return std::max (shimmer > 0.5f ? 20.0 : 12.0, T) + (c.reverse ? 0.6 : 0.0);
+}
+
+void ChamberReverb::prepare (double fs, int block)
+{
+    sampleRate = fs;
+    maxBlock = std::max (block, 1);
+    const auto rate = static_cast<float> (fs);
+
+    for (int k = 0; k < numLines; ++k)
+    {
+        lineLength[static_cast<size_t> (k)] = 8 + static_cast<int> (std::floor (0.25 * fs));
+        lines[static_cast<size_t> (k)].assign (static_cast<size_t> (lineLength[static_cast<size_t> (k)]), 0.0f);
+    }
+    for (int k = 0; k < numDiffusers; ++k)
+    {
+        diffuserLength[static_cast<size_t> (k)] = 4 + static_cast<int> (std::floor (0.03 * fs));
+        diffusers[static_cast<size_t> (k)].assign (static_cast<size_t> (diffuserLength[static_cast<size_t> (k)]), 0.0f);
+    }
+    predelayLine.assign (static_cast<size_t> (std::floor (0.12 * fs)) + 4, 0.0f);
+
+    designHighPassBiquad (inputHighPass.coefficients(), rate, 100.0f, 0.7071f);
+    designHighPassBiquad (shimmerHighPass.coefficients(), rate, 180.0f, 0.7071f);
+    // Below a quarter of the rate, so the octave up doesn't fold back.
+    designLowPassBiquad (shimmerLowPass.coefficients(), rate, std::min (9000.0f, 0.23f * rate), 0.7071f);
+    for (auto& lp : outputLowPass)
+        lp.coefficient = static_cast<float> (1.0 - std::exp (-twoPi * std::min (0.49 * fs, 3200.0) / fs));
+    for (auto& dc : outputDcBlocker)
+        dc.R = dcBlockerCoefficient (fs);
+
+    shimmerBuffer.assign (static_cast<size_t> (maxBlock), 0.0f);
+    shimmerRingLength = 4 * maxBlock + static_cast<int> (std::floor (0.6 * fs)) + 16;
+    shimmerRing.assign (static_cast<size_t> (shimmerRingLength), 0.0f);
+    shimmerShifter.prepare (fs, maxBlock, 1);
+    shimmerShifter.setSemitones (12);
+
+    const int N = std::max (2 * static_cast<int> (std::lround (0.15 * fs)), 4);
+    reverseWindow.resize (static_cast<size_t> (N));
+    for (int k = 0; k < N; ++k)
+        reverseWindow[static_cast<size_t> (k)] = static_cast<float> (0.5 - 0.5 * std::cos (twoPi * k / N));
+    reverseLength = 2 * N + 1;
+    for (auto& b : reverseBuffers)
+        b.assign (static_cast<size_t> (reverseLength), 0.0f);
+
+    darkLowPassCoef = static_cast<float> (1.0 - std::exp (-twoPi * 2100.0 / fs));
+    darkCoef = stereoCoef = smoothingCoefficient (50.0, fs);
+    reverseCoef = shimmerCoef = smoothingCoefficient (33.33, fs);
+    blendCoef = smoothingCoefficient (66.67, fs);
+    onCoef = smoothingCoefficient (125.0, fs);
+
+    // The current type's delays at the new rate (a re-prepare keeps the type it plays).
+    setType (type);
+    lastTone = -1.0f;
+    setTone (0.5f);
+    reset();
+}
+
+void ChamberReverb::setType (int t)
+{
+    type = std::clamp (t, 0, 3);
+    const auto& room = roomTypes[type];
+    size = room.size;
+    hfDecayConstant = room.hfDecayConstant;
+    predelayMs = room.predelayMs;
+    const double fs = sampleRate;
+    for (int k = 0; k < numLines; ++k)
+    {
+        const int longest = lineLength[static_cast<size_t> (k)] - static_cast<int> (std::floor (0.001 * fs)) - 8;
+        lineDelay[static_cast<size_t> (k)] = std::min (std::max (static_cast<int> (std::floor (fs * lineBase[k] * size)), 8), longest);
+    }
+    for (int k = 0; k < numDiffusers; ++k)
+    {
+        const int longest = diffuserLength[static_cast<size_t> (k)] - 2;
+        diffuserDelay[static_cast<size_t> (k)] = std::min (std::max (static_cast<int> (std::floor (fs * diffuserBase[k] * (0.4 * size + 0.6))), 1), longest);
+    }
+    outputGain = 0.353f;
+    updateDecay();
+}
+
+void ChamberReverb::updateDecay()
+{
+    const double T = std::max ((1.0 + 0.45 * shimmerTarget) * decaySeconds, 0.05);
+    const double fs = sampleRate;
+    const double g = 2.0 / std::max (static_cast<double> (hfDecayConstant), 0.1);
+    const double e = std::cos (twoPi * std::min (0.4 * fs, 8000.0) / fs);
+    for (int k = 0; k < numLines; ++k)
+    {
+        const double D = lineDelay[static_cast<size_t> (k)];
+        lineGain[static_cast<size_t> (k)] = static_cast<float> (std::pow (10.0, -3.0 * D / (T * fs)));
+        const double l = std::pow (10.0, -3.0 * g * D / fs);
+        const double m = 1.0 - l;
+        float damping = 0.0f;
+        if (m > 1.0e-9)
+        {
+            const double u = 1.0 - e * l;
+            const double p = (u - std::sqrt (std::max (u * u - m * m, 0.0))) / m;
+            damping = static_cast<float> (std::clamp (p, 0.0, 0.99));
+        }
+        lineDamping[static_cast<size_t> (k)] = damping;
+    }
+}
+
+void ChamberReverb::setTone (float t)
+{
+    if (std::abs (t - lastTone) < 1.0e-4f)
+        return;
+    lastTone = t;
+    const auto fs = static_cast<float> (sampleRate);
+    designLowPassBiquad (toneLowPass[0].coefficients(), fs, std::min (1000.0f + 9000.0f * t, 0.45f * fs), 0.7071f);
+    toneLowPass[1].copyCoefficients (toneLowPass[0]);
+}
+
+void ChamberReverb::resetShimmer()
+{
+    std::fill (shimmerRing.begin(), shimmerRing.end(), 0.0f);
+    int b = maxBlock;
+    if (shimmerRingLength > 0)
+    {
+        const auto c = (shimmerShifter.isPrepared() ? shimmerShifter.getLatencySamples() : 0) - std::lround (0.005833 * sampleRate);
+        // The loop's delay is the same at every host block size; it stays at least one block, so
+        // the ring never runs dry while the chunk it waits for is being made.
+        const auto f = static_cast<long> (std::floor (static_cast<double> (shimmerDelaySeconds) * sampleRate)) - c;
+        b = static_cast<int> (std::min<long> (std::max<long> (maxBlock, f), shimmerRingLength - 2 * maxBlock));
+        shimmerReadPos = 0;
+        shimmerWritePos = b % shimmerRingLength;
+        shimmerAvailable = b;
+    }
+    shimmerLoopDelay = b;
+    shimmerShifter.reset();
+    shimmerHighPass.clear();
+    shimmerLowPass.clear();
+}
+
+void ChamberReverb::reset()
+{
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
+    lineWritePos = {};
+    lineDampState = {};
+    for (auto& d : diffusers)
+        std::fill (d.begin(), d.end(), 0.0f);
+    diffuserWritePos = {};
+    std::fill (predelayLine.begin(), predelayLine.end(), 0.0f);
+    predelayWritePos = 0;
+    inputHighPass.clear();
+    for (auto& f : toneLowPass)
+        f.clear();
+    for (auto& lp : outputLowPass)
+        lp.state = 0.0f;
+    for (auto& dc : outputDcBlocker)
+        dc.clear();
+    resetShimmer();
+    for (auto& b : reverseBuffers)
+        std::fill (b.begin(), b.end(), 0.0f);
+    reverseWritePos = reverseWindowPos = 0;
+    reverseLowPassState = {};
+    darkAmount = dark ? 1.0f : 0.0f;
+    reverseAmount = reverse ? 1.0f : 0.0f;
+    shimmerAmount = shimmerTarget;
+    blendSmoothed = 0.0f;
+    onFade = 0.0f;
+    stereoPrimed = false;
+    lfoPhase = 0.0;
+}
+
+void ChamberReverb::snapToTargets()
+{
+    darkAmount = dark ? 1.0f : 0.0f;
+    reverseAmount = reverse ? 1.0f : 0.0f;
+    shimmerAmount = shimmerTarget;
+    stereoAmount = stereoTarget;
+}
+
+void ChamberReverb::update (const Controls& c)
+{
+    enabled = c.on;
+    const float shimmer = clamp01 (finiteOr (c.shimmer, 0.0f));
+    if (shimmer != shimmerTarget)
+    {
+        shimmerTarget = shimmer;
+        updateDecay();
+    }
+    dark = c.dark;
+    reverse = c.reverse;
+    const int t = std::isfinite (c.type) ? static_cast<int> (std::clamp (std::lround (c.type), 0L, 3L)) : 1;
+    if (t != type)
+        setType (t);
+    const auto d = static_cast<float> (chamberDecaySeconds (clamp01 (finiteOr (c.decay, 0.5f)), type));
+    if (std::abs (d - decaySeconds) > 1.0e-4f)
+    {
+        decaySeconds = d;
+        updateDecay();
+    }
+    blendTarget = std::min (clamp01 (finiteOr (c.blend, 0.5f)) * 1.3333334f, 1.0f);
+    setTone (clamp01 (finiteOr (c.tone, 0.5f)));
+    stereoTarget = c.stereoSwitch && c.numChannels == 2 ? 1.0f : 0.0f;
+    if (! stereoPrimed)
+    {
+        stereoAmount = stereoTarget;
+        stereoPrimed = true;
+    }
+}
+
+int ChamberReverb::getPredelaySamples() const
+{
+    const int S = std::min (static_cast<int> (std::floor (predelayMs * sampleRate / 1000.0)), static_cast<int> (predelayLine.size()) - 2);
+    return S <= 0 ? 1 : S;
+}
+
+float ChamberReverb::reverseAndDark (float x, int side)
+{
+    auto& buffer = reverseBuffers[static_cast<size_t> (side)];
+    buffer[static_cast<size_t> (reverseWritePos)] = x;
+    if (reverseAmount > 0.0f)
+    {
+        const int N = static_cast<int> (reverseWindow.size());
+        const int Lr = reverseLength;
+        const int d = reverseWindowPos;
+        const int j = (d + N / 2) % N;
+        const float a = buffer[static_cast<size_t> ((reverseWritePos + Lr - 2 * d - 1) % Lr)];
+        const float b = buffer[static_cast<size_t> ((reverseWritePos + Lr - 2 * j - 1) % Lr)];
+        const float reversed = b + (a - b) * reverseWindow[static_cast<size_t> (d)];
+        x += (reversed - x) * reverseAmount;
+    }
+    float& s = reverseLowPassState[static_cast<size_t> (side)];
+    s = flush (s + darkLowPassCoef * (x - s));
+    return x + (s - x) * darkAmount;
+}
+
+void ChamberReverb::runShimmer (int length)
+{
+    float* s = shimmerBuffer.data();
+    for (int i = 0; i < length; ++i)
+        s[i] = shimmerLowPass.process (shimmerHighPass.process (s[i]));
+    shimmerHighPass.settle();
+    shimmerLowPass.settle();
+    shimmerShifter.processMono (s, length);
+    for (int i = 0; i < length && shimmerAvailable < shimmerRingLength; ++i)
+    {
+        shimmerRing[static_cast<size_t> (shimmerWritePos)] = std::tanh (finiteOrZero (s[i]));
+        if (++shimmerWritePos == shimmerRingLength)
+            shimmerWritePos = 0;
+        ++shimmerAvailable;
+    }
+}
+
+void ChamberReverb::process (float* const* channels, int numChannels, int numSamples)
+{
+    const int n = std::min (numChannels, 2);
+    if (n < 1)
+        return;
+    if (! enabled && onFade <= 1.0e-5f)
+    {
+        if (shimmerActive)
+        {
+            resetShimmer();
+            shimmerActive = false;
+        }
+        return;
+    }
+
+    const int S = getPredelaySamples();
+    if (shimmerTarget <= 1.0e-4f && shimmerAmount <= 1.0e-4f)
+    {
+        if (shimmerActive)
+        {
+            resetShimmer();
+            shimmerActive = false;
+        }
+    }
+    else if (! shimmerActive)
+    {
+        resetShimmer();
+        shimmerActive = true;
+    }
+
+    const float onTarget = enabled ? 1.0f : 0.0f;
+    const float stereoGoal = n == 2 ? stereoTarget : 0.0f;
+    const double lfoStep = twoPi * 0.7 / sampleRate;
+    const double depth = 0.0006 * sampleRate;
+    const int predelayLength = static_cast<int> (predelayLine.size());
+    const int N = static_cast<int> (reverseWindow.size());
+
+    for (int start = 0; start < numSamples; start += maxBlock)
+    {
+        const int length = std::min (maxBlock, numSamples - start);
+        for (int j = 0; j < length; ++j)
+        {
+            const int i = start + j;
+            blendSmoothed = smooth (blendSmoothed, blendTarget, blendCoef);
+            onFade = smooth (onFade, onTarget, onCoef);
+            stereoAmount = smooth (stereoAmount, stereoGoal, stereoCoef);
+            shimmerAmount = smooth (shimmerAmount, shimmerTarget, shimmerCoef);
+            darkAmount = smooth (darkAmount, dark ? 1.0f : 0.0f, darkCoef);
+            reverseAmount = smooth (reverseAmount, reverse ? 1.0f : 0.0f, reverseCoef);
+
+            const float in0 = finiteOrZero (channels[0][i]);
+            const float in1 = n == 2 ? finiteOrZero (channels[1][i]) : 0.0f;
+            const float x = n == 2 ? 0.5f * (in0 + in1) : in0;
+            const float h = inputHighPass.process (x);
+            int readPre = predelayWritePos - S;
+            if (readPre < 0)
+                readPre += predelayLength;
+            const float v = predelayLine[static_cast<size_t> (readPre)];
+            predelayLine[static_cast<size_t> (predelayWritePos)] = h;
+            if (++predelayWritePos == predelayLength)
+                predelayWritePos = 0;
+
+            float r = 0.0f;
+            if (shimmerActive && shimmerAvailable > 0)
+            {
+                r = shimmerRing[static_cast<size_t> (shimmerReadPos)] * shimmerFeedback * shimmerAmount;
+                if (++shimmerReadPos == shimmerRingLength)
+                    shimmerReadPos = 0;
+                --shimmerAvailable;
+            }
+
+            float s = r + v;
+            for (int k = 0; k < numDiffusers; ++k)
+            {
+                const auto kk = static_cast<size_t> (k);
+                auto& buffer = diffusers[kk];
+                int rp = diffuserWritePos[kk] - diffuserDelay[kk];
+                if (rp < 0)
+                    rp += diffuserLength[kk];
+                const float d = buffer[static_cast<size_t> (rp)];
+                const float w = flush (s + allPass * d);
+                buffer[static_cast<size_t> (diffuserWritePos[kk])] = w;
+                if (++diffuserWritePos[kk] == diffuserLength[kk])
+                    diffuserWritePos[kk] = 0;
+                s = d - allPass * w;
+            }
+            const float C = s;
+
+            lfoPhase += lfoStep;
+            if (lfoPhase >= twoPi)
+                lfoPhase -= twoPi;
+
+            float o[numLines];
+            float sum = 0.0f;
+            for (int k = 0; k < numLines; ++k)
+            {
+                const auto kk = static_cast<size_t> (k);
+                if (k == 1 || k == 5)
+                {
+                    const double m = k == 1 ? std::sin (lfoPhase) : std::sin (1.37 * lfoPhase + 1.0);
+                    o[k] = readInterpolated (lines[kk], lineWritePos[kk], lineDelay[kk] + m * depth);
+                }
+                else
+                {
+                    int rp = lineWritePos[kk] - lineDelay[kk];
+                    if (rp < 0)
+                        rp += lineLength[kk];
+                    o[k] = lines[kk][static_cast<size_t> (rp)];
+                }
+                sum += o[k];
+            }
+            const float q = 0.25f * sum;
+            float L = 0.0f, R = 0.0f;
+            for (int k = 0; k < numLines; ++k)
+            {
+                const auto kk = static_cast<size_t> (k);
+                const float e = (o[k] - q) * lineGain[kk];
+                const float damped = flush (e + (lineDampState[kk] - e) * lineDamping[kk]);
+                lineDampState[kk] = damped;
+                lines[kk][static_cast<size_t> (lineWritePos[kk])] = flush (C * inputSign[k] + damped);
+                if (++lineWritePos[kk] == lineLength[kk])
+                    lineWritePos[kk] = 0;
+                L += o[k] * leftWeight[k];
+                R += o[k] * rightWeight[k];
+            }
+            if (shimmerActive)
+                shimmerBuffer[static_cast<size_t> (j)] = 0.5f * (L + R);
+
+            float w[2] { L + 0.127f * R, R + 0.127f * L };
+            for (int side = 0; side < 2; ++side)
+            {
+                auto& lp = outputLowPass[static_cast<size_t> (side)];
+                float y = toneLowPass[static_cast<size_t> (side)].process (w[side]);
+                lp.state = flush (lp.state + lp.coefficient * (y - lp.state));
+                y = outputDcBlocker[static_cast<size_t> (side)].process (lp.state) * outputGain;
+                w[side] = reverseAndDark (y, side);
+            }
+            const float mid = 0.5f * (w[0] + w[1]);
+            w[0] = mid + (w[0] - mid) * stereoAmount;
+            w[1] = mid + (w[1] - mid) * stereoAmount;
+
+            const float wet = onFade * blendSmoothed;
+            channels[0][i] = in0 + wet * w[0];
+            if (n == 2)
+                channels[1][i] = in1 + wet * w[1];
+
+            if (++reverseWritePos == reverseLength)
+                reverseWritePos = 0;
+            if (++reverseWindowPos == N)
+                reverseWindowPos = 0;
+        }
+        if (shimmerActive)
+            runShimmer (length);
+    }
+    inputHighPass.settle();
+    for (auto& f : toneLowPass)
+        f.settle();
+}

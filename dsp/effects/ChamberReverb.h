@@ -1,0 +1,109 @@
+#pragma once
+
+#include "dsp/RealTime.h"
+#include "dsp/effects/EffectFilters.h"
+#include "dsp/pitch/PitchShifter.h"
+
+#include <array>
+#include <vector>
+
+// Eight-line feedback delay network behind a pre-delay and four all-pass diffusers, with four room
+// types, tone, blend, stereo, a dark low-pass, a reverse mode (the tail read backwards by two
+// cross-faded heads) and a shimmer loop that feeds the tail back an octave up.
+class ChamberReverb
+{
+public:
+    static constexpr int numLines = 8;
+    static constexpr int numDiffusers = 4;
+
+    // Raw parameter values; non-finite values take these defaults.
+    struct Controls
+    {
+        bool on = false; // "fx2On" on and "fxbypass" off
+        float decay = 0.5f, tone = 0.5f, blend = 0.5f, type = 1.0f, shimmer = 0.0f;
+        bool dark = false, reverse = false, stereoSwitch = true;
+        int numChannels = 2;
+    };
+
+    // How long the tail of these settings takes to fall by 60 dB, at least 12 s (20 s with more
+    // than half shimmer); 0 while off.
+    static double tailSeconds (const Controls& c);
+
+    void prepare (double sampleRate, int maxBlock);
+    void reset();
+    KORVEX_AUDIO_THREAD void update (const Controls& c);
+    // Sets the smoothed settings to their targets (after the first update that follows a prepare).
+    void snapToTargets();
+    KORVEX_AUDIO_THREAD void setType (int t);
+    KORVEX_AUDIO_THREAD void updateDecay();
+    KORVEX_AUDIO_THREAD void setTone (float t);
+    KORVEX_AUDIO_THREAD void process (float* const* channels, int numChannels, int numSamples);
+
+    int getType() const { return type; }
+    int getLineDelay (int k) const { return lineDelay[static_cast<size_t> (k)]; }
+    int getPredelaySamples() const;
+    float getDecaySeconds() const { return decaySeconds; }
+    bool isShimmerActive() const { return shimmerActive; }
+    // The shimmer loop's delay in samples, before the shifter's own.
+    int getShimmerLoopDelay() const { return shimmerLoopDelay; }
+
+private:
+    std::array<std::vector<float>, 2> reverseBuffers;
+    std::vector<float> reverseWindow;
+    int reverseLength = 4;
+    int reverseWritePos = 0;
+    int reverseWindowPos = 0;
+    bool dark = false, reverse = false;
+    std::array<float, 2> reverseLowPassState {};
+    float darkLowPassCoef = 0.0f;
+    float darkCoef = 0.0f, darkAmount = 0.0f;
+    float reverseCoef = 0.0f, reverseAmount = 0.0f;
+    double sampleRate = 48000.0;
+    int maxBlock = 512;
+    std::array<std::vector<float>, numLines> lines;
+    std::array<int, numLines> lineLength {};
+    std::array<int, numLines> lineWritePos {};
+    std::array<int, numLines> lineDelay {};
+    std::array<float, numLines> lineGain {};
+    std::array<float, numLines> lineDamping {};
+    std::array<float, numLines> lineDampState {};
+    std::array<std::vector<float>, numDiffusers> diffusers;
+    std::array<int, numDiffusers> diffuserLength {}, diffuserWritePos {}, diffuserDelay {};
+    std::vector<float> predelayLine;
+    int predelayWritePos = 0;
+    effects::Biquad inputHighPass;
+    std::array<effects::Biquad, 2> toneLowPass {};
+    effects::Biquad shimmerHighPass, shimmerLowPass;
+    struct OnePole { float coefficient = 1.0f, state = 0.0f; };
+    std::array<OnePole, 2> outputLowPass {};
+    std::array<effects::DcBlocker, 2> outputDcBlocker {};
+    PitchShifter shimmerShifter;
+    float shimmerFeedback = 0.18f;
+    float shimmerDelaySeconds = 0.2f;
+    std::vector<float> shimmerBuffer;
+    std::vector<float> shimmerRing;
+    int shimmerRingLength = 0, shimmerReadPos = 0, shimmerWritePos = 0, shimmerAvailable = 0;
+    int shimmerLoopDelay = 0;
+    double lfoPhase = 0.0;
+    bool shimmerActive = false;
+    float blendCoef = 0.0f, blendSmoothed = 0.0f;
+    float stereoCoef = 0.0f, stereoAmount = 0.0f;
+    float shimmerCoef = 0.0f, shimmerAmount = 0.0f;
+    float onCoef = 0.0f, onFade = 0.0f;
+    float stereoTarget = 0.0f;
+    float shimmerTarget = 0.0f;
+    float blendTarget = 0.0f;
+    bool stereoPrimed = false;
+    float decaySeconds = 2.0f;
+    float size = 0.75f;
+    float predelayMs = 0.5f;
+    float hfDecayConstant = 12.0f;
+    float outputGain = 0.353f;
+    float lastTone = -1.0f;
+    int type = 1;
+    bool enabled = false;
+
+    KORVEX_AUDIO_THREAD void resetShimmer();
+    KORVEX_AUDIO_THREAD float reverseAndDark (float x, int side);
+    KORVEX_AUDIO_THREAD void runShimmer (int length);
+};
