@@ -1,5 +1,7 @@
 #include "dsp/pitch/PitchShiftEngine.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,6 +45,8 @@ void PitchShiftEngine::prepare (double sampleRate, int numChannels)
     minLag = std::max (2, static_cast<int> (std::ceil (0.002 * analysisRate)));
     maxLag = std::min (300, static_cast<int> (std::floor (0.06 * analysisRate)));
     analysisHop = std::max (8, static_cast<int> (std::lround (0.016 * analysisRate)));
+    earlyHop = std::max (2, static_cast<int> (std::lround (0.004 * analysisRate)));
+    earlyWindow = std::max (8, static_cast<int> (std::lround (0.008 * analysisRate)));
 
     highBandCoefficient = static_cast<float> (1.0 - std::exp (-2.0 * pi * 1800.0 / fs));
     highBandFastCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.001 * analysisRate)));
@@ -67,8 +71,46 @@ void PitchShiftEngine::prepare (double sampleRate, int numChannels)
     for (int j = -12; j <= 12; ++j)
         ratioTable[static_cast<size_t> (j + 12)] = std::pow (2.0, j / 12.0);
 
+    designUpFilters();
     prepared = true;
     reset();
+}
+
+void PitchShiftEngine::designUpFilters()
+{
+    for (int j = 1; j <= 12; ++j)
+    {
+        // Stop band from where the shifted content would pass half the rate, pass band to 88 % of it.
+        const double stop = 0.5 / std::pow (2.0, j / 12.0);
+        const double width = 0.12 * stop;
+        auto designed = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderEllipticMethod (
+            static_cast<float> ((stop - 0.5 * width) * fs), fs, static_cast<float> (width), -0.1f, -72.0f);
+        auto& f = upFilters[static_cast<size_t> (j - 1)];
+        f.count = std::min (maxSections, designed.size());
+        for (int k = 0; k < f.count; ++k)
+        {
+            const auto& c = designed.getObjectPointer (k)->coefficients;
+            auto& sec = f.sections[static_cast<size_t> (k)];
+            if (c.size() >= 5)
+                sec = { c[0], c[1], c[2], c[3], c[4] };
+            else
+                sec = { c[0], c[1], 0.0f, c[2], 0.0f };
+        }
+    }
+}
+
+float PitchShiftEngine::upFilter (int c, float x)
+{
+    for (int k = 0; k < activeUpFilter->count; ++k)
+    {
+        const auto& sec = activeUpFilter->sections[static_cast<size_t> (k)];
+        auto& z = upState[c][k];
+        const float y = sec.b0 * x + z[0];
+        z[0] = sec.b1 * x - sec.a1 * y + z[1];
+        z[1] = sec.b2 * x - sec.a2 * y;
+        x = y;
+    }
+    return x;
 }
 
 void PitchShiftEngine::reset()
@@ -93,6 +135,13 @@ void PitchShiftEngine::reset()
     lockRuns = keepRuns = levelRiseAge = onsetAge = 0;
     sampleCount = levelOnsetCount = onsetCount = lastOnsetIndex = 0;
     refineScore = 0.0;
+    activeUpFilter = nullptr;
+    for (auto& channel : upState)
+        for (auto& z : channel)
+            z[0] = z[1] = 0.0f;
+    searchWindow = window;
+    trackFrom = 0;
+    earlyPhase = false;
     readPos[0] = readPos[1] = 0.0;
     ratio = 1.0;
     appliedSemitones = noSemitones;
@@ -140,6 +189,10 @@ void PitchShiftEngine::registerOnset (std::int64_t back)
         return;
     lastOnsetIndex = index;
     ++onsetCount;
+    // A new note is searched on its own history as soon as there is enough of it.
+    trackFrom = index;
+    earlyPhase = true;
+    hopCounter = 0;
     if (ratio < 1.0 || (ratio > 1.0 && onsetCount >= 2))
     {
         onsetPending = true;
@@ -215,20 +268,37 @@ void PitchShiftEngine::analyse()
         registerOnset (levelRising ? levelRiseAge : 0);
     }
 
-    if (++hopCounter >= analysisHop)
+    runTrackerHop();
+}
+
+void PitchShiftEngine::runTrackerHop()
+{
+    const auto sinceNote = static_cast<int> (std::min<std::uint64_t> ((sampleCount - trackFrom) / static_cast<std::uint64_t> (decimation), historySize));
+    if (earlyPhase && sinceNote >= window + maxLag)
+        earlyPhase = false;
+    // Searches come every 4 ms while a note has to be found, every 16 ms while a lock holds.
+    if (++hopCounter < (earlyPhase || ! locked ? earlyHop : analysisHop))
+        return;
+    hopCounter = 0;
+    if (levelFast < 1.0e-12f)
     {
-        hopCounter = 0;
-        if (levelFast < 1.0e-12f)
-        {
-            period = defaultPeriod;
-            locked = false;
-            keepRuns = 0;
-        }
-        else if (levelHoldOff == 0 && historyFill >= minLag + window)
-        {
-            trackPeriod();
-        }
+        period = defaultPeriod;
+        locked = false;
+        keepRuns = 0;
+        return;
     }
+    if (earlyPhase)
+    {
+        // A window of a third of the note's history (at least 8 ms), lags up to the rest of it.
+        searchWindow = std::clamp (sinceNote / 3, earlyWindow, window);
+        const int reach = std::min ({ maxLag, sinceNote - searchWindow, historyFill - searchWindow });
+        if (reach >= minLag + 4)
+            trackPeriod (reach);
+        return;
+    }
+    searchWindow = window;
+    if (historyFill >= minLag + window)
+        trackPeriod (std::min (historyFill - window, maxLag));
 }
 
 void PitchShiftEngine::startCrossfade (double behindWrite)
@@ -244,6 +314,18 @@ void PitchShiftEngine::processSample (int semitones, const float in[2], float ou
     {
         appliedSemitones = std::clamp (semitones, -12, 12);
         ratio = ratioTable[static_cast<size_t> (appliedSemitones + 12)];
+        if (appliedSemitones <= 0)
+        {
+            activeUpFilter = nullptr;
+        }
+        else
+        {
+            if (activeUpFilter == nullptr)
+                for (auto& channel : upState)
+                    for (auto& z : channel)
+                        z[0] = z[1] = 0.0f;
+            activeUpFilter = &upFilters[static_cast<size_t> (appliedSemitones - 1)];
+        }
     }
 
     // A non-finite sample enters as silence: it would stay in the ring and the followers for good.
@@ -251,7 +333,7 @@ void PitchShiftEngine::processSample (int semitones, const float in[2], float ou
     for (int c = 0; c < channels; ++c)
     {
         x[c] = std::isfinite (in[c]) ? in[c] : 0.0f;
-        ring[c][writePos] = x[c];
+        ring[c][writePos] = activeUpFilter != nullptr ? upFilter (c, x[c]) : x[c];
     }
 
     if (levelRising)

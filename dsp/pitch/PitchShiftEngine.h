@@ -68,7 +68,27 @@ private:
     KORVEX_AUDIO_THREAD void registerOnset (std::int64_t back);
     KORVEX_AUDIO_THREAD void startCrossfade (double behindWrite);
     KORVEX_AUDIO_THREAD double refinePeriod (double p, bool wide);
-    KORVEX_AUDIO_THREAD void trackPeriod();
+    KORVEX_AUDIO_THREAD void trackPeriod (int reach);
+    KORVEX_AUDIO_THREAD void runTrackerHop();
+
+    // Elliptic low-pass in front of the ring while shifting up, per shift: what would fold above
+    // half the rate once read faster is taken out first.
+    struct Section
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+    static constexpr int maxSections = 8;
+    struct UpFilter
+    {
+        std::array<Section, maxSections> sections;
+        int count = 0;
+    };
+    void designUpFilters();
+    KORVEX_AUDIO_THREAD float upFilter (int c, float x);
+
+    std::array<UpFilter, 12> upFilters;
+    const UpFilter* activeUpFilter = nullptr;
+    float upState[2][maxSections][2] {};
 
     std::vector<float> ring[2];
     float history[2][historySize] {};
@@ -110,6 +130,11 @@ private:
     int minLag = 8;
     int maxLag = 240;
     int analysisHop = 64;
+    int earlyHop = 16;
+    int earlyWindow = 32;
+    int searchWindow = window; // analysis samples the correlation compares: shorter right after an onset
+    std::uint64_t trackFrom = 0; // sample index from which the history belongs to the current note
+    bool earlyPhase = false;     // the history since the onset is still shorter than a full search
     int hopCounter = 0;
     int levelHoldOff = 0;
     int confirmCount = 0;

@@ -21,9 +21,10 @@ double PitchShiftEngine::refinePeriod (double p, bool wide)
     const auto mask = ringMask;
     const auto w = writePos;
 
+    const int length = searchWindow;
     double energy = 0.0;
     for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < window; ++i)
+        for (int i = 0; i < length; ++i)
         {
             const double v = ring[c][(w - static_cast<std::uint64_t> (i * d)) & mask];
             energy += v * v;
@@ -44,7 +45,7 @@ double PitchShiftEngine::refinePeriod (double p, bool wide)
             for (int c = 0; c < channels; ++c)
             {
                 const float* r = ring[c].data();
-                for (int i = 0; i < window; ++i)
+                for (int i = 0; i < length; ++i)
                 {
                     const auto at = w - static_cast<std::uint64_t> (i * d);
                     const double x = r[at & mask];
@@ -93,8 +94,9 @@ double PitchShiftEngine::refinePeriod (double p, bool wide)
     return bestLag + delta;
 }
 
-void PitchShiftEngine::trackPeriod()
+void PitchShiftEngine::trackPeriod (int reach)
 {
+    const int length = searchWindow;
     double r = period;
     double keepScore = -1.0;
     bool passed = false, strong = false;
@@ -122,12 +124,11 @@ void PitchShiftEngine::trackPeriod()
     lockRuns = 0;
 
     // Full search on the history, newest sample first.
-    const int reach = std::min (historyFill - window, maxLag);
     constexpr int maxSamples = 300 + window;
     float x[2][maxSamples];
     double prefix[maxSamples + 1];
     prefix[0] = 0.0;
-    for (int i = 0; i < reach + window; ++i)
+    for (int i = 0; i < reach + length; ++i)
     {
         const int at = (historyWrite - 1 - i + 2 * historySize) % historySize;
         double e = 0.0;
@@ -138,7 +139,7 @@ void PitchShiftEngine::trackPeriod()
         }
         prefix[i + 1] = prefix[i] + e;
     }
-    const double e0 = prefix[window];
+    const double e0 = prefix[length];
     if (e0 < 1.0e-12)
         return;
 
@@ -148,10 +149,10 @@ void PitchShiftEngine::trackPeriod()
     {
         if (! known[lag])
         {
-            const double lagged = prefix[lag + window] - prefix[lag];
+            const double lagged = prefix[lag + length] - prefix[lag];
             double cross = 0.0;
             for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < window; ++i)
+                for (int i = 0; i < length; ++i)
                     cross += static_cast<double> (x[c][i]) * x[c][i + lag];
             cache[lag] = lagged < 1.0e-12 ? -1.0 : cross / std::sqrt (e0 * lagged);
             known[lag] = true;
@@ -198,6 +199,27 @@ void PitchShiftEngine::trackPeriod()
         }
     }
 
+    // The coarse pass can keep only multiples of the period (each close to its own peak) and miss
+    // the period itself: take the shortest whole fraction of the winner that scores about as well.
+    for (int m = static_cast<int> (bestLag / minLag); m >= 2; --m)
+    {
+        const int centre = static_cast<int> (std::lround (bestLag / m));
+        int k = -1;
+        double s = -2.0;
+        for (int j = std::max (minLag, centre - 1); j <= std::min (reach, centre + 1); ++j)
+            if (score (j) > s)
+            {
+                s = score (j);
+                k = j;
+            }
+        if (k > 0 && s >= best - 0.02)
+        {
+            best = s;
+            bestLag = k + (minLag < k && k < reach ? parabolaOffset (score (k - 1), s, score (k + 1)) : 0.0);
+            break;
+        }
+    }
+
     if (best < 0.8)
     {
         if (passed && strong)
@@ -234,6 +256,14 @@ void PitchShiftEngine::trackPeriod()
         return;
     }
     keepRuns = 0;
+    // Early in a note a clear result is taken at once; later searches re-check it every hop.
+    if (earlyPhase && ! passed && best >= 0.95 && q >= 0.9)
+    {
+        period = candidatePeriod = found;
+        confirmCount = 2;
+        locked = true;
+        return;
+    }
     if (std::abs (found - candidatePeriod) < 0.0015 * fs)
     {
         if (++confirmCount > 1)

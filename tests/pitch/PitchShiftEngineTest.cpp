@@ -164,7 +164,7 @@ TEST (PitchShiftEngine, SilenceStaysSilentAtTheDefaultPeriod)
     EXPECT_EQ (e.getPeriod(), e.getDefaultPeriod());
 }
 
-// Both heads stay inside the ring, behind the write position, whatever the shift, its changes and
+// The heads that are read stay inside the ring, behind the write position, whatever the shift, its changes and
 // the input; shifting up the heard head keeps at least minDistance, shifting down it stays within a
 // period and a crossfade's reach.
 TEST (PitchShiftEngine, HeadsStayBetweenTheWriteAndTheRingEnd)
@@ -191,7 +191,8 @@ TEST (PitchShiftEngine, HeadsStayBetweenTheWriteAndTheRingEnd)
             const float in[2] { (i / 9000) % 3 == 0 ? 0.3f * noise (seed) : pluck * std::sin (static_cast<float> (2.0 * pi * 140.0 * t)), 0.0f };
             float out[2];
             e.processSample (semitones, in, out);
-            for (int h = 0; h < 2; ++h)
+            // The idle head is not read (nor moved) outside a crossfade.
+            for (const int h : { e.getActiveHead(), e.isCrossfading() ? 1 - e.getActiveHead() : e.getActiveHead() })
             {
                 ASSERT_GE (e.headDistance (h), 1.0) << "sample " << i;
                 ASSERT_LE (e.headDistance (h), size - 2.0) << "sample " << i;

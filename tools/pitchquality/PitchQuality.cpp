@@ -82,6 +82,18 @@ std::vector<float> render (const Case& c, double rate)
         addString (x, rate, f * std::pow (2.0, -2.0 / 12.0), leadStart, pickTime, rng, gain);
     for (const double f : c.notes)
         addString (x, rate, f, pickTime, pickTime + noteLength, rng, gain);
+    // The pick's scrape: 3 ms of decaying, differentiated noise at each pick.
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    for (const double at : { leadStart, pickTime })
+    {
+        double previous = 0.0;
+        for (size_t i = 0; i < static_cast<size_t> (0.003 * rate); ++i)
+        {
+            const double v = noise (rng);
+            x[static_cast<size_t> (at * rate) + i] += static_cast<float> (0.15 * (v - previous) * std::exp (-static_cast<double> (i) / (0.0008 * rate)));
+            previous = v;
+        }
+    }
     float top = 0.0f;
     for (const float v : x)
         top = std::max (top, std::abs (v));
