@@ -9,6 +9,7 @@
 #include "dsp/InputLevelAnalyser.h"
 #include "dsp/convolution/CabinetConvolution.h"
 #include "dsp/effects/PostFxRack.h"
+#include "dsp/pitch/Transposer.h"
 #include "processor/AmpModelWindow.h"
 #include "processor/MidiLearnManager.h"
 #include "processor/ParameterGroups.h"
@@ -196,6 +197,13 @@ public:
     std::vector<RetiredAmpWindow> retiredAmpWindows;
 
     InputLevelAnalyser inputAnalyser;
+    std::unique_ptr<Transposer> transposer = std::make_unique<Transposer>();
+    // "transpose" rounded; a non-finite value (a state can carry "nan") counts as the default, 0.
+    int transposeSemitones() const
+    {
+        const float v = valueOf (coreRefs[cTranspose]);
+        return std::isfinite (v) ? static_cast<int> (std::lround (juce::jlimit (-12.0f, 12.0f, v))) : 0;
+    }
 
     // Echo, chamber, contour EQ, dechugger and deharsher; the editor reads `postFxRack.dynamics`.
     PostFxRack postFxRack;

@@ -92,6 +92,9 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     updateUnitParameters();
     // Read at once, not glided to from what the rack held before.
     postFxRack.snapToTargets();
+    transposer->setSemitones (transposeSemitones());
+    transposer->setEnabled (isOn (coreRefs[cTransposeOn]));
+    transposer->prepare (sampleRate, b, 2);
 }
 
 void KorvexAudioProcessor::releaseResources()

@@ -437,6 +437,8 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
                 if (engine != nullptr)
                     engine->reset();
         }
+        // The transposer is not fed while the tuner runs: it restarts afresh when the tuner closes.
+        transposer->suspend();
         runTuner (view, activeInputs, n);
         meters.measureInput (view.getArrayOfReadPointers(), activeInputs, n, currentSampleRate);
         meters.fallOutput();
@@ -447,6 +449,13 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     resetTunerResults();
 
     inputGainRamp.process (inputGain, inputTarget, view.getArrayOfWritePointers(), activeInputs, n);
+
+    transposer->setSemitones (transposeSemitones());
+    transposer->setEnabled (isOn (coreRefs[cTransposeOn]));
+    {
+        float* channels[2] { view.getWritePointer (0), bufCh > 1 ? view.getWritePointer (1) : nullptr };
+        transposer->process (channels, juce::jmin (bufCh, activeInputs), n);
+    }
     meters.measureInput (view.getArrayOfReadPointers(), activeInputs, n, currentSampleRate);
 
     if (gateOn)

@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "tests/common/ProcessorTestHelpers.h"
 #include "tests/common/TestModels.h"
+#include "tests/pitch/PitchTestSignals.h"
 
 #include <cmath>
 #include <random>
@@ -418,4 +419,34 @@ TEST (SignalChain, PostRackRunsAfterTheCabinetAndFollowsItsSwitches)
     const auto postBypassed = render (tone, rate, { 256 }, [&] (auto& p) { contour (p); setParam (p, "postBypass", 1); });
     EXPECT_GT (window (lifted, 4800, 9600) / window (flat, 4800, 9600), 2.0);
     EXPECT_NEAR (window (postBypassed, 4800, 9600) / window (flat, 4800, 9600), 1.0, 1e-4);
+}
+
+// The transposer runs right after the input gain: with the rest bypassed, a tone leaves an octave
+// up while "transposeon" is on, and unchanged while it is off.
+TEST (SignalChain, TransposerShiftsTheInput)
+{
+    const double rate = 48000.0;
+    const int n = 96000;
+    juce::AudioBuffer<float> input (2, n);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            input.setSample (ch, i, 0.2f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate)));
+    for (const bool on : { false, true })
+    {
+        SCOPED_TRACE (on ? "on" : "off");
+        const auto out = render (input, rate, { 256 }, [on] (auto& p)
+        {
+            setParam (p, "bypass", 1);
+            setParam (p, "gatebypass", 1);
+            setParam (p, "transpose", 12);
+            setParam (p, "transposeon", on ? 1.0f : 0.0f);
+        });
+        std::vector<float> left (out.getReadPointer (0), out.getReadPointer (0) + n);
+        const double f = korvex::test::peakFrequency (left, 30000, 16, rate);
+        EXPECT_NEAR (korvex::test::cents (f, on ? 440.0 : 220.0), 0.0, 2.0);
+        if (! on)
+        {
+            EXPECT_LT (maxDifference (out, input), 1e-5f);
+        }
+    }
 }
