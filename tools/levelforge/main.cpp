@@ -13,8 +13,10 @@
 #include "Measure.h"
 
 #include "dsp/CabMicResponse.h"
+#include "dsp/ToneStack.h"
 #include "processor/NeuralModelLoading.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ToneStackWeights.h"
 
 #include "nam/dsp.h"
 
@@ -71,11 +73,19 @@ std::vector<Biquad> voicingSections (KorvexAudioProcessor& p, int variant, float
     return sectionsOf (bands);
 }
 
-// Low shelf, mid peak, presence peak and high shelf: the filters the make-up answers for.
-std::vector<Biquad> toneSections (KorvexAudioProcessor& p, float low, float mid, float high, float presence)
+// Low shelf, mid peak, presence peak and high shelf: the filters the make-up answers for, designed
+// by the chain's own tone-stack unit.
+std::vector<Biquad> toneSections (float low, float mid, float high, float presence)
 {
-    p.updateToneStack (low, mid, high, 0.0f, 0.0f, presence, 0.5f);
-    return sectionsOf ({ &p.toneStackFilters[1], &p.toneStackFilters[2], &p.toneStackFilters[3], &p.toneStackFilters[4] });
+    std::array<juce::dsp::IIR::Filter<float>, 12> filters;
+    std::array<float, 7> lastValues {};
+    double lastRate = 0.0;
+    float gainWithCabinet = 1.0f, gainWithoutCabinet = 1.0f;
+    ToneStack toneStack { filters, lastValues, lastRate, gainWithCabinet, gainWithoutCabinet };
+    toneStack.prepare();
+    toneStack.update (sampleRate, low, mid, high, 0.0f, 0.0f, presence, 0.5f, toneStackWeightCab, toneStackWeightOpen);
+    return sectionsOf ({ &filters[ToneStack::lowShelf], &filters[ToneStack::midPeak], &filters[ToneStack::presencePeak],
+                         &filters[ToneStack::highShelf] });
 }
 
 double sectionPowerAt (const std::vector<Biquad>& sections, double hz)
@@ -185,7 +195,7 @@ int main (int argc, char** argv)
 
     try
     {
-        // The processor designs the voicing EQ and tone stack exactly as it plays them (and its prepare
+        // The processor designs the voicing EQ exactly as it plays it (and its prepare
         // puts the model library in the mode it plays in).
         KorvexAudioProcessor processor;
         processor.prepareToPlay (sampleRate, 512);
@@ -306,7 +316,7 @@ int main (int argc, char** argv)
             {
                 std::array<float, 4> settings {};
                 settings[(size_t) knob] = value;
-                const auto tone = toneSections (processor, settings[0], settings[1], settings[2], settings[3]);
+                const auto tone = toneSections (settings[0], settings[1], settings[2], settings[3]);
                 const auto T = cascadePower (tone);
                 int column = 0;
                 for (auto [spectrum, measured, shaped] : { std::tuple { &sumOpen, static_cast<const std::vector<double>*> (&measuredOpen), &open.values },
@@ -322,7 +332,6 @@ int main (int argc, char** argv)
             std::printf ("  %-8s   %+6.2f dB          | %13.2f %7.2f | %16.2f %7.2f\n", knobs[knob], changeAtTop, ratio[0], ratio[1],
                          ratio[2], ratio[3]);
         }
-        toneSections (processor, 0, 0, 0, 0);
 
         // Cabinet level rows.
         for (int c = 0; c < 3; ++c)
