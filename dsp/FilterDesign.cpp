@@ -124,7 +124,11 @@ double tanhAntiderivative (double x)
     // Both forms are exact (cosh x - 1 = 2 sinh^2 (x/2) keeps small values accurate), so they meet
     // at the switch-over to double precision.
     if (x >= 0.5)
-        return std::log1p (std::exp (-2.0 * x)) + x - 0.6931471805599453;
+    {
+        // Beyond 18, log1p (t) is t to double precision.
+        const double t = std::exp (-2.0 * x);
+        return (x > 18.0 ? t : std::log1p (t)) + x - 0.6931471805599453;
+    }
     const double h = std::sinh (0.5 * x);
     return std::log1p (2.0 * h * h);
 }

@@ -3,10 +3,13 @@
 #include <JuceHeader.h>
 
 #include "dsp/BiquadCascade.h"
+#include "dsp/BoostStage.h"
 #include "dsp/CabMicResponse.h"
 #include "dsp/CachedDecibelGain.h"
 #include "dsp/GainRamp.h"
 #include "dsp/InputLevelAnalyser.h"
+#include "dsp/PedalGate.h"
+#include "dsp/pedals/PedalBoard.h"
 #include "dsp/convolution/CabinetConvolution.h"
 #include "dsp/effects/PostFxRack.h"
 #include "dsp/pitch/Transposer.h"
@@ -209,6 +212,9 @@ public:
     PostFxRack postFxRack;
     int postFxChannels = 2; // channels of the sub-block the rack runs on
 
+    drovak::dsp::PedalBoard pedalBoard;
+    PedalGate pedalGate;
+
     float inputGain = 1.0f, preGain = 1.0f, outputGain = 1.0f, modelLevelGain = 1.0f;
     CachedDecibelGain inputGainCache, preGainCache, outputGainCache, modelLevelCache, irLevelCache;
     // The ramps of the gains above (and of toneStackGain, irLevelGain), each at least GainRamp::minimumLength long.
@@ -230,6 +236,10 @@ public:
     std::int64_t voicingLastVariant = -1, voicingLastRateClass = -1;
     float voicingLastProfile = -1.0f;
     juce::AudioBuffer<float> ampMixBuffer;
+
+    std::array<BoostStage, 2> boostStages;
+    juce::AudioBuffer<float> boostBuffer;
+    float boostAmount = 0.0f, boostPathGain = 0.0f;
 
     std::array<juce::AudioBuffer<float>, 3> slotBuffers;
     float latencyAlignment[2][10][4] {};
@@ -311,6 +321,12 @@ private:
     // Returns true when the cabinet made a stereo image.
     KORVEX_AUDIO_THREAD bool runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath, bool ampRuns,
                                          bool bank, bool boost, float P);
+    KORVEX_AUDIO_THREAD void updatePedalParameters();
+    // The pedal-stage gate around the board, on the first activeInputs channels.
+    KORVEX_AUDIO_THREAD void runPedalStage (juce::AudioBuffer<float>& view, int activeInputs, int n, bool gateOn);
+    // Returns the wet share the boost ends this sub-block at, or a negative value while the stage is off.
+    KORVEX_AUDIO_THREAD float runBoostPre (juce::AudioBuffer<float>& view, int activeInputs, int n, bool dual, bool bank, bool boost);
+    KORVEX_AUDIO_THREAD void runBoostPost (juce::AudioBuffer<float>& view, int n, bool dual, bool monoPath, float mixEnd);
     KORVEX_AUDIO_THREAD void runAmplifierSection (juce::AudioBuffer<float>& view, int activeInputs, int bufCh, int n,
                                                   bool bank, bool boost, float P, bool& monoPath);
     void prepareAmpStage (double sampleRate, int blockSize, float profile);

@@ -33,6 +33,14 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     if (gateChannelPointers.size() < 2)
         gateChannelPointers.resize (2, nullptr);
 
+    prepareAllPedals (pedalBoard, sampleRate, b);
+    pedalGate.prepare (sampleRate, b);
+    resetAllPedals (pedalBoard);
+    for (auto& stage : boostStages)
+        stage.prepare (sampleRate, b);
+    boostBuffer.setSize (1, b, false, true, false);
+    boostAmount = boostPathGain = 0.0f;
+
     const int irChoice = juce::jlimit (1, 4, static_cast<int> (valueOf (coreRefs[cIrChoice]) + 0.5f));
     cabEngineBlockSize = sampleRate >= 88200.0 && b == 128 ? 256 : b;
     prepareBuiltInCabinets (sampleRate, cabEngineBlockSize);
@@ -106,4 +114,6 @@ void KorvexAudioProcessor::releaseResources()
         engine.reset();
     ampMixBuffer.setSize (0, 0);
     postFxRack.reset();
+    resetAllPedals (pedalBoard);
+    pedalGate.reset();
 }

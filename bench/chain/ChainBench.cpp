@@ -2,6 +2,7 @@
 // Cases: amp-44k, amp-48k, amp-96k (mono, two profiles blending, no cabinet), chain-default, chain-no-cabinet,
 // chain-all (stereo 48 kHz, different left and right: two model passes per profile),
 // rig (chain-all with four pedals, echo, chamber with shimmer, contour EQ, dechugger and deharsher),
+// chain-pedals (the default chain behind a board of four drive pedals),
 // tuner (the tuner path while shown, mono 48 kHz).
 // Prints x-real-time per case. Uses the embedded models, or a model of the same shape from the
 // reference data when none are embedded.
@@ -29,6 +30,7 @@ struct Case
     bool tuner = false;
     bool cabinet = true;
     bool rig = false;
+    bool pedals = false;
 };
 
 double run (const Case& c, double seconds)
@@ -48,11 +50,18 @@ double run (const Case& c, double seconds)
     {
         for (auto* id : { "p1On", "p4On", "p6On", "p10On", "fx1On", "fx1Mod", "fx2On", "fx3On", "dechugOn", "deharshOn" })
             setParam (p, id, 1.0f);
+        setParam (p, "pedalChain", 0xA641);
         setParam (p, "fx2Shimmer", 0.5f);
         setParam (p, "dechugAmount", 0.5f);
         setParam (p, "deharshAmount", 0.6f);
         for (auto* id : { "fx3b125", "fx3b1k", "fx3b4k" })
             setParam (p, id, 3.0f);
+    }
+    if (c.pedals)
+    {
+        setParam (p, "pedalChain", 0x7321);
+        for (auto* id : { "p1On", "p2On", "p3On", "p7On" })
+            setParam (p, id, 1.0f);
     }
     const int block = 128;
     p.prepareToPlay (c.rate, block);
@@ -105,6 +114,7 @@ int main (int argc, char** argv)
         { "amp-96k", 96000, 1, 1, false, false, false }, { "chain-default", 48000, 2, 2, false },
         { "chain-no-cabinet", 48000, 2, 2, false, false, false }, { "chain-all", 48000, 2, 2, true },
         { "rig", 48000, 2, 2, true, false, true, true },
+        { "chain-pedals", 48000, 2, 2, false, false, true, false, true },
         { "tuner", 48000, 1, 1, false, true },
     };
     for (const auto& c : cases)

@@ -239,6 +239,30 @@ TEST (SignalChain, SectionSwitches)
         ASSERT_EQ (monoOut.getSample (0, i), monoOut.getSample (1, i));
 }
 
+TEST (SignalChain, PedalsPlayOnlyWhenOnAndInTheChain)
+{
+    ConformanceModels models;
+    const double rate = 48000;
+    const auto input = guitarLikeInput (2, 9600, rate);
+    const auto plain = render (input, rate, { 256 });
+    struct Case { const char* name; std::function<void (KorvexAudioProcessor&)> setup; bool changes; };
+    const Case cases[] {
+        { "pedal 1 on in slot 1", [] (auto& p) { setParam (p, "p1On", 1); }, true },
+        { "pedal 1 on, pedal bypass", [] (auto& p) { setParam (p, "p1On", 1); setParam (p, "pedalbypass", 1); }, false },
+        { "pedal 1 on, not in the chain", [] (auto& p) { setParam (p, "p1On", 1); setParam (p, "pedalChain", 2); }, false },
+        { "pedal 7 in slot 2", [] (auto& p) { setParam (p, "p7On", 1); setParam (p, "pedalChain", 0x70); }, true },
+        { "pedal 2 in the chain, off", [] (auto& p) { setParam (p, "pedalChain", 0x21); }, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto out = render (input, rate, { 256 }, c.setup);
+        if (c.changes)
+            EXPECT_GT (maxDifference (out, plain), 0.01f) << c.name;
+        else
+            EXPECT_EQ (maxDifference (out, plain), 0.0f) << c.name;
+    }
+}
+
 TEST (SignalChain, LatencyHoldsOnEveryPath)
 {
     ConformanceModels models;

@@ -8,7 +8,7 @@
 
 using korvex::test::RealtimeScope;
 
-// The amplifier path with models loaded: window adoption without and with a fade, profile blending,
+// The amplifier path with models loaded, behind four pedals: window adoption without and with a fade, profile blending,
 // dual processing and the rate adapters, every audio call under the guard. Windows are built
 // between the calls, as the message thread does.
 TEST (AmpChainRealtime, ModelsWindowsAndFadesNeverAllocateOrLock)
@@ -25,6 +25,13 @@ TEST (AmpChainRealtime, ModelsWindowsAndFadesNeverAllocateOrLock)
         juce::Random random (7);
         for (int block = 0; block < 120; ++block)
         {
+            if (block == 10)
+            {
+                // Four pedals on the board ahead of the amplifier, and later the boost around it.
+                setParam (p, "pedalChain", 0x7321);
+                for (const char* id : { "p1On", "p2On", "p3On", "p7On" })
+                    setParam (p, id, 1.0f);
+            }
             if (block == 20)
                 setParam (p, "ampProfile", 7.4f);
             if (block == 50)
