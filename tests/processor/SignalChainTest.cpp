@@ -80,12 +80,15 @@ TEST (SignalChain, GainChangesRampTheSameAtAnyHostBlockSize)
 {
     // A change at a sub-block start ramps over max(sub-block, 64 samples): one-sample host blocks
     // carry the ramp on and give what 64-sample blocks give, never a step.
-    struct Case { const char* id; float from, to; std::vector<std::pair<const char*, float>> fixed; };
+    // On the linear path (amplifier and cabinet off) the gain itself is checked: out/in moves by at
+    // most 1/64 of the change per sample.
+    struct Case { const char* id; float from, to; std::vector<std::pair<const char*, float>> fixed; bool linear; };
     const Case cases[] {
-        { "input", 0, 12, { { "ampbypass", 1 }, { "irenable", 0 } } },
-        { "output", 0, -24, {} },
-        { "pre", 0, 9, {} },
-        { "eq_high", 0, 12, {} }, // the tone stack's make-up gain
+        { "input", 0, 12, { { "ampbypass", 1 }, { "irenable", 0 } }, true },
+        { "output", 0, -24, { { "ampbypass", 1 }, { "irenable", 0 } }, true },
+        { "output", 0, -24, {}, false },
+        { "pre", 0, 9, {}, false },
+        { "eq_high", 0, 12, {}, false }, // the tone stack's make-up gain
     };
     ConformanceModels models;
     const double rate = 48000;
@@ -116,6 +119,72 @@ TEST (SignalChain, GainChangesRampTheSameAtAnyHostBlockSize)
         const auto reference = renderWith (64);
         const auto single = renderWith (1);
         EXPECT_LT (maxDifference (reference, single), 5e-4f * reference.getMagnitude (0, reference.getNumSamples()));
+        if (! c.linear)
+            continue;
+        const float change = std::abs (juce::Decibels::decibelsToGain (c.to) - juce::Decibels::decibelsToGain (c.from))
+                             * juce::Decibels::decibelsToGain (4.667f - 6.5f); // the output's offset, the uncabineted level
+        float previous = -1.0f;
+        int previousAt = 0;
+        for (int i = changeAt - 8; i < changeAt + 256; ++i)
+        {
+            if (std::abs (input.getSample (0, i)) < 0.05f)
+                continue;
+            const float ratio = single.getSample (0, i) / input.getSample (0, i);
+            if (previous >= 0.0f)
+            {
+                ASSERT_LE (std::abs (ratio - previous), change / 64.0f * static_cast<float> (i - previousAt) * 1.01f + 1e-4f) << i;
+            }
+            previous = ratio;
+            previousAt = i;
+        }
+    }
+}
+
+TEST (SignalChain, DualAmplifierTreatsBothChannelsAlike)
+{
+    // Stereo in, dual models: swapping the inputs swaps the outputs, so the right channel runs
+    // through models of its own exactly as the left does.
+    ConformanceModels models;
+    const double rate = 48000;
+    const auto input = guitarLikeInput (2, 9600, rate);
+    juce::AudioBuffer<float> swapped (2, input.getNumSamples());
+    swapped.copyFrom (0, 0, input, 1, 0, input.getNumSamples());
+    swapped.copyFrom (1, 0, input, 0, 0, input.getNumSamples());
+    auto setup = [] (KorvexAudioProcessor& p) { setParam (p, "stereo", 1); setParam (p, "irenable", 0); };
+    const auto straight = render (input, rate, { 256 }, setup);
+    const auto crossed = render (swapped, rate, { 256 }, setup);
+    juce::AudioBuffer<float> uncrossed (2, crossed.getNumSamples());
+    uncrossed.copyFrom (0, 0, crossed, 1, 0, crossed.getNumSamples());
+    uncrossed.copyFrom (1, 0, crossed, 0, 0, crossed.getNumSamples());
+    const float peak = straight.getMagnitude (1, 0, straight.getNumSamples());
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_LT (maxDifference (straight, uncrossed), 1e-5f * peak);
+    EXPECT_GT (maxDifference (straight, crossed), 0.01f * peak); // the two channels do differ
+}
+
+TEST (SignalChain, CabinetLevelsFollowTheTables)
+{
+    // The level after each cabinet: its table row (amplifier on) or its bypassed-amplifier level,
+    // plus its offset; the uncabineted amplifier plays at -6.5 dB.
+    struct Case { int choice; bool enabled, ampBypassed; float db; };
+    const Case cases[] {
+        { 1, true, true, -6.674398f - 6.6f }, { 2, true, true, -6.385673f - 0.3f - 6.6f }, { 3, true, true, -6.342528f - 0.35f - 6.6f },
+        { 1, true, false, -6.464f - 6.6f }, { 2, true, false, -7.078f - 0.3f - 6.6f }, { 2, false, false, -6.5f },
+    };
+    ConformanceModels models;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.choice) + (c.enabled ? "" : " off") + (c.ampBypassed ? " amp bypassed" : ""));
+        KorvexAudioProcessor p;
+        setParam (p, "ampProfile", 5);
+        setParam (p, "irChoice", static_cast<float> (c.choice));
+        setParam (p, "irenable", c.enabled ? 1.0f : 0.0f);
+        setParam (p, "ampbypass", c.ampBypassed ? 1.0f : 0.0f);
+        p.prepareToPlay (48000, 256);
+        auto audio = guitarLikeInput (2, 256 * 4, 48000);
+        juce::MidiBuffer midi;
+        p.processBlock (audio, midi);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (p.irLevelGain), c.db, 2e-3f);
     }
 }
 
