@@ -48,6 +48,10 @@ public:
 
     double capacitance() const noexcept { return C; }
 
+    // The one state: the incident wave of the last sample, reflected at the next.
+    double state() const noexcept { return z; }
+    void setState (double s) noexcept { z = s; }
+
     void reset() noexcept { a = b = z = 0.0; }
     double reflected() noexcept { return b = z; }
     void incident (double x) noexcept { a = z = x; }

@@ -1,0 +1,162 @@
+#include "dsp/circuits/BigOrseCircuit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace drovak::dsp
+{
+namespace
+{
+// (B0 + B1 s + B2 s^2) / (A0 + A1 s + A2 s^2) through s = K (1 - 1/z) / (1 + 1/z).
+CircuitBiquad bilinear (double K, double B0, double B1, double B2, double A0, double A1, double A2) noexcept
+{
+    const double K2 = K * K;
+    const double a0 = A0 + A1 * K + A2 * K2;
+    CircuitBiquad f;
+    f.b0 = (B0 + B1 * K + B2 * K2) / a0;
+    f.b1 = 2.0 * (B0 - B2 * K2) / a0;
+    f.b2 = (B0 - B1 * K + B2 * K2) / a0;
+    f.a1 = 2.0 * (A0 - A2 * K2) / a0;
+    f.a2 = (A0 - A1 * K + A2 * K2) / a0;
+    return f;
+}
+} // namespace
+
+BigOrseCircuit::Design BigOrseCircuit::design (double fs, double g, double t, double o) noexcept
+{
+    const double c = 2.0 * fs;
+    Design d;
+    const double gf = double (float (g));
+    d.Rg = std::max (1.0, 100000.0 * gf);
+    d.Rh = std::max (1.0, 100000.0 * (1.0 - gf));
+
+    d.f1 = bilinear (c, 0.0, 0.1, 0.0, 1.0, 0.101, 0.0);
+
+    // Gain stage: the pot's lower leg r = 1 - gain sets the zeros and poles.
+    const double r = 1.0 - g;
+    const double q0 = 100000.0 * r + 17000.0, p0 = q0 + 422000.0;
+    const double q1 = 139.458 * r + 5.25786, p1 = q1 + 519.06;
+    const double p2 = 0.02024334 * r + 0.0004048668;
+    d.f2 = bilinear (c, p0, p1, p2, q0, q1, p2);
+
+    d.f3 = bilinear (c, 392000.0, 0.0, 0.0, 1.0, 3.2144e-4, 0.0);
+
+    // Treble: prewarped at 2564.1 rad/s.
+    const double G1 = 1.0 / (1800.0 + 10000.0 * (1.0 - t)), G2 = 1.0 / (4700.0 + 10000.0 * t);
+    const double w = 2564.102564, K = w / std::tan (w / c);
+    const double dc = 1.0e-5 * (G1 + G2);
+    d.f4 = bilinear (K, -dc, -(3.9e-9 * G1 + 3.9e-14), 0.0, dc, 3.9e-9 * (G2 - 1.0e-5), 0.0);
+
+    d.f5 = bilinear (c, 0.0, o * 0.047, 0.0, 1.0, 0.049632, 0.0);
+    return d;
+}
+
+BigOrseCircuit::InputNetwork::InputNetwork (double fs) : C1 (68.0e-9, fs), C2 (1.0e-6, fs), C3 (100.0e-9, fs) {}
+
+BigOrseCircuit::GainNetwork::GainNetwork (double fs)
+    : C1 (68.0e-9, fs), C2 (2.2e-9, fs), C3 (27.0e-9, fs), C4 (390.0e-9, fs)
+{
+}
+
+BigOrseCircuit::ClipperNetwork::ClipperNetwork (double fs) : C1 (1.0e-6, fs), C2 (1.0e-6, fs) {}
+
+BigOrseCircuit::BigOrseCircuit (double oversampledRate) : input (oversampledRate), gain (oversampledRate), clipper (oversampledRate)
+{
+    measureLinearNetworks();
+}
+
+void BigOrseCircuit::setPots (double Rg, double Rh) noexcept
+{
+    if (Rg == input.Rg.resistance() && Rg == gain.Rg.resistance() && Rh == gain.Rh.resistance())
+        return;
+    input.Rg.setResistance (Rg);
+    gain.Rg.setResistance (Rg);
+    gain.Rh.setResistance (Rh);
+    measureLinearNetworks();
+}
+
+void BigOrseCircuit::measureLinearNetworks() noexcept
+{
+    // The direct networks keep running on their own states; measuring needs them cleared.
+    if (directNetworks)
+        return;
+    wdf::Capacitor* const inputCaps[3] { &input.C1, &input.C2, &input.C3 };
+    inputForm.measure (input, inputCaps, [this] { return std::array<double, 2> { input.S1.voltage(), input.R2.current() }; });
+    wdf::Capacitor* const gainCaps[4] { &gain.C1, &gain.C2, &gain.C3, &gain.C4 };
+    gainForm.measure (gain, gainCaps, [this] { return std::array<double, 1> { gain.R3.current() }; });
+}
+
+void BigOrseCircuit::setFilters (const CircuitBiquad& f1, const CircuitBiquad& f2, const CircuitBiquad& f3,
+                                 const CircuitBiquad& f4, const CircuitBiquad& f5) noexcept
+{
+    F1.setCoefficients (f1);
+    F2.setCoefficients (f2);
+    F3.setCoefficients (f3);
+    F4.setCoefficients (f4);
+    F5.setCoefficients (f5);
+}
+
+void BigOrseCircuit::reset() noexcept
+{
+    input.Vin.reset();
+    gain.Vin.reset();
+    inputForm.reset();
+    gainForm.reset();
+    clipper.D1.reset();
+    for (auto* f : { &F1, &F2, &F3, &F4, &F5 })
+        f->reset();
+    clipperClamp.reset();
+    delayedA = delayedC = 0.0f;
+    last = {};
+}
+
+float BigOrseCircuit::processClipper (float v) noexcept
+{
+    clipper.Vin.setVoltage (v);
+    clipper.D1.process();
+    return float (clipper.C2.current());
+}
+
+float BigOrseCircuit::processSample (float x) noexcept
+{
+    const float u = float (F1.process (x));
+
+    double inputOut[2], gainOut[1];
+    if (directNetworks)
+    {
+        input.Vin.setVoltage (u);
+        input.Vin.process();
+        gain.Vin.setVoltage (u);
+        gain.Vin.process();
+        inputOut[0] = input.S1.voltage();
+        inputOut[1] = input.R2.current();
+        gainOut[0] = gain.R3.current();
+    }
+    else
+    {
+        inputForm.process (u, inputOut);
+        gainForm.process (u, gainOut);
+    }
+    const float vA = float (inputOut[0]);
+
+    const double gainStage = F2.process (vA);
+    const float clipperIn = float (antiAliased ? clipperClamp.process (gainStage)
+                                               : std::clamp (gainStage, -clipperLimit, clipperLimit));
+    const float iB = processClipper (clipperIn);
+
+    float iA = float (inputOut[1]);
+    float iC = float (gainOut[0]);
+    if (antiAliased)
+    {
+        // The clamp and the diode pair each answer half a sample late: the clean currents wait one
+        // sample so the three still add in phase.
+        std::swap (iA, delayedA);
+        std::swap (iC, delayedC);
+    }
+    last = { u, vA, clipperIn, iA, iB, iC };
+
+    double y = std::clamp (F3.process (double (iA + iB + iC)), railLow, railHigh);
+    y = std::clamp (F4.process (y), railLow, railHigh);
+    return float (F5.process (y));
+}
+} // namespace drovak::dsp

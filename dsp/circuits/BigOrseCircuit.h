@@ -1,0 +1,262 @@
+#pragma once
+
+#include "dsp/RealTime.h"
+#include "dsp/circuits/ExactDiodePair.h"
+
+#include <wdf/wdf.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace drovak::dsp
+{
+// Transposed direct form II biquad in doubles; b0..a2 already divided by a0.
+struct CircuitBiquad
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double s1 = 0.0, s2 = 0.0;
+
+    KORVEX_AUDIO_THREAD double process (double x) noexcept
+    {
+        const double y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        if (std::abs (s1) < 1.0e-20) s1 = 0.0;
+        if (std::abs (s2) < 1.0e-20) s2 = 0.0;
+        return y;
+    }
+    void reset() noexcept { s1 = s2 = 0.0; }
+    void setCoefficients (const CircuitBiquad& c) noexcept
+    {
+        b0 = c.b0; b1 = c.b1; b2 = c.b2; a1 = c.a1; a2 = c.a2;
+    }
+};
+
+// Clamp to [-L, L] in first-order antiderivative form: the mean of the clamp over the step from the
+// previous input (half a sample late), the plain clamp of the midpoint when the step is tiny.
+struct AntiAliasedClamp
+{
+    double limit = 1.0;
+    double x1 = 0.0, F1 = 0.0;
+
+    KORVEX_AUDIO_THREAD double process (double x) noexcept
+    {
+        const double ax = std::abs (x);
+        const double F = ax <= limit ? 0.5 * x * x : limit * ax - 0.5 * limit * limit;
+        const double dx = x - x1;
+        const double y = std::abs (dx) > 1.0e-6 ? (F - F1) / dx : std::clamp (0.5 * (x + x1), -limit, limit);
+        x1 = x;
+        F1 = F;
+        return y;
+    }
+    void reset() noexcept { x1 = F1 = 0.0; }
+};
+
+// A linear network driven by one voltage u, in the exact state-space form of its wave digital
+// realisation: z' = A z + B u and y = C z + D u, z being the capacitors' states.
+template <int N, int M>
+struct LinearNetworkForm
+{
+    double A[N][N] {}, B[N] {}, C[M][N] {}, D[M] {};
+    double z[N] {};
+
+    KORVEX_AUDIO_THREAD void process (double u, double (&y)[M]) noexcept
+    {
+        for (int m = 0; m < M; ++m)
+        {
+            double s = D[m] * u;
+            for (int k = 0; k < N; ++k)
+                s += C[m][k] * z[k];
+            y[m] = s;
+        }
+        double next[N];
+        for (int i = 0; i < N; ++i)
+        {
+            double s = B[i] * u;
+            for (int k = 0; k < N; ++k)
+                s += A[i][k] * z[k];
+            next[i] = std::abs (s) < 1.0e-20 ? 0.0 : s;
+        }
+        for (int i = 0; i < N; ++i)
+            z[i] = next[i];
+    }
+
+    void reset() noexcept
+    {
+        for (auto& s : z)
+            s = 0.0;
+    }
+
+    // One step of the network per unit state and for a unit input gives the columns.
+    template <typename Network, typename Outputs>
+    void measure (Network& net, wdf::Capacitor* const (&caps)[N], Outputs outputs) noexcept
+    {
+        for (int k = 0; k <= N; ++k)
+        {
+            net.Vin.reset();
+            if (k < N)
+                caps[k]->setState (1.0);
+            net.Vin.setVoltage (k < N ? 0.0 : 1.0);
+            net.Vin.process();
+            const auto y = outputs();
+            for (int i = 0; i < N; ++i)
+                (k < N ? A[i][k] : B[i]) = caps[i]->state();
+            for (int m = 0; m < M; ++m)
+                (k < N ? C[m][k] : D[m]) = y[size_t (m)];
+        }
+        net.Vin.reset();
+    }
+};
+
+// One channel of the circuit overdrive at the oversampled rate: an input network and a gain
+// network driven by the filtered input, a diode clipper driven through the gain-stage filter, and
+// the sum of one branch current of each turned back into a voltage, clipped at the rails, shaped by
+// the treble control and scaled by the output control.
+class BigOrseCircuit
+{
+public:
+    explicit BigOrseCircuit (double oversampledRate);
+
+    // Pot legs and filters for knob values gain, treble, output in 0..1 at the oversampled rate.
+    struct Design
+    {
+        double Rg = 50.0e3, Rh = 50.0e3;
+        CircuitBiquad f1, f2, f3, f4, f5;
+    };
+    static Design design (double oversampledRate, double gain, double treble, double output) noexcept;
+    void apply (const Design& d) noexcept
+    {
+        setPots (d.Rg, d.Rh);
+        setFilters (d.f1, d.f2, d.f3, d.f4, d.f5);
+    }
+
+    // The pot's two legs: Rg in the input and gain networks, Rh in the gain network. Only changed
+    // values are written (each write updates the resistances up to its root).
+    void setPots (double Rg, double Rh) noexcept;
+
+    // F1 input coupling, F2 gain stage, F3 transimpedance, F4 treble, F5 output; states are kept.
+    void setFilters (const CircuitBiquad& f1, const CircuitBiquad& f2, const CircuitBiquad& f3,
+                     const CircuitBiquad& f4, const CircuitBiquad& f5) noexcept;
+
+    void reset() noexcept;
+
+    KORVEX_AUDIO_THREAD float processSample (float x) noexcept;
+
+    // One sample through the clipper network: the current through its 1 uF / 47 kOhm branch.
+    KORVEX_AUDIO_THREAD float processClipper (float v) noexcept;
+
+    void setExactDiodeSolve (bool exact) noexcept { clipper.D1.exactSolve = exact; }
+    // The two linear networks stepped as wave digital filters instead of their state-space forms.
+    void setDirectNetworks (bool direct) noexcept
+    {
+        directNetworks = direct;
+        measureLinearNetworks();
+    }
+    const VelmorCentaur::DiodePairSolver& diodeSolver() const noexcept { return clipper.D1.diodeSolver(); }
+    double diodeIncidentWave() const noexcept { return clipper.D1.incidentWave(); }
+    // The diode pair and the clipper's input clamp in antiderivative form (on by default); off, the
+    // circuit is the plain discretisation a nodal solution reproduces.
+    void setAntiAliasing (bool on) noexcept
+    {
+        clipper.D1.antiAliased = on;
+        antiAliased = on;
+    }
+
+    // The branch signals of the last sample, for tests: vA feeds the gain stage, iA + iB + iC is
+    // the summed current.
+    struct Taps
+    {
+        float u = 0, vA = 0, clipperIn = 0, iA = 0, iB = 0, iC = 0;
+    };
+    const Taps& taps() const noexcept { return last; }
+
+    static constexpr double railLow = -13.1, railHigh = 11.7, clipperLimit = 4.5;
+
+private:
+    // Rg is a resistive source that is never driven, as the network was drawn.
+    struct InputNetwork
+    {
+        explicit InputNetwork (double fs);
+        wdf::Capacitor C1;
+        wdf::Resistor R1 { 10.0e3 };
+        wdf::Parallel<wdf::Capacitor, wdf::Resistor> P1 { C1, R1 };
+        wdf::ResistiveVoltageSource Rg { 1.0e-9 };
+        wdf::Series<decltype (P1), wdf::ResistiveVoltageSource> S1 { P1, Rg };
+        wdf::ResistiveVoltageSource R2 { 15.0e3 };
+        wdf::Capacitor C2;
+        wdf::Parallel<wdf::ResistiveVoltageSource, wdf::Capacitor> P2 { R2, C2 };
+        wdf::Resistor R3 { 1.5e3 };
+        wdf::Series<decltype (P2), wdf::Resistor> S2 { P2, R3 };
+        wdf::Parallel<decltype (S1), decltype (S2)> P3 { S1, S2 };
+        wdf::Capacitor C3;
+        wdf::Series<decltype (P3), wdf::Capacitor> S3 { P3, C3 };
+        wdf::PolarityInverter<decltype (S3)> I1 { S3 };
+        wdf::IdealVoltageSource<decltype (I1)> Vin { I1 };
+    };
+
+    struct GainNetwork
+    {
+        explicit GainNetwork (double fs);
+        wdf::Resistor R1 { 5.1e3 };
+        wdf::Capacitor C1;
+        wdf::Parallel<wdf::Resistor, wdf::Capacitor> P1 { R1, C1 };
+        wdf::Capacitor C2;
+        wdf::Resistor R2 { 22.0e3 };
+        wdf::Series<wdf::Capacitor, wdf::Resistor> S1 { C2, R2 };
+        wdf::Resistor R3 { 47.0e3 };
+        wdf::Series<decltype (S1), wdf::Resistor> S2 { S1, R3 };
+        wdf::Capacitor C3;
+        wdf::Resistor R4 { 12.0e3 };
+        wdf::Series<wdf::Capacitor, wdf::Resistor> S3 { C3, R4 };
+        wdf::Resistor R5 { 27.0e3 };
+        wdf::Parallel<decltype (S3), wdf::Resistor> P2 { S3, R5 };
+        wdf::Parallel<decltype (S2), decltype (P2)> P3 { S2, P2 };
+        wdf::Resistor Rh { 50.0e3 };
+        wdf::Parallel<decltype (P3), wdf::Resistor> P4 { P3, Rh };
+        wdf::Resistor Rg { 50.0e3 };
+        wdf::Series<decltype (P4), wdf::Resistor> S4 { P4, Rg };
+        wdf::Capacitor C4;
+        wdf::Resistor R6 { 1.0e3 };
+        wdf::Series<wdf::Capacitor, wdf::Resistor> S5 { C4, R6 };
+        wdf::Parallel<decltype (S4), decltype (S5)> P5 { S4, S5 };
+        wdf::Resistor R7 { 1.5e3 };
+        wdf::Parallel<decltype (P5), wdf::Resistor> P6 { P5, R7 };
+        wdf::ResistiveVoltageSource V1 { 1.0e-9 };
+        wdf::Series<decltype (P6), wdf::ResistiveVoltageSource> S6 { P6, V1 };
+        wdf::Series<decltype (P1), decltype (S6)> S7 { P1, S6 };
+        wdf::PolarityInverter<decltype (S7)> I1 { S7 };
+        wdf::IdealVoltageSource<decltype (I1)> Vin { I1 };
+    };
+
+    struct ClipperNetwork
+    {
+        explicit ClipperNetwork (double fs);
+        wdf::ResistiveVoltageSource Vin { 1.0e-9 };
+        wdf::PolarityInverter<wdf::ResistiveVoltageSource> I1 { Vin };
+        wdf::Capacitor C1;
+        wdf::Series<decltype (I1), wdf::Capacitor> S1 { I1, C1 };
+        wdf::Resistor R1 { 1.0e3 };
+        wdf::Series<decltype (S1), wdf::Resistor> S2 { S1, R1 };
+        wdf::Capacitor C2;
+        wdf::ResistiveVoltageSource R2 { 47.0e3 };
+        wdf::Series<wdf::Capacitor, wdf::ResistiveVoltageSource> S3 { C2, R2 };
+        wdf::Parallel<decltype (S2), decltype (S3)> P1 { S2, S3 };
+        VelmorCentaur::ExactDiodePair<decltype (P1)> D1 { P1 };
+    };
+
+    void measureLinearNetworks() noexcept;
+
+    InputNetwork input;
+    GainNetwork gain;
+    LinearNetworkForm<3, 2> inputForm;  // y = vA, iA
+    LinearNetworkForm<4, 1> gainForm;   // y = iC
+    bool directNetworks = false;
+    ClipperNetwork clipper;
+    CircuitBiquad F1, F2, F3, F4, F5;
+    AntiAliasedClamp clipperClamp { clipperLimit };
+    bool antiAliased = true;
+    float delayedA = 0.0f, delayedC = 0.0f;
+    Taps last;
+};
+} // namespace drovak::dsp
