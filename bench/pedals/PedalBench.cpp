@@ -1,5 +1,5 @@
 // pedal_bench [--seconds S] [--case NAME]
-// Cases: one per pedal alone (48 kHz stereo, blocks of 128, knobs at noon, drive high), "board-four"
+// Cases: one per pedal alone (48 kHz stereo, blocks of 128, knobs at noon, drive high; BigOrse at full gain), "board-four"
 // (Scream, Snarl, Hyper and Swole on the board). Prints x-real-time per case.
 #include <JuceHeader.h>
 
@@ -40,6 +40,7 @@ void updateAll (PedalBoard& b)
     b.merciless.update (0.8f, 0.5f, 0.5f);
     b.odx.update (0.8f, 0.5f, 0.5f, 0.5f, false);
     b.swole.update (0.8f, 0.5f, 0.5f, 1.0f, false, false);
+    b.bigOrse.update (1.0f, 0.5f, 0.5f);
 }
 
 double run (const Case& c, double seconds)
@@ -86,6 +87,7 @@ int main (int argc, char** argv)
         { "merciless", [] (auto& b) { only (b, { 4 }, 5); } },
         { "odx", [] (auto& b) { only (b, { 5 }, 6); } },
         { "swole", [] (auto& b) { only (b, { 6 }, 7); } },
+        { "bigorse", [] (auto& b) { only (b, { 7 }, 8); } },
         { "board-four", [] (auto& b) { only (b, { 0, 1, 2, 6 }, 0x7321); } },
     };
     for (const auto& c : cases)

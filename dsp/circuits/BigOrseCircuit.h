@@ -155,6 +155,7 @@ public:
     }
     const VelmorCentaur::DiodePairSolver& diodeSolver() const noexcept { return clipper.D1.diodeSolver(); }
     double diodeIncidentWave() const noexcept { return clipper.D1.incidentWave(); }
+    double gainLeg() const noexcept { return input.Rg.resistance(); }
     // The diode pair and the clipper's input clamp in antiderivative form (on by default); off, the
     // circuit is the plain discretisation a nodal solution reproduces.
     void setAntiAliasing (bool on) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/PedalChainCode.h"
+#include "dsp/pedals/PedalBigOrse.h"
 #include "dsp/pedals/PedalChaos.h"
 #include "dsp/pedals/PedalHyper.h"
 #include "dsp/pedals/PedalOdx.h"
@@ -27,6 +28,7 @@ public:
     PedalMerciless merciless; // 5
     PedalOdx odx;             // 6
     PedalSwole swole;         // 7
+    PedalBigOrse bigOrse;     // 8
 
     int chainCode = 1;
 
@@ -42,6 +44,7 @@ public:
         visit (4, merciless);
         visit (5, odx);
         visit (6, swole);
+        visit (7, bigOrse);
     }
 
     static constexpr int numPedals = 10;

@@ -78,6 +78,7 @@ TEST (PedalAliasing, FullDriveAliasEnergyAgainstTheFundamental)
         { "OD-X", pedalAt<PedalOdx> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f, 0.5f, false); }) },
         { "Swole", pedalAt<PedalSwole> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f, 1.0f, false, false); }) },
         { "Swole crunch", pedalAt<PedalSwole> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f, 1.0f, true, false); }) },
+        { "BigOrse", pedalAt<PedalBigOrse> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f); }) },
     };
     // 3000.7, 5001.0 and 7000.5 Hz
     const int bins[] { 4097, 6828, 9558 };

@@ -71,3 +71,5 @@ KORVEX_PROPERTY_UNIT (PedalOdx, pedalUnit<PedalOdx> ("PedalOdx", { 0.5f, 0.5f, 0
 KORVEX_PROPERTY_UNIT (PedalSwole, pedalUnit<PedalSwole> ("PedalSwole", { 0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 0.0f },
     [] (PedalSwole& p, const Knobs& k) { p.update (k[0], k[1], k[2], k[3], on (k[4]), on (k[5])); },
     { "sustain", "filter", "loudness", "mix", "crunch", "scoop" }));
+KORVEX_PROPERTY_UNIT (PedalBigOrse, pedalUnit<PedalBigOrse> ("PedalBigOrse", { 0.5f, 0.5f, 0.5f },
+    [] (PedalBigOrse& p, const Knobs& k) { p.update (k[0], k[1], k[2]); }, { "gain", "treble", "output" }));

@@ -1,0 +1,82 @@
+#include "dsp/pedals/PedalBigOrse.h"
+
+namespace drovak::dsp
+{
+namespace
+{
+float knob (float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; } // NaN gives 0
+} // namespace
+
+PedalBigOrse::PedalBigOrse() { linearMode = true; }
+
+void PedalBigOrse::prepare (double rate, int maxBlock)
+{
+    linearMode = true;
+    PedalBase::prepare (rate, maxBlock, 2);
+    oversampledFs = 4.0 * rate;
+    for (auto& c : circuits)
+        c = std::make_unique<BigOrseCircuit> (oversampledFs);
+    const int steps = int (oversampledFs / 1280.0);
+    for (auto* ramp : { &gainRamp, &trebleRamp, &outputRamp })
+        ramp->reset (steps);
+    reset(); // the ramps jump to their targets there
+}
+
+void PedalBigOrse::reset()
+{
+    PedalBase::reset();
+    gainRamp.setCurrentAndTargetValue (lastGain);
+    trebleRamp.setCurrentAndTargetValue (lastTreble);
+    outputRamp.setCurrentAndTargetValue (lastOutput);
+    counter = 0;
+    coefficientsValid = false;
+    for (auto& c : circuits)
+        if (c != nullptr)
+            c->reset();
+}
+
+void PedalBigOrse::update (float gain, float treble, float output)
+{
+    lastGain = knob (gain);
+    lastTreble = knob (treble);
+    lastOutput = knob (output);
+    gainRamp.setTargetValue (lastGain);
+    trebleRamp.setTargetValue (lastTreble);
+    outputRamp.setTargetValue (lastOutput);
+    mixTarget = 1.0f;
+    levelTarget = 1.0f;
+}
+
+void PedalBigOrse::updateCircuit (double gain, double treble, double output) noexcept
+{
+    const auto design = BigOrseCircuit::design (oversampledFs, gain, treble, output);
+    for (auto& c : circuits)
+        c->apply (design);
+    coefficientsValid = true;
+}
+
+void PedalBigOrse::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
+{
+    if (circuits[0] == nullptr)
+        return;
+    const int channels = numChannels < 2 ? numChannels : 2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (counter == 0)
+        {
+            if (! coefficientsValid || gainRamp.isSmoothing() || trebleRamp.isSmoothing() || outputRamp.isSmoothing())
+                updateCircuit (gainRamp.getNextValue(), trebleRamp.getNextValue(), outputRamp.getNextValue());
+            counter = 31;
+        }
+        else
+        {
+            --counter;
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            float* x = block.getChannelPointer (size_t (c)) + i;
+            *x = circuits[size_t (c)]->processSample (*x);
+        }
+    }
+}
+} // namespace drovak::dsp
