@@ -176,6 +176,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updatePedalParameters()
     b.odx.update (knob (5, pedalKnob1), knob (5, pedalKnob2), knob (5, pedalKnob3), knob (5, pedalKnob4), sw (5, pedalSwitch1));
     b.swole.update (knob (6, pedalKnob1), knob (6, pedalKnob2), knob (6, pedalKnob3), knob (6, pedalKnob5), sw (6, pedalSwitch1),
                     sw (6, pedalSwitch2));
+    b.bigOrse.update (knob (7, pedalKnob1), knob (7, pedalKnob2), knob (7, pedalKnob3)); // the pedal holds them to 0..1
 }
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runPedalStage (juce::AudioBuffer<float>& view, int activeInputs, int n, bool gateOn)
