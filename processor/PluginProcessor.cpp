@@ -166,6 +166,7 @@ void KorvexAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         path = customIrPath;
     }
     state.setProperty ("customIrPath", path, nullptr);
+    state.setProperty ("korvexCurrentPresetName", getCurrentPresetName(), nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -189,8 +190,13 @@ void KorvexAudioProcessor::restoreStateTree (juce::ValueTree tree)
     for (auto old = tree.getChildWithName ("MidiMappings"); old.isValid(); old = tree.getChildWithName ("MidiMappings"))
         tree.removeChild (old, nullptr);
 
+    {
+        const juce::ScopedLock sl (presetNameLock);
+        currentPresetName = tree.getProperty ("korvexCurrentPresetName").toString();
+    }
     apvts.replaceState (tree);
     midiLearn.restoreState (mappings);
+    stateGeneration.fetch_add (1, std::memory_order_acq_rel);
 
     ampBankFlag = isOn (coreRefs[cAmpBank]);
     ampBoostFlag = isOn (coreRefs[cAmpBoost]);
@@ -207,6 +213,23 @@ void KorvexAudioProcessor::restoreStateTree (juce::ValueTree tree)
     if (! namesSameFile (customIrPath, path))
         dropCustomIr();
     customIrPath = path;
+}
+
+void KorvexAudioProcessor::setCurrentPresetName (const juce::String& name)
+{
+    {
+        const juce::ScopedLock sl (presetNameLock);
+        if (currentPresetName == name)
+            return;
+        currentPresetName = name;
+    }
+    stateGeneration.fetch_add (1, std::memory_order_acq_rel);
+}
+
+juce::String KorvexAudioProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock sl (presetNameLock);
+    return currentPresetName;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

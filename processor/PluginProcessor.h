@@ -24,6 +24,15 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+
+// Words shared between the audio thread, the host's threads and the editor never take a lock.
+static_assert (std::atomic<float>::is_always_lock_free);
+static_assert (std::atomic<double>::is_always_lock_free);
+static_assert (std::atomic<int>::is_always_lock_free);
+static_assert (std::atomic<bool>::is_always_lock_free);
+static_assert (std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
 
 class KorvexAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
@@ -61,6 +70,12 @@ public:
     void timerCallback() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // The preset name saved with the state; safe from any thread (the parameter state's own lock is private).
+    void setCurrentPresetName (const juce::String& name);
+    juce::String getCurrentPresetName() const;
+    // Counts restored states (host set-state, presets), so an open editor can follow them by polling.
+    std::uint32_t getStateGeneration() const noexcept { return stateGeneration.load (std::memory_order_acquire); }
 
     using AmpModelWindow = ::AmpModelWindow;
     struct RetiredAmpWindow
@@ -317,6 +332,10 @@ public:
     static const std::array<const char*, 25>& coreParameterIds();
 
 private:
+    juce::CriticalSection presetNameLock;
+    juce::String currentPresetName;
+    std::atomic<std::uint32_t> stateGeneration { 0 };
+
     void prepareToneStack();
     // Returns true when the cabinet made a stereo image.
     KORVEX_AUDIO_THREAD bool runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath, bool ampRuns,

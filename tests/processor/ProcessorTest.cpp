@@ -183,8 +183,17 @@ TEST (Editor, PresetFilesCarryTheirName)
 
     const juce::TemporaryFile file (".preset");
     set (p, "p1Drive", 0.9f);
+    const auto generationBefore = p.getStateGeneration();
     ASSERT_TRUE (editor->writePresetFile (file.getFile(), "Crunchy"));
-    EXPECT_EQ (p.apvts.state.getProperty ("korvexCurrentPresetName").toString(), "Crunchy");
+    EXPECT_EQ (p.getCurrentPresetName(), "Crunchy");
+    EXPECT_NE (p.getStateGeneration(), generationBefore);
+    {
+        juce::MemoryBlock chunk;
+        p.getStateInformation (chunk);
+        auto saved = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), static_cast<int> (chunk.getSize()));
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getStringAttribute ("korvexCurrentPresetName"), "Crunchy");
+    }
 
     auto xml = juce::parseXML (file.getFile());
     ASSERT_NE (xml, nullptr);
@@ -200,6 +209,7 @@ TEST (Editor, PresetFilesCarryTheirName)
     EXPECT_NEAR (p.apvts.getRawParameterValue ("p1Drive")->load(), 0.9f, 1e-6f);
     EXPECT_FALSE (KorvexAudioProcessor::isOn (p.apvts.getRawParameterValue ("transposeon"))); // missing: default
     EXPECT_EQ (p.apvts.state.getProperty ("korvexCurrentPresetName").toString(), "Crunchy 2");
+    EXPECT_EQ (p.getCurrentPresetName(), "Crunchy 2");
 
     p.editorBeingDeleted (editor);
 }

@@ -278,7 +278,10 @@ TEST (State, OlderLayoutsLoadIntoCurrentValues)
 
     // An old binding on a pedal parameter lands on the slot row of the block holding that pedal.
     KorvexAudioProcessor p;
+    const auto generationBefore = p.getStateGeneration();
     restoreFixture (p, "board-era.xml");
+    EXPECT_NE (p.getStateGeneration(), generationBefore); // an open editor sees the host's restore
+    EXPECT_EQ (p.getCurrentPresetName(), "Old board");
     const int row = p.midiLearn.firstSlotEntry() + 8 * 1 + 1;   // block 2, knob 1: pedal 2's "p2Dist"
     EXPECT_EQ (p.midiLearn.entries[static_cast<size_t> (row)].key.load(), 267);
     EXPECT_EQ (p.apvts.state.getProperty ("korvexCurrentPresetName").toString(), "Old board");

@@ -56,6 +56,7 @@ void KorvexAudioProcessorEditor::applyPresetState (const juce::ValueTree& preset
     copy.setProperty ("korvexCurrentPresetName", presetName, nullptr);
 
     processor.apvts.replaceState (copy); // takes the parameter state's lock
+    processor.setCurrentPresetName (presetName);
 }
 
 bool KorvexAudioProcessorEditor::writePresetFile (const juce::File& file, const juce::String& presetName)
@@ -65,7 +66,7 @@ bool KorvexAudioProcessorEditor::writePresetFile (const juce::File& file, const 
     auto xml = state.createXml();
     if (xml == nullptr || ! xml->writeTo (file))
         return false;
-    processor.apvts.state.setProperty ("korvexCurrentPresetName", presetName, nullptr);
+    processor.setCurrentPresetName (presetName);
     return true;
 }
 
