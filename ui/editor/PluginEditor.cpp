@@ -1,29 +1,132 @@
 #include "ui/editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateChunk.h"
+#include "ui/editor/ArtImages.h"
 
 KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
+    stateGenerationSeen = processor.getStateGeneration();
+    // Sized before any control exists: everything resized calls skips absent controls.
+    setSize (1100, 675);
     setResizable (true, true);
-    setResizeLimits (400, 250, 3200, 2000);
-    setSize (800, 500);
+    setResizeLimits (1100, 675, DesignCanvas::width, DesignCanvas::height);
+    if (auto* c = getConstrainer())
+        c->setFixedAspectRatio (static_cast<double> (DesignCanvas::width) / DesignCanvas::height);
+    legacyLayout.loadEmbedded();
+    juce::ImageCache::setCacheTimeout (60000);
+    updateScale();
     startTimer (33);
 }
 
 KorvexAudioProcessorEditor::~KorvexAudioProcessorEditor()
 {
+    isClosing = true;
     processor.tunerShown.store (false);
     InputLevelAnalyser::disarm (processor.inputAnalyser.requestWord);
     stopTimer();
+    for (auto* child : juce::Array<juce::Component*> (getChildren()))
+        if (child->getComponentID() == "KorvexWindowOverlay")
+            delete child;
+    processor.midiLearn.learnTarget.exchange (-1);
+    if (processor.midiLearn.bindingsChanged.exchange (false))
+        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void KorvexAudioProcessorEditor::resized()
+{
+    updateScale();
+}
+
+void KorvexAudioProcessorEditor::updateScale()
+{
+    designCanvas.update (getWidth(), getHeight());
+}
+
+void KorvexAudioProcessorEditor::placeScaled (juce::Component* component, juce::Rectangle<int> design)
+{
+    if (component != nullptr)
+        component->setBounds (designCanvas.toEditorBounds (design));
+}
+
+void KorvexAudioProcessorEditor::placeScaledShifted (juce::Component* component, const LayoutElement* element)
+{
+    if (component != nullptr && element != nullptr)
+        placeScaled (component, element->bounds().translated (103, -33));
+}
+
+void KorvexAudioProcessorEditor::placeAtElement (juce::Component* component, const LayoutElement* element)
+{
+    if (component != nullptr && element != nullptr)
+        placeScaled (component, element->bounds());
+}
+
+void KorvexAudioProcessorEditor::placeByName (juce::Component* component, const juce::String& name)
+{
+    if (component == nullptr)
+        return;
+    const auto* element = legacyLayout.find (name);
+    placeAtElement (component, element != nullptr ? element : legacyLayout.findContaining (name));
+}
+
+void KorvexAudioProcessorEditor::placeByExactName (juce::Component* component, const juce::String& name)
+{
+    if (component != nullptr)
+        placeAtElement (component, legacyLayout.find (name));
 }
 
 void KorvexAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    paintBackground (g);
+    paintMeterCaptions (g);
+}
+
+void KorvexAudioProcessorEditor::paintBackground (juce::Graphics& g)
+{
     g.fillAll (juce::Colour (0xff15161a));
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (static_cast<float> (getHeight()) * 0.12f, juce::Font::bold));
-    g.drawText ("Korvex", getLocalBounds(), juce::Justification::centred);
+    const auto art = korvex::art::image ("revision/pages/BG ALL.png");
+    if (art.isValid())
+        g.drawImage (art, designCanvas.toEditorBounds ({ 0, 0, DesignCanvas::width, DesignCanvas::height }).toFloat(),
+                     juce::RectanglePlacement::stretchToFit);
+}
+
+void KorvexAudioProcessorEditor::paintMeterCaptions (juce::Graphics& g)
+{
+    const float s = designCanvas.scale;
+    const auto ox = static_cast<float> (designCanvas.offsetX), oy = static_cast<float> (designCanvas.offsetY);
+    auto px = [&] (float x) { return x * s + ox; };
+    auto py = [&] (float y) { return y * s + oy; };
+
+    for (const auto centre : { juce::Point<float> (117.0f, 1301.5f), juce::Point<float> (2112.2f, 1301.6f) })
+    {
+        const juce::Point<float> c (px (centre.x), py (centre.y));
+        const float r = 290.0f * s;
+        juce::ColourGradient glow (juce::Colours::black.withAlpha (static_cast<juce::uint8> (76)), c,
+                                   juce::Colours::transparentBlack, c.translated (r, 0.0f), true);
+        glow.addColour (0.45, juce::Colours::black.withAlpha (static_cast<juce::uint8> (56)));
+        g.setGradientFill (glow);
+        g.fillEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
+    }
+
+    struct Caption { const char* text; float x, y; bool centred; };
+    static constexpr Caption captions[] = { { "INPUT", 64.0f, 36.0f, false }, { "OUTPUT", 2075.0f, 36.0f, false },
+                                            { "GATE", 324.5f, 102.8f, true }, { "PITCH", 518.0f, 102.8f, false } };
+    juce::Font font (17.0f * s, juce::Font::bold);
+    font.setExtraKerningFactor (0.05f); // letter spacing 0.85 at size 17
+    g.setFont (font);
+    g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (230)));
+    for (const auto& c : captions)
+    {
+        const float w = font.getStringWidthFloat (c.text);
+        const float x = c.centred ? px (c.x) - 0.5f * w : px (c.x);
+        g.drawText (c.text, juce::Rectangle<float> (x, py (c.y), w + 2.0f, font.getHeight() * 1.2f), juce::Justification::centredLeft, false);
+    }
+
+    const juce::Rectangle<float> box (px (878.05f), py (73.8f), 486.0f * s, 77.0f * s);
+    juce::ColourGradient fill (juce::Colours::white.withAlpha (static_cast<juce::uint8> (31)), 0.0f, py (73.8f + 0.075f * 77.0f),
+                               juce::Colour::fromRGBA (153, 153, 153, 38), 0.0f, py (73.8f + 0.93f * 77.0f), false);
+    g.setGradientFill (fill);
+    g.fillRoundedRectangle (box, 15.0f * s);
 }
 
 void KorvexAudioProcessorEditor::toggleTuner()
@@ -145,6 +248,14 @@ void KorvexAudioProcessorEditor::openInputLearnPopup()
 
 void KorvexAudioProcessorEditor::timerCallback()
 {
+    if (isClosing)
+        return;
+    if (const auto generation = processor.getStateGeneration(); generation != stateGenerationSeen)
+    {
+        stateGenerationSeen = generation; // a host restore or a preset: the preset label follows
+        repaint();
+    }
+
     if (processor.midiLearn.bindingsChanged.exchange (false))
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 

@@ -2,6 +2,9 @@
 
 #include <JuceHeader.h>
 
+#include "ui/editor/DesignCanvas.h"
+#include "ui/editor/LegacyLayout.h"
+
 class KorvexAudioProcessor;
 
 class KorvexAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -12,6 +15,30 @@ public:
     ~KorvexAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // The design canvas: 2200 x 1350 design units scaled into the window and centred.
+    const DesignCanvas& canvas() const noexcept { return designCanvas; }
+    void updateScale();
+    juce::Rectangle<int> toEditorBounds (juce::Rectangle<int> design) const noexcept { return designCanvas.toEditorBounds (design); }
+    juce::Point<int> toDesignPoint (juce::Point<int> editor) const noexcept { return designCanvas.toDesignPoint (editor); }
+    // Places a component on a design rectangle; a null component is ignored.
+    void placeScaled (juce::Component* component, juce::Rectangle<int> design);
+    // The same for a layout element moved by the amp page art's offset (+103, -33).
+    void placeScaledShifted (juce::Component* component, const LayoutElement* element);
+
+    // The design tool's layout and the placements by element name (no element: the component stays).
+    const LegacyLayout& layout() const noexcept { return legacyLayout; }
+    void placeAtElement (juce::Component* component, const LayoutElement* element);
+    void placeByName (juce::Component* component, const juce::String& name);
+    void placeByExactName (juce::Component* component, const juce::String& name);
+
+    void paintBackground (juce::Graphics&);
+    // The fixed layer over the page art: corner glows, captions and the preset name box.
+    void paintMeterCaptions (juce::Graphics&);
+
+    // The processor's state generation last seen; the timer repaints when a restore changes it.
+    std::uint32_t seenStateGeneration() const noexcept { return stateGenerationSeen; }
 
     void toggleTuner();
     void showPage (int page);
@@ -36,6 +63,10 @@ private:
     bool offersToggleLearn (int row) const;
 
     bool learnIndicatorOn = false;
+    bool isClosing = false;
+    DesignCanvas designCanvas;
+    LegacyLayout legacyLayout;
+    std::uint32_t stateGenerationSeen = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvexAudioProcessorEditor)
 };
