@@ -190,3 +190,39 @@ TEST (ProcessorRealtime, MidiLearnHandlesMessagesUnderTheGuard)
         }
     }
 }
+
+TEST (ProcessorRealtime, TunerAndHostAutomationUnderTheGuard)
+{
+    KorvexAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+
+    // The tuner path (pitch detection every 20 ms), opened and closed again.
+    for (int b = 0; b < 100; ++b)
+    {
+        p.tunerShown = b < 60;
+        fillNoise (buffer, random, 256);
+        RealtimeScope scope ("tuner");
+        p.processBlock (buffer, midi);
+        const auto report = scope.finish();
+        ASSERT_TRUE (report.clean()) << "block " << b << ": " << report.summary() << "\n" << report.details();
+    }
+
+    // Host automation arrives on the audio thread. JUCE's parameter listeners take their locks there
+    // (the known finding of the MIDI-learn test); nothing may allocate, the model requests included.
+    for (const char* id : { "output", "input", "gate", "ampProfile", "ampBank", "ampBoost", "stereo", "irChoice", "bypass" })
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        for (int k = 0; k < 4; ++k)
+        {
+            fillNoise (buffer, random, 256);
+            RealtimeScope scope (id);
+            parameter->setValueNotifyingHost (random.nextFloat());
+            p.processBlock (buffer, midi);
+            const auto report = scope.finish();
+            EXPECT_EQ (report.allocations + report.frees, 0) << id << ": " << report.summary() << "\n" << report.details();
+        }
+    }
+}
