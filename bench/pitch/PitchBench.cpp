@@ -1,8 +1,12 @@
 // 48 kHz stereo, block 128, on a synthetic guitar line (plucked notes every 250 ms): x-real-time of
-// the transposer (on, +7, fully shifted) and of a PitchShifter (one channel, +12).
+// the transposer (on, +7, fully shifted), a PitchShifter (one channel, +12), the octave pedal
+// (both voices and dry) and the chorus (default settings), the pedals through their block path.
 // Instructions per sample:
 //   valgrind --tool=callgrind --toggle-collect='Transposer::process*' pitch_bench 5 transposer
-// and divide the collected Ir by the frames printed (the same for 'PitchShifter::process*').
+// and divide the collected Ir by the frames printed (the same for 'PitchShifter::process*' with
+// shifter, '*PedalBase::processBlock*' with octave or chorus).
+#include "dsp/pedals/PedalPog.h"
+#include "dsp/pedals/PedalQarnChorus.h"
 #include "dsp/pitch/PitchShifter.h"
 #include "dsp/pitch/Transposer.h"
 
@@ -93,6 +97,37 @@ int main (int argc, char** argv)
             sink += l[frames / 2];
         });
         std::printf ("pitch shifter (mono, +12): %.0fx real time, %zu frames\n", x, frames);
+    }
+    auto pedal = [&] (auto& p, const char* name)
+    {
+        p.enabled = true;
+        const double x = timeIt (frames, runs, [&]
+        {
+            std::copy (left.begin(), left.end(), l.begin());
+            std::copy (right.begin(), right.end(), r.begin());
+            for (size_t pos = 0; pos < frames; pos += block)
+            {
+                float* ch[2] { l.data() + pos, r.data() + pos };
+                juce::AudioBuffer<float> view (ch, 2, block);
+                p.processBlock (view);
+            }
+            sink += l[frames / 2];
+        });
+        std::printf ("%s (stereo): %.0fx real time, %zu frames\n", name, x, frames);
+    };
+    if (only.empty() || only == "octave")
+    {
+        drovak::dsp::PedalPog p;
+        p.prepare (rate, block);
+        p.update (0.5f, 0.5f, 0.70710677f, 0.5f);
+        pedal (p, "octave pedal");
+    }
+    if (only.empty() || only == "chorus")
+    {
+        drovak::dsp::PedalQarnChorus p;
+        p.prepare (rate, block);
+        p.update (1.0f, 0.4f, 0.5f, 0.3f, false, false);
+        pedal (p, "chorus pedal");
     }
     return sink == 12345.0 ? 1 : 0;
 }

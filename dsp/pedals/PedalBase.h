@@ -71,6 +71,8 @@ public:
 
 protected:
     double oversampledRate() const noexcept { return sampleRate * oversamplingFactor; }
+    // The on/off fade as the block being processed started (0 right after a switch-on from silence).
+    float onOffFadeValue() const noexcept { return linearMode ? linearOnOffFade.getCurrentValue() : onOffFade.value; }
 
 private:
     struct Smoother

@@ -5,6 +5,8 @@
 #include "dsp/pedals/PedalChaos.h"
 #include "dsp/pedals/PedalHyper.h"
 #include "dsp/pedals/PedalOdx.h"
+#include "dsp/pedals/PedalPog.h"
+#include "dsp/pedals/PedalQarnChorus.h"
 #include "dsp/pedals/PedalScream.h"
 #include "dsp/pedals/PedalSnarl.h"
 #include "dsp/pedals/PedalSwole.h"
@@ -29,6 +31,8 @@ public:
     PedalOdx odx;             // 6
     PedalSwole swole;         // 7
     PedalBigOrse bigOrse;     // 8
+    PedalPog pog;             // 9
+    PedalQarnChorus chorus;   // 10
 
     int chainCode = 1;
 
@@ -45,6 +49,8 @@ public:
         visit (5, odx);
         visit (6, swole);
         visit (7, bigOrse);
+        visit (8, pog);
+        visit (9, chorus);
     }
 
     static constexpr int numPedals = 10;

@@ -73,3 +73,8 @@ KORVEX_PROPERTY_UNIT (PedalSwole, pedalUnit<PedalSwole> ("PedalSwole", { 0.5f, 0
     { "sustain", "filter", "loudness", "mix", "crunch", "scoop" }));
 KORVEX_PROPERTY_UNIT (PedalBigOrse, pedalUnit<PedalBigOrse> ("PedalBigOrse", { 0.5f, 0.5f, 0.5f },
     [] (PedalBigOrse& p, const Knobs& k) { p.update (k[0], k[1], k[2]); }, { "gain", "treble", "output" }));
+KORVEX_PROPERTY_UNIT (PedalPog, pedalUnit<PedalPog> ("PedalPog", { 0.5f, 0.5f, 0.70710677f, 0.5f },
+    [] (PedalPog& p, const Knobs& k) { p.update (k[0], k[1], k[2], k[3]); }, { "sub", "up", "dry", "tone" }));
+KORVEX_PROPERTY_UNIT (PedalQarnChorus, pedalUnit<PedalQarnChorus> ("PedalQarnChorus", { 1.0f, 0.4f, 0.5f, 0.3f, 0.0f, 0.0f },
+    [] (PedalQarnChorus& p, const Knobs& k) { p.update (k[0], k[1], k[2], k[3], on (k[4]), on (k[5])); },
+    { "level", "intensity", "depth", "rate", "vibrato", "high" }));

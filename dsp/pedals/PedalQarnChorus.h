@@ -1,0 +1,82 @@
+#pragma once
+
+#include "dsp/pedals/PedalBase.h"
+
+#include <array>
+#include <vector>
+
+namespace drovak::dsp
+{
+// Bucket-brigade chorus and vibrato, 2x oversampled: input saturation, an analog-modelled
+// anti-alias pre-filter, a compander-like saturation into a delay line read at the delay of a
+// 256-stage clock swept by the LFO, a reconstruction filter, and a wet/dry mix normalised to
+// constant power. Its own filtering is in double.
+class PedalQarnChorus : public PedalBase
+{
+public:
+    // Transposed direct form II of order N, coefficients from s^0 up, a[0] = 1 after design.
+    template <int N>
+    struct IirFilter
+    {
+        std::array<double, N + 1> a {}, b {};
+        std::array<double, N> s {};
+
+        KORVEX_AUDIO_THREAD double process (double x) noexcept
+        {
+            const double y = b[0] * x + s[0];
+            for (int k = 1; k < N; ++k)
+                s[static_cast<size_t> (k - 1)] = flushTiny (b[static_cast<size_t> (k)] * x + s[static_cast<size_t> (k)] - a[static_cast<size_t> (k)] * y);
+            s[N - 1] = flushTiny (b[N] * x - a[N] * y);
+            return y;
+        }
+        void clear() noexcept { s.fill (0.0); }
+    };
+    using IirFilter3 = IirFilter<3>;
+    using IirFilter4 = IirFilter<4>;
+
+    // Plain bilinear transform (no prewarping) of an analog filter given from s^0 up.
+    template <int N>
+    static void bilinearFromAnalog (IirFilter<N>& f, double rate, const std::array<double, N + 1>& numerator,
+                                    const std::array<double, N + 1>& denominator);
+
+    void prepare (double sampleRate, int maxBlockSize);
+    void reset() override;
+    // The raw "p10Level", "p10Intensity", "p10Depth" and "p10Rate" values (0..1, a non-finite one
+    // counts as its default) and the two switches. The first update after a reset jumps every
+    // glide to its target.
+    KORVEX_AUDIO_THREAD void update (float level, float intensityKnob, float depthKnob, float rateKnob, bool vibratoOn, bool highOn);
+    KORVEX_AUDIO_THREAD void process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels) override;
+
+    // The read delay in oversampled samples at the current LFO phase and smoothed depth/vibrato.
+    double currentDelay() const noexcept;
+    double getOsRate() const noexcept { return osRate; }
+    int lineLength() const noexcept { return static_cast<int> (delayLines[0].size()); }
+
+    float dryGain = 1.0f, wetGain = 1.0f, mixCorrelation = 0.0f, levelGain = 1.0f;
+    float intensity = 1.0f, depth = 0.5f, rate = 0.3f, vibrato = 0.0f, drive = 1.0f;
+    bool firstUpdate = true;
+
+private:
+    struct Smoother
+    {
+        float coefficient = 0.0f, value = 0.0f;
+        KORVEX_AUDIO_THREAD float advance (float target) noexcept
+        {
+            const float d = (value - target) * coefficient;
+            value = std::abs (d) < 1.0e-5f ? target : target + d;
+            return value;
+        }
+    };
+    enum { sLevel, sIntensity, sDepth, sRate, sVibrato, sDrive, sDry, sWet, sCorrelation, numSmoothers };
+
+    double osRate = 96000.0;
+    double lfoPhase = 0.0;
+    float lfoRateSetting = -1.0f;
+    double chorusHz = 0.0, vibratoHz = 0.0;
+    int writeIndex = 0;
+    std::array<std::vector<float>, 2> delayLines;
+    std::array<IirFilter3, 2> inputFilter;
+    std::array<IirFilter4, 2> outputFilter;
+    std::array<Smoother, numSmoothers> smoothers;
+};
+} // namespace drovak::dsp
