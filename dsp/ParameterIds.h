@@ -59,11 +59,21 @@ inline constexpr std::size_t count = std::size (all);
 template <std::size_t N>
 using Group = std::array<const char*, N>;
 
+// Ids are unique texts, so equal texts name the same id. Compared by content: GCC's UBSan build refuses
+// comparisons of distinct objects' addresses in constant expressions.
+constexpr bool sameId (const char* a, const char* b)
+{
+    std::size_t i = 0;
+    while (a[i] != 0 && a[i] == b[i])
+        ++i;
+    return a[i] == b[i];
+}
+
 template <std::size_t N>
 constexpr std::size_t indexIn (const Group<N>& group, const char* id)
 {
     for (std::size_t i = 0; i < N; ++i)
-        if (group[i] == id)
+        if (sameId (group[i], id))
             return i;
     throw "id not in group";
 }
@@ -72,7 +82,7 @@ constexpr std::size_t indexIn (const Group<N>& group, const char* id)
 constexpr std::size_t layoutIndex (const char* id)
 {
     for (std::size_t i = 0; i < count; ++i)
-        if (all[i] == id)
+        if (sameId (all[i], id))
             return i;
     throw "not a parameter id";
 }

@@ -81,8 +81,10 @@ constexpr bool pedalGroupsStartWithTheirSwitch()
 {
     for (const auto& group : pedals)
     {
+        // A null entry stops the build here too (reading it is no constant expression); no null test,
+        // since GCC's UBSan build refuses address comparisons in constant expressions.
         const char* id = group[pedalOn];
-        const auto length = id != nullptr ? std::char_traits<char>::length (id) : 0;
+        const auto length = std::char_traits<char>::length (id);
         if (length < 3 || id[length - 2] != 'O' || id[length - 1] != 'n')
             return false;
     }
