@@ -35,12 +35,15 @@ TEST (EditorFrame, WindowSizesMapTheCanvasAndPaintTheArt)
         editor->placeByExactName (&probe, "not in the layout"); // stays where it was
         EXPECT_EQ (probe.getBounds(), c.gate) << c.w;
 
-        const auto paintStart = std::chrono::steady_clock::now();
+        const auto firstStart = std::chrono::steady_clock::now();
         auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
+        const auto paintStart = std::chrono::steady_clock::now();
+        snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
         const auto paintEnd = std::chrono::steady_clock::now();
         // The background art covers the canvas: a pixel well inside it is not the bare fill.
         EXPECT_NE (snapshot.getPixelAt (c.w / 2, c.h / 2), juce::Colour (0xff15161a)) << c.w;
-        std::printf ("[ measure ] %dx%d full paint %.1f ms\n", c.w, c.h,
+        std::printf ("[ measure ] %dx%d first paint %.1f ms, repaint %.1f ms\n", c.w, c.h,
+                     std::chrono::duration<double, std::milli> (paintStart - firstStart).count(),
                      std::chrono::duration<double, std::milli> (paintEnd - paintStart).count());
     }
     std::printf ("[ measure ] editor open %.1f ms, decoded art %.1f MB\n",

@@ -84,10 +84,18 @@ void KorvexAudioProcessorEditor::paint (juce::Graphics& g)
 void KorvexAudioProcessorEditor::paintBackground (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff15161a));
-    const auto art = korvex::art::image ("revision/pages/BG ALL.png");
-    if (art.isValid())
-        g.drawImage (art, designCanvas.toEditorBounds ({ 0, 0, DesignCanvas::width, DesignCanvas::height }).toFloat(),
-                     juce::RectanglePlacement::stretchToFit);
+    const auto area = designCanvas.toEditorBounds ({ 0, 0, DesignCanvas::width, DesignCanvas::height });
+    if (area.isEmpty())
+        return;
+    // Resampled once per canvas size, so repaints only copy pixels.
+    if (scaledBackground.getBounds() != area.withZeroOrigin())
+    {
+        const auto art = korvex::art::image ("revision/pages/BG ALL.png");
+        if (! art.isValid())
+            return;
+        scaledBackground = art.rescaled (area.getWidth(), area.getHeight(), juce::Graphics::highResamplingQuality);
+    }
+    g.drawImageAt (scaledBackground, area.getX(), area.getY());
 }
 
 void KorvexAudioProcessorEditor::paintMeterCaptions (juce::Graphics& g)

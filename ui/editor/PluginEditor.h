@@ -66,6 +66,7 @@ private:
     bool isClosing = false;
     DesignCanvas designCanvas;
     LegacyLayout legacyLayout;
+    juce::Image scaledBackground;
     std::uint32_t stateGenerationSeen = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvexAudioProcessorEditor)
