@@ -177,6 +177,12 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updatePedalParameters()
     b.swole.update (knob (6, pedalKnob1), knob (6, pedalKnob2), knob (6, pedalKnob3), knob (6, pedalKnob5), sw (6, pedalSwitch1),
                     sw (6, pedalSwitch2));
     b.bigOrse.update (knob (7, pedalKnob1), knob (7, pedalKnob2), knob (7, pedalKnob3)); // the pedal holds them to 0..1
+    // The octave and chorus updates redesign filters: only while they play.
+    if (b.pog.enabled)
+        b.pog.update (knob (8, pedalKnob1), knob (8, pedalKnob2), knob (8, pedalKnob3), knob (8, pedalKnob4));
+    if (b.chorus.enabled)
+        b.chorus.update (knob (9, pedalKnob1), knob (9, pedalKnob2), knob (9, pedalKnob3), knob (9, pedalKnob4),
+                         sw (9, pedalSwitch1), sw (9, pedalSwitch2));
 }
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runPedalStage (juce::AudioBuffer<float>& view, int activeInputs, int n, bool gateOn)

@@ -332,6 +332,28 @@ TEST (SignalChain, PedalsPlayOnlyWhenOnAndInTheChain)
     }
 }
 
+TEST (SignalChain, PedalKnobsReachThePedals)
+{
+    ConformanceModels models;
+    const double rate = 48000;
+    const auto input = guitarLikeInput (2, 9600, rate);
+    struct Case { const char* on; float chain; const char* knob; float value; };
+    const Case cases[] {
+        { "p1On", 0x1, "p1Drive", 0.9f },
+        { "bigOrseOn", 0x8, "bigOrseGain", 0.9f },
+        { "p9On", 0x9, "p9Up", 1.0f },
+        { "p9On", 0x9, "p9Dry", 0.0f },
+        { "p10On", 0xA, "p10Depth", 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto on = [&c] (KorvexAudioProcessor& p) { setParam (p, c.on, 1); setParam (p, "pedalChain", c.chain); };
+        const auto atDefault = render (input, rate, { 256 }, on);
+        const auto moved = render (input, rate, { 256 }, [&] (auto& p) { on (p); setParam (p, c.knob, c.value); });
+        EXPECT_GT (maxDifference (moved, atDefault), 0.001f) << c.knob;
+    }
+}
+
 TEST (SignalChain, LatencyHoldsOnEveryPath)
 {
     ConformanceModels models;
