@@ -70,6 +70,18 @@ public:
     bool linearMode = false;
 
 protected:
+    // One-pole glide of a control towards its target, landing on it once within 1e-5.
+    struct ControlSmoother
+    {
+        float coefficient = 0.0f, value = 0.0f;
+        KORVEX_AUDIO_THREAD float advance (float target) noexcept
+        {
+            const float d = (value - target) * coefficient;
+            value = std::abs (d) < 1.0e-5f ? target : target + d;
+            return value;
+        }
+    };
+
     double oversampledRate() const noexcept { return sampleRate * oversamplingFactor; }
     // The on/off fade as the block being processed started (0 right after a switch-on from silence).
     float onOffFadeValue() const noexcept { return linearMode ? linearOnOffFade.getCurrentValue() : onOffFade.value; }

@@ -34,16 +34,7 @@ public:
     const PedalBiquad& tiltHigh (int c) const noexcept { return tiltHighShelf[static_cast<size_t> (c)]; }
 
 private:
-    struct Smoother
-    {
-        float coefficient = 0.0f, value = 0.0f;
-        KORVEX_AUDIO_THREAD float advance (float target) noexcept
-        {
-            const float d = (value - target) * coefficient;
-            value = std::abs (d) < 1.0e-5f ? target : target + d;
-            return value;
-        }
-    };
+    using Smoother = ControlSmoother;
 
     UpdateCache<float, float, float, float> updateCache;
     PitchShifter subShifter, upShifter;

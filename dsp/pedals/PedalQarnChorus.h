@@ -57,16 +57,7 @@ public:
     bool firstUpdate = true;
 
 private:
-    struct Smoother
-    {
-        float coefficient = 0.0f, value = 0.0f;
-        KORVEX_AUDIO_THREAD float advance (float target) noexcept
-        {
-            const float d = (value - target) * coefficient;
-            value = std::abs (d) < 1.0e-5f ? target : target + d;
-            return value;
-        }
-    };
+    using Smoother = ControlSmoother;
     enum { sLevel, sIntensity, sDepth, sRate, sVibrato, sDrive, sDry, sWet, sCorrelation, numSmoothers };
 
     double osRate = 96000.0;
