@@ -92,7 +92,7 @@ void KorvexAudioProcessor::handleAsyncUpdate()
         ampBankFlag = bank;
         ampBoostFlag = boost;
 
-        const auto published = publishedAmpWindow.load();
+        const auto published = windowHandOver.load();
         bool needStereo = false;
         if (isStereoLayout() && published != nullptr)
             for (const auto& slot : published->slots)
@@ -101,7 +101,7 @@ void KorvexAudioProcessor::handleAsyncUpdate()
         if (published == nullptr || published->bank != bank || published->boost != boost
             || published->centreProfile != profile || needStereo)
             if (auto next = loadAmpWindow (profile, bank, boost, isStereoLayout(), published))
-                publishAmpWindow (std::move (next));
+                windowHandOver.publish (std::move (next));
     }
 
     if (stereoCheckPending.exchange (false) && isOn (coreRefs[cStereo]))
@@ -112,21 +112,8 @@ void KorvexAudioProcessor::timerCallback()
 {
     if (ampReloadPending.load() || stereoCheckPending.load())
         handleAsyncUpdate();
-    releaseRetiredWindows();
-}
-
-void KorvexAudioProcessor::setAmpBank (bool bank)
-{
-    ampBankFlag = bank;
-    ampReloadPending = true;
-    triggerAsyncUpdate();
-}
-
-void KorvexAudioProcessor::setAmpBoost (bool boost)
-{
-    ampBoostFlag = boost;
-    ampReloadPending = true;
-    triggerAsyncUpdate();
+    windowHandOver.collect();
+    irEngineHandOver.collect();
 }
 
 bool KorvexAudioProcessor::isStereoLayout() const
@@ -140,7 +127,7 @@ void KorvexAudioProcessor::ensureStereoModels()
 {
     if (! isStereoLayout())
         return;
-    const auto published = publishedAmpWindow.load();
+    const auto published = windowHandOver.load();
     if (published == nullptr)
         return;
     bool missing = false;
@@ -148,7 +135,7 @@ void KorvexAudioProcessor::ensureStereoModels()
         missing = missing || slot.stereo == nullptr;
     if (missing)
         if (auto next = loadAmpWindow (published->centreProfile, published->bank, published->boost, true, published))
-            publishAmpWindow (std::move (next));
+            windowHandOver.publish (std::move (next));
 }
 
 AmpModelWindowPtr KorvexAudioProcessor::loadAmpWindow (int profile, bool bank, bool boost, bool withStereo,
@@ -199,54 +186,9 @@ AmpModelWindowPtr KorvexAudioProcessor::loadAmpWindow (int profile, bool bank, b
     return window;
 }
 
-void KorvexAudioProcessor::publishAmpWindow (AmpModelWindowPtr window)
-{
-    if (window == nullptr)
-        return;
-    window->generation = windowGeneration.fetch_add (1) + 1;
-    auto old = publishedAmpWindow.exchange (std::move (window));
-    if (old != nullptr)
-    {
-        const auto generation = publishedAmpWindow.generation();
-        const juce::ScopedLock sl (modelQueueLock);
-        retiredAmpWindows.push_back ({ generation, std::move (old) });
-    }
-}
-
-void KorvexAudioProcessor::releaseRetiredWindows()
-{
-    const auto reached = audioWindowGeneration.load();
-    const auto engineReached = audioIrEngineGeneration.load();
-    std::vector<RetiredAmpWindow> freed;
-    std::vector<std::pair<std::uint64_t, UserIrEnginePtr>> freedEngines;
-    {
-        const juce::ScopedLock sl (modelQueueLock);
-        auto keepEngine = retiredIrEngines.begin();
-        for (auto& entry : retiredIrEngines)
-        {
-            if (entry.first <= engineReached)
-                freedEngines.push_back (std::move (entry));
-            else
-                *keepEngine++ = std::move (entry);
-        }
-        retiredIrEngines.erase (keepEngine, retiredIrEngines.end());
-
-        auto keep = retiredAmpWindows.begin();
-        for (auto& entry : retiredAmpWindows)
-        {
-            if (entry.generation != 0 && entry.generation <= reached)
-                freed.push_back (std::move (entry));
-            else
-                *keep++ = std::move (entry);
-        }
-        retiredAmpWindows.erase (keep, retiredAmpWindows.end());
-    }
-    // The models are freed here, outside the lock.
-}
-
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::takePublishedAmpWindow (float profile, bool immediate)
 {
-    const auto w = publishedAmpWindow.loadForAudio();
+    const auto w = windowHandOver.take();
     if (w == nullptr)
         return;
     if (currentAmpWindow == nullptr)
@@ -446,7 +388,7 @@ KORVEX_AUDIO_THREAD bool KorvexAudioProcessor::syncStereoAdapters (const AmpMode
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::noteAudioGeneration()
 {
     if (currentAmpWindow != nullptr)
-        audioWindowGeneration.store (currentAmpWindow->generation);
+        windowHandOver.reach (currentAmpWindow->generation);
 }
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::clearLatencyAlignment()
@@ -503,11 +445,9 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::applyModelFade (juce::AudioBuffer
 
 void KorvexAudioProcessor::dropAllWindows()
 {
-    publishedAmpWindow.exchange ({});
+    windowHandOver.dropAll();
     currentAmpWindow.reset();
     pendingAmpWindow.reset();
-    const juce::ScopedLock sl (modelQueueLock);
-    retiredAmpWindows.clear();
 }
 
 void KorvexAudioProcessor::prepareAmpStage (double sampleRate, int blockSize, float profile)
@@ -548,8 +488,7 @@ void KorvexAudioProcessor::prepareAmpStage (double sampleRate, int blockSize, fl
     const bool stereo = getMainBusNumInputChannels() >= 2 && getMainBusNumOutputChannels() >= 2;
     if (auto w = loadAmpWindow (ampProfileIndex, ampBankFlag, ampBoostFlag, stereo, {}))
     {
-        w->generation = windowGeneration.fetch_add (1) + 1;
-        publishedAmpWindow.exchange (w);
+        windowHandOver.install (w);
         currentAmpWindow = w;
         assignWindowToSlots (*w);
         slotWeights = computeSlotWeights (*w, profile);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/NeuralModelLoading.h"
-#include "processor/SharedHandOver.h"
+#include "dsp/SharedHandOver.h"
 
 #include <array>
 #include <atomic>

@@ -7,6 +7,7 @@
 #include "dsp/CabMicResponse.h"
 #include "dsp/CachedDecibelGain.h"
 #include "dsp/GainRamp.h"
+#include "dsp/HandOver.h"
 #include "dsp/InputLevelAnalyser.h"
 #include "dsp/PedalGate.h"
 #include "dsp/pedals/PedalBoard.h"
@@ -78,20 +79,12 @@ public:
     std::uint32_t getStateGeneration() const noexcept { return stateGeneration.load (std::memory_order_acquire); }
 
     using AmpModelWindow = ::AmpModelWindow;
-    struct RetiredAmpWindow
-    {
-        std::uint64_t generation;
-        AmpModelWindowPtr window;
-    };
+    using RetiredAmpWindow = HandOver<AmpModelWindow>::Retired;
 
     // Amplifier-model windows: requests and building on the message thread, adoption and mixing on the audio thread.
-    void setAmpBank (bool bank);
-    void setAmpBoost (bool boost);
     bool isStereoLayout() const;
     void ensureStereoModels();
     AmpModelWindowPtr loadAmpWindow (int profile, bool bank, bool boost, bool withStereo, const AmpModelWindowPtr& reuseFrom);
-    void publishAmpWindow (AmpModelWindowPtr window);
-    void releaseRetiredWindows();
     KORVEX_AUDIO_THREAD void takePublishedAmpWindow (float profile, bool immediate);
     KORVEX_AUDIO_THREAD void installAmpWindow (const AmpModelWindowPtr& window, float profile);
     KORVEX_AUDIO_THREAD bool tryReuseAmpWindow (const AmpModelWindowPtr& window);
@@ -213,6 +206,7 @@ public:
     std::atomic<std::uint64_t> audioWindowGeneration { 0 };
     juce::CriticalSection modelQueueLock;
     std::vector<RetiredAmpWindow> retiredAmpWindows;
+    HandOver<AmpModelWindow> windowHandOver { publishedAmpWindow, windowGeneration, audioWindowGeneration, modelQueueLock, retiredAmpWindows };
 
     InputLevelAnalyser inputAnalyser;
     std::unique_ptr<Transposer> transposer = std::make_unique<Transposer>();
@@ -308,7 +302,8 @@ public:
     int cabEngineBlockSize = 512;
     // Replaced user IR engines wait here until the audio thread has moved past them.
     std::atomic<std::uint64_t> irEngineGeneration { 0 }, audioIrEngineGeneration { 0 };
-    std::vector<std::pair<std::uint64_t, UserIrEnginePtr>> retiredIrEngines;
+    std::vector<HandOver<UserIrEngine>::Retired> retiredIrEngines;
+    HandOver<UserIrEngine> irEngineHandOver { customIrEngine, irEngineGeneration, audioIrEngineGeneration, modelQueueLock, retiredIrEngines };
 
     int irFadeBlocks = 2, irMinSilentBlocks = 1, irSilentBlocks = 0, irFadeState = 0;
     float irFadeGain = 1.0f;

@@ -53,11 +53,8 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
         else if (customIrPath.isNotEmpty())
             loadCustomIr (customIrPath);
     }
-    {
-        // Audio is stopped: engines replaced before now can go.
-        const juce::ScopedLock sl (modelQueueLock);
-        retiredIrEngines.clear();
-    }
+    // Audio is stopped: engines replaced before now can go.
+    irEngineHandOver.clearRetired();
 
     prepareToneStack();
     updateVoicingEq ((ampBankFlag ? 1 : 0) + (ampBoostFlag ? 2 : 0), profile, true);
@@ -86,8 +83,8 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     irSilentBlocks = 0;
     irFadeState = 0;
     irFadeGain = 1.0f;
-    customIrEngineInUse = customIrEngine.load();
-    audioIrEngineGeneration = customIrEngineInUse != nullptr ? customIrEngineInUse->generation : irEngineGeneration.load();
+    customIrEngineInUse = irEngineHandOver.load();
+    irEngineHandOver.reach (customIrEngineInUse != nullptr ? customIrEngineInUse->generation : irEngineHandOver.latest());
     activeIr = irChoice;
     const bool chosenEngine = irChoice == 4 ? customIrEngineInUse != nullptr : builtInCabEngines[static_cast<size_t> (irChoice - 1)] != nullptr;
     irActive = (coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable])) && chosenEngine;

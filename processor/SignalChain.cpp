@@ -382,9 +382,9 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
 KORVEX_AUDIO_THREAD bool KorvexAudioProcessor::runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath,
                                                           bool ampRuns, bool bank, bool boost, float P)
 {
-    const auto counter = irEngineGeneration.load();
-    customIrEngineInUse = customIrEngine.loadForAudio();
-    audioIrEngineGeneration.store (customIrEngineInUse != nullptr ? customIrEngineInUse->generation : counter);
+    const auto latest = irEngineHandOver.latest();
+    customIrEngineInUse = irEngineHandOver.take();
+    irEngineHandOver.reach (customIrEngineInUse != nullptr ? customIrEngineInUse->generation : latest);
 
     const int choice = juce::jlimit (1, 4, static_cast<int> (std::floor (valueOf (coreRefs[cIrChoice]) + 0.5f)));
     // The built-in cabinets and the user IR run on different engines with the same calls.

@@ -113,22 +113,12 @@ void KorvexAudioProcessor::installCustomIr()
     engine->convolution.loadImpulseResponse (std::move (copy), customIrSampleRate, juce::dsp::Convolution::Stereo::yes,
                                              juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     engine->convolution.prepare (convolutionSpec);
-    engine->generation = irEngineGeneration.fetch_add (1) + 1;
-    if (auto old = customIrEngine.exchange (std::move (engine)))
-    {
-        const juce::ScopedLock sl (modelQueueLock);
-        retiredIrEngines.emplace_back (customIrEngine.generation(), std::move (old));
-    }
+    irEngineHandOver.publish (std::move (engine));
 }
 
 void KorvexAudioProcessor::dropCustomIr()
 {
     customIrBuffer.setSize (0, 0);
     customIrSeconds.store (0.0);
-    if (auto old = customIrEngine.exchange ({}))
-    {
-        const juce::ScopedLock sl (modelQueueLock);
-        // Free once the audio thread has noted any later engine, or none at all.
-        retiredIrEngines.emplace_back (irEngineGeneration.fetch_add (1) + 1, std::move (old));
-    }
+    irEngineHandOver.withdraw();
 }

@@ -158,7 +158,7 @@ TEST (AmpModelWindow, ProfileMovesReuseModelsAndSwitchWithoutAFade)
 
     // The replaced window goes once the audio thread has noted the newer generation.
     EXPECT_EQ (p.retiredAmpWindows.size(), 1u);
-    p.releaseRetiredWindows();
+    p.timerCallback();
     EXPECT_TRUE (p.retiredAmpWindows.empty());
 
     setParam (p, "ampProfile", 4.9f);   // same rounded profile: nothing to build
@@ -209,7 +209,7 @@ TEST (AmpModelWindow, BankChangesFadeOutAndBackIn)
         runBlock (p, 6.0f, 128, in);
     EXPECT_NEAR (rms (runBlock (p, 6.0f, 128, in)) / before, DistinctModels::gainFor ("bampb06.nam") / DistinctModels::gainFor ("amp06.nam"), 1e-3);
 
-    p.releaseRetiredWindows();
+    p.timerCallback();
     EXPECT_TRUE (p.retiredAmpWindows.empty());
 }
 
@@ -324,7 +324,7 @@ TEST (AmpModelWindow, SweepingTheProfileStaysSmooth)
             else if (b >= blocks - 75)
                 lastPower += v * v;
         }
-        p.releaseRetiredWindows();
+        p.timerCallback();
     }
     EXPECT_EQ (p.currentAmpWindow->centreProfile, 9);
     EXPECT_LT (largestJump, 0.05f);

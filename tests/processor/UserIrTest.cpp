@@ -175,7 +175,7 @@ TEST (UserIr, PlaysAfterTheSwitchFadeAndSurvivesState)
     // The replaced engine is freed by the timer once the audio thread has moved past it, not before.
     EXPECT_FALSE (p.retiredIrEngines.empty());
     p.processBlock (b, midi);
-    p.releaseRetiredWindows();
+    p.timerCallback();
     EXPECT_TRUE (p.retiredIrEngines.empty());
     file.deleteFile();
 }

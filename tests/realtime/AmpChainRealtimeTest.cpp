@@ -40,7 +40,7 @@ TEST (AmpChainRealtime, ModelsWindowsAndFadesNeverAllocateOrLock)
                 setParam (p, "ampBoost", 1.0f);
             if (p.ampReloadPending.load())
                 p.handleAsyncUpdate();
-            p.releaseRetiredWindows();
+            p.timerCallback();
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)

@@ -7,10 +7,10 @@
 #include <memory>
 #include <mutex>
 
-// Publication of the newest object (a model window, a user IR engine) without a lock on the audio
+// The cell of a hand-over (see HandOver.h): the newest object, published without a lock on the audio
 // side. The message side owns it; the audio thread sees a raw pointer and takes a reference through
-// the object's own weak self-reference. A replaced object must stay owned elsewhere (a retired list)
-// until the audio thread has moved past it, which the generation protocol guarantees.
+// the object's own weak self-reference. A replaced object must stay owned elsewhere (HandOver's
+// retired list) until the audio thread has moved past it.
 template <typename T>
 class SharedHandOver
 {
@@ -30,12 +30,6 @@ public:
     {
         const std::lock_guard<std::mutex> lock (ownerLock);
         return owner;
-    }
-
-    std::uint64_t generation() const
-    {
-        const std::lock_guard<std::mutex> lock (ownerLock);
-        return owner != nullptr ? owner->generation : 0;
     }
 
     // Audio side: no lock, no allocation.
