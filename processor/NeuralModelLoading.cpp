@@ -172,14 +172,3 @@ NeuralModel loadStereoModel (const juce::String& fileName, double sampleRate, in
     }
     return {};
 }
-
-int modelMaxBlock (const nam::DSP& model)
-{
-    return model.GetMaxBufferSize();
-}
-
-KORVEX_AUDIO_THREAD void runModelInPlace (nam::DSP& model, float* samples, int n)
-{
-    float* io[1] { samples };
-    model.process (io, io, n);
-}

@@ -8,12 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-namespace nam
-{
-class DSP;
-}
-
-using NeuralModel = std::shared_ptr<nam::DSP>;
+#include "dsp/AmpModelWindow.h"
 
 // Opens an embedded ".nam" file by name ("amp05.nam" is the resource "amp05_nam"); null otherwise.
 std::unique_ptr<juce::InputStream> openEmbeddedModel (const juce::String& fileName);
@@ -31,7 +26,3 @@ NeuralModel loadStereoModel (const juce::String& fileName, double sampleRate, in
 nlohmann::json unwrapSlimmableContainer (nlohmann::json j);
 std::string architectureOf (const nlohmann::json& j);
 NeuralModel buildSlimmableModel (const nlohmann::json& config, double sampleRate, int blockSize);
-
-// The model block interface the rate adapter runs.
-int modelMaxBlock (const nam::DSP& model);
-KORVEX_AUDIO_THREAD void runModelInPlace (nam::DSP& model, float* samples, int n);

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "dsp/AmpStage.h"
 #include "dsp/BiquadCascade.h"
 #include "dsp/BoostStage.h"
 #include "dsp/CabMicResponse.h"
@@ -14,8 +15,10 @@
 #include "dsp/convolution/CabinetConvolution.h"
 #include "dsp/effects/PostFxRack.h"
 #include "dsp/pitch/Transposer.h"
-#include "processor/AmpModelWindow.h"
+#include "dsp/AmpModelWindow.h"
 #include "processor/MidiLearnManager.h"
+#include "processor/NeuralModelLoading.h"
+#include "processor/LevelTables.h"
 #include "processor/ParameterGroups.h"
 #include "dsp/ModelRateAdapter.h"
 #include "dsp/LatencyDelay.h"
@@ -85,13 +88,6 @@ public:
     bool isStereoLayout() const;
     void ensureStereoModels();
     AmpModelWindowPtr loadAmpWindow (int profile, bool bank, bool boost, bool withStereo, const AmpModelWindowPtr& reuseFrom);
-    KORVEX_AUDIO_THREAD void takePublishedAmpWindow (float profile, bool immediate);
-    KORVEX_AUDIO_THREAD void installAmpWindow (const AmpModelWindowPtr& window, float profile);
-    KORVEX_AUDIO_THREAD bool tryReuseAmpWindow (const AmpModelWindowPtr& window);
-    KORVEX_AUDIO_THREAD void assignWindowToSlots (const AmpModelWindow& window);
-    KORVEX_AUDIO_THREAD void runAmpModels (const float* input, float* output, int side, const std::array<float, 3>& start,
-                                           const std::array<float, 3>& end, int n, bool bank, bool boost);
-    KORVEX_AUDIO_THREAD bool syncStereoAdapters (const AmpModelWindow& window);
     KORVEX_AUDIO_THREAD void noteAudioGeneration();
     // The signal chain: one sub-block of at most currentBlockSize samples on at most two channels.
     KORVEX_AUDIO_THREAD void processSubBlock (juce::AudioBuffer<float>& view);
@@ -104,9 +100,6 @@ public:
     KORVEX_AUDIO_THREAD void updateVoicingEq (int variant, float profile, bool force);
     KORVEX_AUDIO_THREAD void updateToneStack (float low, float mid, float high, float tight, float tame, float presence, float depth);
 
-    // The model-switch fade over the given channels; installs a pending window when the fade-out ends.
-    KORVEX_AUDIO_THREAD void applyModelFade (juce::AudioBuffer<float>& view, int numChannels, int n, float profile);
-    KORVEX_AUDIO_THREAD void clearLatencyAlignment();
 
     // Meters and tuner.
     void prepareTuner (double sampleRate);
@@ -265,6 +258,10 @@ public:
     int modelFadeState = 0;
     int modelFadeRemaining = 0;
     int modelFadeLength = 512;
+    // Window adoption, slot mixing and the switch fade, on the members above.
+    AmpStage ampStage { currentAmpWindow, pendingAmpWindow, slotWeights, slotBuffers, latencyAlignment, modelAdapters,
+                        slotPairIndex, boundMonoModels, boundStereoModels, modelFadeGain, modelFadeState, modelFadeRemaining,
+                        modelFadeLength, modelLevelGain, modelLevelCache, &modelLevelDb };
 
     std::vector<float*> gateChannelPointers;
 

@@ -302,7 +302,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
 
         if (dualAmpState == 0 && ! identical)
         {
-            if (rightModelStale && syncStereoAdapters (*currentAmpWindow))
+            if (rightModelStale && ampStage.syncStereo (*currentAmpWindow))
                 rightModelStale = false;
             dualAmpState = rightModelStale ? 1 : 2;
             dualFadePosition = 0;
@@ -312,9 +312,9 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
             dualAmpState = 0;
         }
 
-        runAmpModels (left, left, 0, slotWeights, weights, n, bank, boost);
+        ampStage.process (left, left, 0, slotWeights, weights, n, bank, boost);
         if (dualAmpState != 0)
-            runAmpModels (right, right, 1, slotWeights, weights, n, bank, boost);
+            ampStage.process (right, right, 1, slotWeights, weights, n, bank, boost);
 
         if (dualAmpState == 0)
         {
@@ -343,7 +343,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
         const float scale = 1.0f / static_cast<float> (juce::jmax (1, activeInputs));
         for (int ch = 0; ch < activeInputs; ++ch)
             juce::FloatVectorOperations::addWithMultiply (mix, view.getReadPointer (ch), scale, n);
-        runAmpModels (mix, view.getWritePointer (0), 0, slotWeights, weights, n, bank, boost);
+        ampStage.process (mix, view.getWritePointer (0), 0, slotWeights, weights, n, bank, boost);
         for (int ch = 1; ch < bufCh; ++ch)
             view.copyFrom (ch, 0, view, 0, 0, n);
         monoPath = true;
@@ -537,7 +537,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     const bool bypass = isOn (coreRefs[cBypass]);
     const bool ampBypass = isOn (coreRefs[cAmpBypass]);
     const float profile = korvex::clampAmpProfile (valueOf (coreRefs[cAmpProfile]));
-    takePublishedAmpWindow (profile, ampBypass || bypass || tunerShown.load (std::memory_order_relaxed));
+    ampStage.adopt (windowHandOver.take(), profile, ampBypass || bypass || tunerShown.load (std::memory_order_relaxed));
 
     const bool haveWindow = currentAmpWindow != nullptr;
     const bool bank = haveWindow ? currentAmpWindow->bank : isOn (coreRefs[cAmpBank]);
@@ -626,11 +626,11 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     if (ampRuns)
         runAmplifierSection (view, activeInputs, bufCh, n, bank, boost, P, monoPath);
     if (modelFadeState != 0 && ! ampBypass && haveWindow)
-        applyModelFade (view, monoPath ? 1 : bufCh, n, profile);
+        ampStage.fade (view, monoPath ? 1 : bufCh, n, profile);
 
     const bool stereoCabinet = runCabinet (view, bufCh, n, monoPath, ampRuns, bank, boost, P);
     if (! ampRuns)
-        clearLatencyAlignment();
+        ampStage.reset();
 
     if (monoPath && bufCh == 2 && ! stereoCabinet)
         view.copyFrom (1, 0, view, 0, 0, n);

@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "tests/common/ProcessorTestHelpers.h"
 #include "tests/common/TestModels.h"
+#include "tests/common/AmpStageFixture.h"
 
 #include "nam/dsp.h"
 
@@ -13,17 +14,24 @@
 
 namespace
 {
-std::vector<float> runBlock (KorvexAudioProcessor& p, float profile, int n, const std::vector<float>& in)
+std::vector<float> runBlock (AmpStage& stage, const AmpModelWindowPtr& published, float profile, int n, const std::vector<float>& in)
 {
     std::vector<float> out (static_cast<size_t> (n));
-    p.takePublishedAmpWindow (profile, false);
-    const auto weights = computeSlotWeights (*p.currentAmpWindow, profile);
-    p.runAmpModels (in.data(), out.data(), 0, p.slotWeights, weights, n, p.currentAmpWindow->bank, p.currentAmpWindow->boost);
-    p.slotWeights = weights;
+    stage.adopt (published, profile, false);
+    const auto weights = computeSlotWeights (*stage.current, profile);
+    stage.process (in.data(), out.data(), 0, stage.slotWeights, weights, n, stage.current->bank, stage.current->boost);
+    stage.slotWeights = weights;
     juce::AudioBuffer<float> view (1, n);
     view.copyFrom (0, 0, out.data(), n);
-    p.applyModelFade (view, 1, n, profile);
+    stage.fade (view, 1, n, profile);
     std::copy (view.getReadPointer (0), view.getReadPointer (0) + n, out.begin());
+    return out;
+}
+
+// One block of the processor's amplifier stage, the way its sub-block runs it.
+std::vector<float> runBlock (KorvexAudioProcessor& p, float profile, int n, const std::vector<float>& in)
+{
+    auto out = runBlock (p.ampStage, p.windowHandOver.take(), profile, n, in);
     p.noteAudioGeneration();
     return out;
 }
@@ -213,17 +221,50 @@ TEST (AmpModelWindow, BankChangesFadeOutAndBackIn)
     EXPECT_TRUE (p.retiredAmpWindows.empty());
 }
 
-TEST (AmpModelWindow, ImmediateInstallWhileNotHeard)
+TEST (AmpStage, AnotherSetFadesOutThenInOrSwitchesAtOnceWhileNotHeard)
 {
     ConformanceModels models;
-    KorvexAudioProcessor p;
-    p.prepareToPlay (48000, 64);
-    setParam (p, "ampBank", 1.0f);
-    p.handleAsyncUpdate();
-    p.takePublishedAmpWindow (6.0f, true);
-    EXPECT_TRUE (p.currentAmpWindow->bank);
-    EXPECT_EQ (p.modelFadeState, 0);
-    EXPECT_EQ (p.pendingAmpWindow, nullptr);
+    OwnedAmpStage a;
+    a.stage.prepare (48000, 128);
+    EXPECT_EQ (a.fadeLength, 576);
+    const auto first = loadTestWindow (5, false, false, false, 48000, 128, 1);
+    const auto bank = loadTestWindow (5, true, false, false, 48000, 128, 2);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (bank, nullptr);
+    a.stage.adopt (first, 5.0f, false); // nothing plays yet: installed at once
+    EXPECT_EQ (a.current, first);
+    EXPECT_EQ (a.fadeState, 0);
+    EXPECT_FLOAT_EQ (a.levelGain, juce::Decibels::decibelsToGain (modelLevelDb (false, false, 5.0f) - 2.3f));
+
+    a.stage.adopt (bank, 5.0f, false);
+    a.stage.adopt (bank, 5.0f, false); // the same generation again changes nothing
+    EXPECT_EQ (a.fadeState, 1);
+    EXPECT_EQ (a.pending, bank);
+    EXPECT_EQ (a.fadeRemaining, 576);
+    juce::AudioBuffer<float> view (1, 128);
+    int blocks = 0;
+    float lowest = 1.0f;
+    while (a.fadeState != 0 && blocks++ < 20)
+    {
+        view.clear();
+        for (int i = 0; i < 128; ++i)
+            view.setSample (0, i, 1.0f);
+        a.stage.fade (view, 1, 128, 5.0f);
+        lowest = std::min (lowest, view.getSample (0, 127));
+    }
+    EXPECT_EQ (blocks, 10); // 576 samples out, 576 back in
+    EXPECT_EQ (lowest, 0.0f);
+    EXPECT_EQ (a.current, bank);
+    EXPECT_EQ (a.pending, nullptr);
+    EXPECT_FLOAT_EQ (a.fadeGain, 1.0f);
+    EXPECT_FLOAT_EQ (a.levelGain, juce::Decibels::decibelsToGain (modelLevelDb (true, false, 5.0f) - 2.3f));
+
+    // While nothing is heard (bypass, tuner) a new set switches at once.
+    const auto boost = loadTestWindow (5, true, true, false, 48000, 128, 3);
+    a.stage.adopt (boost, 5.0f, true);
+    EXPECT_EQ (a.current, boost);
+    EXPECT_EQ (a.fadeState, 0);
+    EXPECT_EQ (a.pending, nullptr);
 }
 
 TEST (AmpModelWindow, StereoLayoutLoadsSecondInstancesAndCopiesState)
@@ -246,14 +287,14 @@ TEST (AmpModelWindow, StereoLayoutLoadsSecondInstancesAndCopiesState)
     for (int b = 0; b < 30; ++b)
     {
         for (auto& v : in) v = noise (random);
-        p.runAmpModels (in.data(), left.data(), 0, w, w, 128, false, false);
+        p.ampStage.process (in.data(), left.data(), 0, w, w, 128, false, false);
     }
-    ASSERT_TRUE (p.syncStereoAdapters (*p.currentAmpWindow));
+    ASSERT_TRUE (p.ampStage.syncStereo (*p.currentAmpWindow));
     for (int b = 0; b < 10; ++b)
     {
         for (auto& v : in) v = noise (random);
-        p.runAmpModels (in.data(), left.data(), 0, w, w, 128, false, false);
-        p.runAmpModels (in.data(), right.data(), 1, w, w, 128, false, false);
+        p.ampStage.process (in.data(), left.data(), 0, w, w, 128, false, false);
+        p.ampStage.process (in.data(), right.data(), 1, w, w, 128, false, false);
         ASSERT_EQ (left, right);
     }
 
@@ -270,23 +311,21 @@ TEST (AmpModelWindow, StereoLayoutLoadsSecondInstancesAndCopiesState)
         EXPECT_EQ (slot.stereo, nullptr);
 }
 
-TEST (AmpModelWindow, AlignmentDelaysTheLateProfiles)
+TEST (AmpStage, AlignmentDelaysTheLateProfiles)
 {
     DistinctModels models;
-    KorvexAudioProcessor p;
-    setParam (p, "ampBank", 1.0f);
-    setParam (p, "ampBoost", 1.0f);
-    setParam (p, "ampProfile", 2.0f);
-    p.prepareToPlay (48000, 64);
-    ASSERT_EQ (p.currentAmpWindow->slots[2].profile, 3);
+    OwnedAmpStage p;
+    p.stage.prepare (48000, 64);
+    p.stage.install (loadTestWindow (2, true, true, false, 48000, 64, 1), 2.0f);
+    ASSERT_EQ (p.current->slots[2].profile, 3);
 
     // Profile 2 plays undelayed, profile 3 one sample later (its own model: a scaled copy of profile 2's).
     std::vector<float> in (64), a (64), b (64);
     for (int i = 0; i < 64; ++i)
         in[static_cast<size_t> (i)] = std::sin (0.05f * static_cast<float> (i));
     const std::array<float, 3> onlyTwo { 0, 1, 0 }, onlyThree { 0, 0, 1 };
-    p.runAmpModels (in.data(), a.data(), 0, onlyTwo, onlyTwo, 64, true, true);
-    p.runAmpModels (in.data(), b.data(), 0, onlyThree, onlyThree, 64, true, true);
+    p.stage.process (in.data(), a.data(), 0, onlyTwo, onlyTwo, 64, true, true);
+    p.stage.process (in.data(), b.data(), 0, onlyThree, onlyThree, 64, true, true);
     EXPECT_EQ (b[0], 0.0f);
     const float ratio = DistinctModels::gainFor ("bampb03.nam") / DistinctModels::gainFor ("bampb02.nam");
     for (int i = 1; i < 64; ++i)

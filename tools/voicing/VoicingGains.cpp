@@ -11,7 +11,7 @@
 
 #include "nam/activations.h"
 #include "nam/dsp.h"
-#include "processor/AmpModelWindow.h"
+#include "dsp/AmpModelWindow.h"
 #include "dsp/ModelRateAdapter.h"
 #include "processor/NeuralModelLoading.h"
 #include "dsp/VoicingEqDesign.h"

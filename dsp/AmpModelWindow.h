@@ -1,6 +1,8 @@
 #pragma once
 
-#include "processor/NeuralModelLoading.h"
+#include <JuceHeader.h>
+
+#include "dsp/RealTime.h"
 #include "dsp/SharedHandOver.h"
 
 #include <array>
@@ -8,6 +10,17 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+namespace nam
+{
+class DSP;
+}
+
+using NeuralModel = std::shared_ptr<nam::DSP>;
+
+// The model block interface the rate adapter runs.
+int modelMaxBlock (const nam::DSP& model);
+KORVEX_AUDIO_THREAD void runModelInPlace (nam::DSP& model, float* samples, int n);
 
 // One whole profile of a window: the model for the left (or summed) signal and, for dual
 // processing, a second instance of the same file for the right channel.
