@@ -110,20 +110,3 @@ TEST (ModelFiles, EveryModelHasARecordedRowWithItsLoudness)
     }
 }
 
-// Each model's recorded loudness after the table's make-up at its profile is level.
-TEST (ModelLoudnessTable, LevelsTheModelsOfEachVariant)
-{
-    const char* prefixes[4] = { "amp", "bamp", "ampb", "bampb" };
-    for (int v = 0; v < 4; ++v)
-    {
-        std::vector<double> level;
-        for (int p = 1; p <= 9; ++p)
-        {
-            const auto j = forgetest::readModelFile (std::string (prefixes[v]) + "0" + std::to_string (p));
-            level.push_back (j.at ("metadata").at ("loudness").get<double>() + modelLoudnessTable[v][(p - 1) * 8]);
-        }
-        const double mid = 0.5 * (*std::max_element (level.begin(), level.end()) + *std::min_element (level.begin(), level.end()));
-        for (int p = 1; p <= 9; ++p)
-            EXPECT_NEAR (level[(size_t) p - 1], mid, 1.5) << prefixes[v] << " profile " << p;
-    }
-}

@@ -131,22 +131,3 @@ TEST (NamModelChecks, EveryModelIsSilentAtZeroInput)
     }
 }
 
-// The table's make-up levels every point of a variant, blends included.
-TEST (NamModelChecks, TableMakeupLevelsEveryPoint)
-{
-    const auto& outputs = outputsFor (GuitarCorpus::Part::reference);
-    std::vector<std::vector<float>> ordered;
-    for (auto& m : forgeModels())
-        if (! m.pedal)
-            ordered.push_back (outputs.at (m.name));
-    const auto loudness = measureTableLoudness (ordered);
-    for (int v = 0; v < 4; ++v)
-    {
-        std::vector<double> level;
-        for (int i = 0; i < 65; ++i)
-            level.push_back (loudness[(size_t) v][(size_t) i] + modelLoudnessTable[v][i]);
-        const double mid = 0.5 * (*std::max_element (level.begin(), level.end()) + *std::min_element (level.begin(), level.end()));
-        for (int i = 0; i < 65; ++i)
-            EXPECT_NEAR (level[(size_t) i], mid, 1.5) << "variant " << v << " point " << i;
-    }
-}

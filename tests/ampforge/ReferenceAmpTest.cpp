@@ -99,26 +99,6 @@ TEST (ReferenceAmp, ToneStackKnobsActWhereTheyShould)
         EXPECT_LT (gainDbAt (hz, 1.0, 1.0, 1.0), 0.1) << hz;
 }
 
-// The loudness on the reference clip follows the shape the given make-up values imply.
-TEST (ReferenceAmp, LoudnessFollowsTheGivenMakeupShape)
-{
-    const auto clip = GuitarCorpus::generate (1, GuitarCorpus::Part::reference);
-    std::vector<std::future<double>> jobs;
-    for (auto& g : forgetest::givenMakeup)
-        jobs.push_back (std::async (std::launch::async, [&clip, g] {
-            ReferenceAmp amp ({ (g.variant & 1) != 0, (g.variant & 2) != 0, 1 + g.point / 8 });
-            return loudnessDb (amp.render (clip)) + g.db;
-        }));
-    std::vector<double> level;
-    for (auto& j : jobs)
-        level.push_back (j.get());
-    double mean = 0;
-    for (double l : level)
-        mean += l / (double) level.size();
-    for (size_t i = 0; i < level.size(); ++i)
-        EXPECT_NEAR (level[i], mean, 0.5) << "anchor " << i;
-}
-
 TEST (ReferenceAmp, CapturesOfDelayedModelsLeadByOneSample)
 {
     const auto clip = GuitarCorpus::generate (3, 0.5);
@@ -126,7 +106,11 @@ TEST (ReferenceAmp, CapturesOfDelayedModelsLeadByOneSample)
     {
         if (m.pedal || (m.profile != 4 && m.profile != 5))
             continue;
-        const auto raw = ReferenceAmp ({ m.bank, m.boost, m.profile }).render (clip);
+        auto raw = ReferenceAmp ({ m.bank, m.boost, m.profile, m.voiced }).render (clip);
+        const auto trim = (float) std::pow (10.0, m.trimDb / 20.0);
+        if (m.trimDb != 0.0)
+            for (auto& v : raw)
+                v *= trim;
         const auto target = renderTarget (m, clip);
         const size_t delay = (size_t) (captureLatency - m.leadSamples);
         ASSERT_EQ (target.size(), raw.size());

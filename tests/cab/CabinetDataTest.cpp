@@ -231,6 +231,7 @@ TEST (CabinetData, ResponsesHaveTheCharacterOfTheirCabinetAndMicrophone)
 {
     auto spectrum = [] (int cab, int type) { return designer().micMagnitude (cab, 0, oneMic (type)); };
     auto relative = [] (const std::vector<float>& m, double from, double to) { return levelDb (m, from, to) - levelDb (m, 200, 5000); };
+    const double passbandDb[] { 8.0, 5.5, 8.0 };
 
     for (int cab = 0; cab < 3; ++cab)
         for (int t = 0; t < 6; ++t)
@@ -239,8 +240,8 @@ TEST (CabinetData, ResponsesHaveTheCharacterOfTheirCabinetAndMicrophone)
             // A guitar speaker: little above 6 kHz and almost nothing at 10 kHz and up.
             EXPECT_LT (relative (m, 9000, 11000), -10.0) << cab << " " << t;
             EXPECT_LT (relative (m, 14000, 18000), -25.0) << cab << " " << t;
-            // All responses are levelled alike by their gains.
-            EXPECT_NEAR (levelDb (m, 200, 5000), 0.0, 0.05) << cab << " " << t;
+            // A cabinet's responses are levelled alike by their gains, at its passband gain.
+            EXPECT_NEAR (levelDb (m, 200, 5000), passbandDb[cab], 0.05) << cab << " " << t;
         }
 
     for (int t = 0; t < 6; ++t)

@@ -1,21 +1,26 @@
 #include "ForgeModels.h"
 
+#include "ModelTrims.h"
+
 #include "PedalCircuits.h"
 #include "ReferenceAmp.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace ampforge
 {
 
-bool voicedCaptures()
+bool voicedCaptures (int variant)
 {
-    static const bool on = [] {
+    // The shipped models' capture point, by variant (bank + 2 * boost).
+    static constexpr bool shipped[4] { false, false, false, false };
+    static const int forced = [] {
         const char* v = std::getenv ("KORVEX_FORGE_VOICED");
-        return v != nullptr && std::string (v) == "1";
+        return v == nullptr ? -1 : std::string (v) == "1" ? 1 : std::string (v) == "0" ? 0 : -1;
     }();
-    return on;
+    return forced >= 0 ? forced == 1 : shipped[variant & 3];
 }
 
 int alignmentDelay (bool bank, bool boost, int profile)
@@ -45,6 +50,8 @@ std::vector<ModelRecipe> forgeModels()
             m.name = std::string (prefixes[v]) + "0" + std::to_string (p);
             m.gain = ReferenceAmp::gainSetting (p);
             m.leadSamples = alignmentDelay (m.bank, m.boost, p);
+            m.trimDb = modelOutputTrimDb[v][p - 1];
+            m.voiced = voicedCaptures (v);
             models.push_back (m);
         }
     for (int k = 1; k <= 4; ++k)
@@ -74,7 +81,13 @@ std::vector<float> renderTarget (const ModelRecipe& recipe, const std::vector<fl
     if (recipe.pedal)
         y = DriveCircuit ((DriveCircuit::Type) recipe.pedalType).render (input);
     else
-        y = ReferenceAmp ({ recipe.bank, recipe.boost, recipe.profile, voicedCaptures() }).render (input);
+        y = ReferenceAmp ({ recipe.bank, recipe.boost, recipe.profile, recipe.voiced }).render (input);
+    if (recipe.trimDb != 0.0)
+    {
+        const auto g = (float) std::pow (10.0, recipe.trimDb / 20.0);
+        for (auto& v : y)
+            v *= g;
+    }
     const int delay = captureLatency - recipe.leadSamples;
     if (delay > 0)
     {

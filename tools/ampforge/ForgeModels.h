@@ -16,6 +16,8 @@ struct ModelRecipe
     int profile = 0;   // 1..9 for amplifier models
     double gain = 0;   // the knob setting stored in the file's metadata
     int leadSamples = 0; // the player delays this model's output by as many samples
+    double trimDb = 0;   // output trim of the capture (ModelTrims.h), which the model file carries
+    bool voiced = false; // captured through the output voicing network
 };
 
 // The player delays some models by one sample before it blends adjacent profiles,
@@ -28,6 +30,10 @@ constexpr int captureLatency = 1;
 
 std::vector<ModelRecipe> forgeModels();
 const ModelRecipe* findModel (const std::string& name);
+// The capture a model is trained on and checked against, at the model's trim.
 std::vector<float> renderTarget (const ModelRecipe& recipe, const std::vector<float>& input);
+// Whether a variant's models are captured through the output voicing network: as the shipped models
+// are, or all with KORVEX_FORGE_VOICED=1, none with KORVEX_FORGE_VOICED=0.
+bool voicedCaptures (int variant);
 
 } // namespace ampforge

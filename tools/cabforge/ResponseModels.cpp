@@ -58,7 +58,9 @@ double db (Response h) { return 20.0 * std::log10 (std::max (std::abs (h), 1.0e-
 
 const CabinetInfo& cabinetInfo (int cabinet)
 {
-    static const CabinetInfo infos[] { { "cab1", 3361 }, { "cab2", 3361 }, { "cab3", 1536 } };
+    // A speaker's passband gain, as loud as the 24-bit files hold: cabinet 2's brightest response
+    // (large condenser) peaks at -0.3 dBFS at its 5.5 dB.
+    static const CabinetInfo infos[] { { "cab1", 3361, 8.0 }, { "cab2", 3361, 5.5 }, { "cab3", 1536, 8.0 } };
     return infos[cabinet];
 }
 

@@ -16,6 +16,7 @@ struct CabinetInfo
 {
     const char* fileStem;   // file names of its responses
     int frames;             // length of its stored responses
+    double midbandDb;       // level of its responses over 200 Hz - 5 kHz, with their gains and correction
 };
 const CabinetInfo& cabinetInfo (int cabinet);
 const char* micKindStem (int kind);

@@ -19,8 +19,6 @@ using namespace cabforge;
 using qarnamp::CabMicResponse;
 
 constexpr double sampleRate = 48000.0;
-// Every response is stored so that, with its gain and its cabinet's correction, its mid-band level is this.
-constexpr double midbandLevelDb = 0.0;
 // Cone to capsule, about 2.5 cm.
 constexpr int acousticDelay = 3;
 
@@ -85,7 +83,7 @@ std::vector<float> designResponse (const CabMicResponse& designer, int cab, int 
     }
 
     const auto& image = qarnamp::cabinet::micResponses()[(size_t) (cab * numKinds + kind)];
-    const double scale = std::pow (10.0, (midbandLevelDb - designerMidbandDb (out, image.gainDb, cabinetCorrection (cab))) / 20.0);
+    const double scale = std::pow (10.0, (cabinetInfo (cab).midbandDb - designerMidbandDb (out, image.gainDb, cabinetCorrection (cab))) / 20.0);
     for (auto& v : out)
         v = (float) (v * scale);
     return out;

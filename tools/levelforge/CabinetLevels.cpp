@@ -49,24 +49,52 @@ LevelTable makeLevelTable (const CabinetRows& difference, bool oneReference)
         for (int i = 0; i < 65; ++i)
             corrections[key][(size_t) i] = monotoneCubic (p.first, p.second, i);
 
+    // How far each cabinet's anchored rows sit from cabinet 1's in the variants both have: a row the
+    // cabinet borrows keeps that offset, so its cabinet plays at one level.
+    std::array<double, 3> offset {};
+    for (int ir = 2; ir <= 3; ++ir)
+    {
+        double sum = 0;
+        int n = 0;
+        for (int v = 0; v < 4; ++v)
+            if (corrections.count ({ ir, v }) != 0 && corrections.count ({ 1, v }) != 0)
+                for (size_t i = 0; i < 65; ++i, ++n)
+                    sum += corrections.at ({ ir, v })[i] - corrections.at ({ 1, v })[i];
+        offset[(size_t) ir - 1] = n > 0 ? sum / n : 0.0;
+    }
+
     for (int ir = 1; ir <= 3; ++ir)
         for (int v = 0; v < 4; ++v)
         {
+            // A row without anchors takes the correction of its variant's anchored row (cabinet 1's if it
+            // has one), so that every cabinet's row of a variant has one shape and a chain levelled with
+            // one cabinet is level with the others; a variant without anchors takes the mean of cabinet
+            // 1's anchored rows, for all three cabinets alike.
             ProfileRow c {};
+            int source = 0;
+            for (int other : { 1, 2, 3 })
+                if (source == 0 && corrections.count ({ other, v }) != 0)
+                    source = other;
             if (corrections.count ({ ir, v }) != 0)
                 c = corrections.at ({ ir, v });
+            else if (source != 0)
+            {
+                c = corrections.at ({ source, v });
+                for (auto& x : c)
+                    x += offset[(size_t) ir - 1] - offset[(size_t) source - 1];
+            }
             else
             {
                 int rows = 0;
                 for (const auto& [key, curve] : corrections)
-                    if (key.first == ir)
+                    if (key.first == 1)
                     {
                         for (size_t i = 0; i < c.size(); ++i)
                             c[i] += curve[i];
                         ++rows;
                     }
                 for (auto& x : c)
-                    x /= std::max (1, rows);
+                    x = x / std::max (1, rows) + offset[(size_t) ir - 1];
             }
             auto& row = t.rows[(size_t) ir - 1][(size_t) v];
             for (int i = 0; i < 65; ++i)

@@ -28,7 +28,8 @@ struct LevelTable
 
 // K is fitted per cabinet by least squares to its anchors (one K for all three when `oneReference`): the
 // designed cabinets' own gains are not the ones the anchors were made with. Rows with anchors get a smooth correction through their anchors' residuals (monotone cubic over the
-// profile points); a row without anchors takes the mean correction of its cabinet's anchored rows. Values are kept within the bounds, anchors exactly.
+// profile points); a row without anchors takes the correction of its variant's anchored row (cabinet 1's first), or
+// where the variant has none, the mean of cabinet 1's anchored rows. Values are kept within the bounds, anchors exactly.
 LevelTable makeLevelTable (const CabinetRows& loudnessDifference, bool oneReference = false);
 
 std::string levelTableSource (const LevelTable& table);

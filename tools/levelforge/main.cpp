@@ -9,6 +9,11 @@
 #include "CurveShaping.h"
 
 #include "ForgeModels.h"
+#include "ModelLevels.h"
+#include "ModelTableMaker.h"
+#include "ModelTrims.h"
+#include "processor/LevelTables.h"
+#include "processor/ModelLoudnessTable.h"
 #include "GuitarCorpus.h"
 #include "Measure.h"
 
@@ -39,6 +44,45 @@ constexpr int numWeights = 96;
 double weightFrequency (int i) { return 30.0 * std::pow (533.33333, i / 95.0); }
 
 using ampforge::parallelFor;
+
+// Peak (dBFS) of the processor's output at its defaults without a cabinet, model index variant * 9 +
+// profile - 1, for a mono clip.
+double processorPeakDb (size_t m, const std::vector<float>& clip)
+{
+    KorvexAudioProcessor p;
+    const auto set = [&p] (const char* id, float plain) {
+        auto* parameter = p.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    };
+    const int v = (int) m / 9;
+    set ("ampBank", (v & 1) != 0 ? 1.0f : 0.0f);
+    set ("ampBoost", (v & 2) != 0 ? 1.0f : 0.0f);
+    set ("ampProfile", (float) (m % 9 + 1));
+    set ("irenable", 0.0f);
+    constexpr int block = 512;
+    p.prepareToPlay (sampleRate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (size_t pos = 0; pos < clip.size(); pos += block)
+    {
+        const int n = (int) std::min<size_t> (block, clip.size() - pos);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, n);
+        for (int ch = 0; ch < 2; ++ch)
+            view.copyFrom (ch, 0, clip.data() + pos, n);
+        p.processBlock (view, midi);
+        peak = std::max (peak, view.getMagnitude (0, 0, n));
+    }
+    p.releaseResources();
+    return 20.0 * std::log10 (std::max (peak, 1e-9f));
+}
+
+// File name without ".nam" of model index variant * 9 + profile - 1.
+std::string modelName (size_t m)
+{
+    const int v = (int) m / 9;
+    return ampModelFileName ((int) m % 9 + 1, (v & 1) != 0, (v & 2) != 0).dropLastCharacters (4).toStdString();
+}
 
 std::vector<float> runModel (const juce::String& name, const std::vector<float>& input)
 {
@@ -214,11 +258,13 @@ int main (int argc, char** argv)
         std::vector<Spectrum> models (36);
         std::vector<Power> longTerm (36);
         std::vector<float> amp05;
+        std::vector<std::vector<float>> outputs (36);
         parallelFor (36, threads, [&] (size_t m) {
             const int v = (int) m / 9, profile = (int) m % 9 + 1;
             const auto name = ampModelFileName (profile, (v & 1) != 0, (v & 2) != 0);
             const auto y = runModel (name, corpus);
             models[m] = transform (y);
+            outputs[m] = y;
             if (m == 4)
                 amp05 = y;
             longTerm[m] = longTermPower (runModel (name, longCorpus));
@@ -238,24 +284,36 @@ int main (int argc, char** argv)
                 cabinets[(size_t) c][k] = std::norm (std::complex<double> (H[k]));
         }
 
-        // Loudness with each cabinet minus without, at every variant and point.
+        // Loudness with each cabinet minus without, and loudness without, at every variant and point, for
+        // the models at the given trims (dB, index variant * 9 + profile - 1) on top of their files.
+        const auto measure = [&] (const std::array<double, 36>& trimDb, CabinetRows& difference, VariantRows& openLoudness) {
+            parallelFor ((size_t) 4 * numPoints, threads, [&] (size_t job) {
+                const int v = (int) job / numPoints, i = (int) job % numPoints;
+                const bool bank = (v & 1) != 0, boost = (v & 2) != 0;
+                const int h = 1 + i / 8, next = std::min (h + 1, 9);
+                const double f = next == h ? 0.0 : (i % 8) / 8.0;
+                const auto scaled = [&] (int profile) {
+                    const auto m = (size_t) (v * 9 + profile - 1);
+                    Spectrum x (models[m]);
+                    const auto g = (float) std::pow (10.0, trimDb[m] / 20.0);
+                    for (auto& c : x)
+                        c *= g;
+                    return x;
+                };
+                auto power = blendPower (scaled (h), ampforge::alignmentDelay (bank, boost, h), scaled (next),
+                                         ampforge::alignmentDelay (bank, boost, next), f);
+                const auto eq = cascadePower (voicing[job]);
+                for (size_t k = 0; k < power.size(); ++k)
+                    power[k] *= eq[k];
+                const double open = weightedSum (power);
+                openLoudness[(size_t) v][(size_t) i] = loudnessDb (power, corpus.size());
+                for (int c = 0; c < 3; ++c)
+                    difference[(size_t) c][(size_t) v][(size_t) i] = 10.0 * std::log10 (weightedSum (power, &cabinets[(size_t) c]) / open);
+            });
+        };
         CabinetRows difference {};
-        std::vector<double> openLoudness ((size_t) 4 * numPoints);
-        parallelFor ((size_t) 4 * numPoints, threads, [&] (size_t job) {
-            const int v = (int) job / numPoints, i = (int) job % numPoints;
-            const bool bank = (v & 1) != 0, boost = (v & 2) != 0;
-            const int h = 1 + i / 8, next = std::min (h + 1, 9);
-            const double f = next == h ? 0.0 : (i % 8) / 8.0;
-            auto power = blendPower (models[(size_t) (v * 9 + h - 1)], ampforge::alignmentDelay (bank, boost, h),
-                                     models[(size_t) (v * 9 + next - 1)], ampforge::alignmentDelay (bank, boost, next), f);
-            const auto eq = cascadePower (voicing[job]);
-            for (size_t k = 0; k < power.size(); ++k)
-                power[k] *= eq[k];
-            const double open = weightedSum (power);
-            openLoudness[job] = loudnessDb (power, corpus.size());
-            for (int c = 0; c < 3; ++c)
-                difference[(size_t) c][(size_t) v][(size_t) i] = 10.0 * std::log10 (weightedSum (power, &cabinets[(size_t) c]) / open);
-        });
+        VariantRows openLoudness {};
+        measure ({}, difference, openLoudness);
 
         // Long-term spectra of every model after its voicing, each at unit loudness, summed without
         // and with the default cabinet.
@@ -274,8 +332,8 @@ int main (int argc, char** argv)
             }
         }
 
-        checkAgainstTimeDomain (amp05, voicing[32], irs[0], openLoudness[32],
-                                openLoudness[32] + difference[0][0][32]);
+        checkAgainstTimeDomain (amp05, voicing[32], irs[0], openLoudness[0][32],
+                                openLoudness[0][32] + difference[0][0][32]);
 
         // Weight curves.
         // Smoothed over a fifth of an octave: the single notes of the corpus are no part of a long-term spectrum.
@@ -333,16 +391,73 @@ int main (int argc, char** argv)
                          ratio[2], ratio[3]);
         }
 
-        // Cabinet level rows.
+        // Cabinet level rows, from the files as they are (their whole profiles do not move with the trims).
+        const auto single = makeLevelTable (difference, true);
+        const auto first = makeLevelTable (difference);
+
+        // Model trims and the model level table: with cabinet 1, loudness after the voicing EQ + make-up +
+        // (with cabinet - without) + level row is one constant everywhere.
+        const auto targetOf = [] (const CabinetRows& diff, const LevelTable& t) {
+            VariantRows target {};
+            for (int v = 0; v < 4; ++v)
+                for (int i = 0; i < numPoints; ++i)
+                    target[(size_t) v][(size_t) i] = -diff[0][(size_t) v][(size_t) i] - t.rows[0][(size_t) v][(size_t) i];
+            return target;
+        };
+        auto trims = modelTrims (openLoudness, targetOf (difference, first));
+        // One shift for all: the loudest model without a cabinet peaks at `openPeakDb` on the reference clip
+        // (the processor plays it at make-up - 2.3 - 6.5 dB).
+        constexpr double openPeakDb = -1.5;
+        double loudestPeak = -1000.0;
+        std::string loudestName;
+        size_t loudestIndex = 0;
+        for (size_t m = 0; m < 36; ++m)
+        {
+            const int v = (int) m / 9, i = (int) (m % 9) * 8;
+            std::vector<float> x (outputs[m]);
+            for (const auto& c : voicing[(size_t) (v * numPoints + i)])
+            {
+                double s1 = 0, s2 = 0;
+                for (auto& value : x)
+                {
+                    const double in = value, out = c[0] * in + s1;
+                    s1 = c[1] * in - c[3] * out + s2;
+                    s2 = c[2] * in - c[4] * out;
+                    value = (float) out;
+                }
+            }
+            float peak = 0.0f;
+            for (float value : x)
+                peak = std::max (peak, std::abs (value));
+            const double db = 20.0 * std::log10 (std::max (peak, 1e-9f)) + trims[m] + wholeProfileMakeup (v, i) - 2.3 - 6.5;
+            if (db > loudestPeak)
+                loudestPeak = db, loudestName = modelName (m), loudestIndex = m;
+        }
+        // The processor's own gains at its defaults (tone stack, its make-up) on top: play the loudest model
+        // through it as it is now and compare with the same estimate at the compiled table.
+        const int loudestVariant = (int) loudestIndex / 9, loudestPoint = (int) (loudestIndex % 9) * 8;
+        const double asCompiled = loudestPeak - trims[loudestIndex] - wholeProfileMakeup (loudestVariant, loudestPoint)
+                                  + modelLoudnessTable[loudestVariant][loudestPoint];
+        const double gainsDb = processorPeakDb (loudestIndex, corpus) - asCompiled;
+        const double shift = openPeakDb - loudestPeak - gainsDb;
+        std::printf ("loudest without a cabinet before the shift: %s, peak %+.2f dBFS; the processor's defaults add %+.2f dB\n",
+                     loudestName.c_str(), loudestPeak, gainsDb);
+        for (auto& t : trims)
+            t += shift;
+
+        CabinetRows trimmedDifference {};
+        VariantRows trimmedOpen {};
+        measure (trims, trimmedDifference, trimmedOpen);
+        const auto table = makeLevelTable (trimmedDifference);
+        const auto makeup = modelMakeup (trimmedOpen, targetOf (trimmedDifference, table), shift);
+
         for (int c = 0; c < 3; ++c)
             for (int v = 0; v < 4; ++v)
             {
-                const auto& d = difference[(size_t) c][(size_t) v];
+                const auto& d = trimmedDifference[(size_t) c][(size_t) v];
                 std::printf ("cabinet %d variant %d: loudness with - without %+.2f (profile 1) %+.2f (5) %+.2f (9) dB\n", c + 1, v, d[0],
                              d[32], d[64]);
             }
-        const auto single = makeLevelTable (difference, true);
-        const auto table = makeLevelTable (difference);
         for (const auto* t : { &single, &table })
         {
             std::printf ("level table, %s: K = %.3f %.3f %.3f dB; anchor residuals (given - measured):", t == &single ? "one K" : "K per cabinet",
@@ -352,6 +467,50 @@ int main (int argc, char** argv)
                              1 + levelAnchors()[j].point / 8, t->anchorResidualDb[j]);
             std::printf ("\n  %d points held at the bounds\n", t->clippedPoints);
         }
+
+        // What the processor will play, by cabinet: loudness of every point (blends included).
+        std::printf ("trims (dB, on top of the files; shift %+.2f for a peak of %.1f dBFS without a cabinet):\n", shift, openPeakDb);
+        for (int v = 0; v < 4; ++v)
+        {
+            std::printf (" ");
+            for (int p = 0; p < 9; ++p)
+                std::printf (" %+6.2f", trims[(size_t) (v * 9 + p)]);
+            std::printf ("\n");
+        }
+        for (int c = 0; c <= 3; ++c)
+        {
+            double lo = 1000.0, hi = -1000.0;
+            for (int v = 0; v < 4; ++v)
+                for (int i = 0; i < numPoints; ++i)
+                {
+                    const double out = trimmedOpen[(size_t) v][(size_t) i] + makeup[(size_t) v][(size_t) i] - 2.3 + gainsDb
+                                       + (c == 0 ? -6.5
+                                                 : trimmedDifference[(size_t) c - 1][(size_t) v][(size_t) i]
+                                                       + table.rows[(size_t) c - 1][(size_t) v][(size_t) i] + cabinetOffsetDb[c - 1] - 6.6);
+                    lo = std::min (lo, out);
+                    hi = std::max (hi, out);
+                }
+            std::printf ("predicted loudness, %s: %.2f ... %.2f dB (spread %.2f)\n", c == 0 ? "no cabinet" : ("cabinet " + std::to_string (c)).c_str(),
+                         lo, hi, hi - lo);
+        }
+
+        std::array<double, 36> totalTrims {};
+        for (size_t m = 0; m < 36; ++m)
+            totalTrims[m] = modelOutputTrimDb[m / 9][m % 9] + trims[m];
+        ampforge::LoudnessTable loudnessTable;
+        loudnessTable.makeup = makeup;
+        {
+            std::ofstream f (repo.getChildFile ("build/levelforge-trims.json").getFullPathName().toStdString());
+            f << "{";
+            for (size_t m = 0; m < 36; ++m)
+                f << (m ? ", " : "") << "\"" << modelName (m) << "\": " << trims[m];
+            f << "}\n";
+        }
+        if (! writeFile (repo.getChildFile ("processor/ModelLoudnessTable.h"), ampforge::loudnessTableSource (loudnessTable))
+            || ! writeFile (repo.getChildFile ("tools/ampforge/ModelTrims.h"), modelTrimsSource (totalTrims)))
+            throw std::runtime_error ("cannot write the model tables under " + repo.getFullPathName().toStdString());
+        std::printf ("wrote processor/ModelLoudnessTable.h, tools/ampforge/ModelTrims.h and build/levelforge-trims.json "
+                     "(apply with tools/ampforge/trainer/retrim.py resources/assets/main/legacy --trims build/levelforge-trims.json)\n");
 
         if (! writeFile (repo.getChildFile ("processor/ToneStackWeights.h"), weightsSource (cab.values, open.values))
             || ! writeFile (repo.getChildFile ("processor/LevelTableData.h"), levelTableSource (table)))

@@ -51,12 +51,12 @@ def main():
     print("|---|---|---|---|---|---|---|---|")
     for name in names:
         r = json.load(open(f"{work}/{name}.report.json"))
-        model, _ = wavenet.read_nam(f"{model_dir}/{name}.nam")
+        model, doc = wavenet.read_nam(f"{model_dir}/{name}.nam")
         ref_out = np.fromfile(f"{work}/{name}.reference-model.f32", dtype="<f4")
         t = 100 * thd(train.play(model, tone))
         c = centroid(ref_out)
         rows.append((name, r))
-        print(f"| {name}.nam | {r['validation_esr']:.5f} | {r['check_esr']:.5f} | {r['loudness']:.2f} | {t:.1f} | {c:.0f} "
+        print(f"| {name}.nam | {r['validation_esr']:.5f} | {r['check_esr']:.5f} | {doc['metadata']['loudness']:.2f} | {t:.1f} | {c:.0f} "
               f"| {r['steps']} | {r['seconds']:.0f} |")
     amps = [r for n, r in rows if not n.startswith("pedal")]
     val = sorted(r["validation_esr"] for r in amps)
