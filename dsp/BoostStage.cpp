@@ -45,8 +45,8 @@ void BoostStage::prepare (double rate, int maxBlock)
     sampleRate = static_cast<float> (rate);
     oversampledRate = static_cast<float> (4.0 * rate);
     maxBlockSize = std::max (1, maxBlock);
-    drovak::dsp::prepareOversampler (preOversampler, 1, maxBlockSize, 2);
-    drovak::dsp::prepareOversampler (postOversampler, 1, maxBlockSize, 2);
+    preOversampler.prepare (maxBlockSize, 2);
+    postOversampler.prepare (maxBlockSize, 2);
     for (auto* dc : { &preInputDc, &preOutputDc, &postOutputDc })
         dc->R = dcCoefficientFor (rate);
     for (auto& dc : stageDc)
@@ -68,10 +68,8 @@ void BoostStage::restart()
     for (auto& t : stageTanh)
         t.clear();
     postTanh.clear();
-    if (preOversampler != nullptr)
-        preOversampler->reset();
-    if (postOversampler != nullptr)
-        postOversampler->reset();
+    preOversampler.reset();
+    postOversampler.reset();
 }
 
 void BoostStage::updateFilters()
@@ -93,15 +91,14 @@ void BoostStage::updateFilters()
 
 void BoostStage::processPre (float* x, int n)
 {
-    if (preOversampler == nullptr || n <= 0 || n > maxBlockSize)
+    if (! preOversampler.isPrepared() || n <= 0 || n > maxBlockSize)
         return;
     sanitise (x, n);
     for (int i = 0; i < n; ++i)
         x[i] = static_cast<float> (prePeak.process (preHighPass.process (preInputDc.process (x[i]))));
 
     float* channels[] { x };
-    juce::dsp::AudioBlock<float> block (channels, 1, static_cast<size_t> (n));
-    auto up = preOversampler->processSamplesUp (block);
+    auto up = preOversampler.processUp (channels, 1, n);
     float* v = up.getChannelPointer (0);
     const int N = 4 * n;
     const double p = previousAmount, a = amount;
@@ -116,7 +113,7 @@ void BoostStage::processPre (float* x, int n)
         }
         v[j] = static_cast<float> (s);
     }
-    preOversampler->processSamplesDown (block);
+    preOversampler.processDown (channels, 1, n);
 
     const double g0 = preGain (p), g1 = preGain (a);
     for (int i = 0; i < n; ++i)
@@ -128,15 +125,14 @@ void BoostStage::processPre (float* x, int n)
 
 void BoostStage::processPost (float* x, int n)
 {
-    if (postOversampler == nullptr || n <= 0 || n > maxBlockSize)
+    if (! postOversampler.isPrepared() || n <= 0 || n > maxBlockSize)
         return;
     sanitise (x, n);
     for (int i = 0; i < n; ++i)
         x[i] = static_cast<float> (postHighPass.process (x[i]));
 
     float* channels[] { x };
-    juce::dsp::AudioBlock<float> block (channels, 1, static_cast<size_t> (n));
-    auto up = postOversampler->processSamplesUp (block);
+    auto up = postOversampler.processUp (channels, 1, n);
     float* v = up.getChannelPointer (0);
     const int N = 4 * n;
     const double p = previousAmount, a = amount;
@@ -145,7 +141,7 @@ void BoostStage::processPost (float* x, int n)
         const double c = rampAt (p, a, j, N);
         v[j] = static_cast<float> (postLowPass.process (postTanh.process ((1.0 + 0.45 * c) * v[j] + 0.06 * c)));
     }
-    postOversampler->processSamplesDown (block);
+    postOversampler.processDown (channels, 1, n);
 
     const double h0 = postGain (p), h1 = postGain (a);
     for (int i = 0; i < n; ++i)

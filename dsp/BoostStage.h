@@ -47,7 +47,7 @@ public:
     static double dcCoefficientFor (double rate) noexcept;
 
 private:
-    std::unique_ptr<juce::dsp::Oversampling<float>> preOversampler, postOversampler;
+    drovak::dsp::HalfBandOversampler preOversampler, postOversampler;
     int maxBlockSize = 0;
 };
 

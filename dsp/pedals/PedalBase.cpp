@@ -24,14 +24,6 @@ KORVEX_AUDIO_THREAD double limit (double u, double ceiling) noexcept
 }
 } // namespace
 
-void prepareOversampler (std::unique_ptr<juce::dsp::Oversampling<float>>& slot, int numChannels, int maxBlockSize, int factorLog2)
-{
-    slot = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (numChannels), static_cast<size_t> (factorLog2),
-                                                             juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    slot->initProcessing (static_cast<size_t> (std::max (1, maxBlockSize)));
-    slot->reset();
-}
-
 void PedalBase::prepare (double rate, int maxBlock, int oversamplingLog2)
 {
     sampleRate = rate;
@@ -43,7 +35,7 @@ void PedalBase::prepare (double rate, int maxBlock, int oversamplingLog2)
     for (auto& dc : dcBlocker)
         dc.prepare (oversampledRate());
 
-    prepareOversampler (oversampler, 2, maxBlockSize, oversamplingLog2);
+    oversampler.prepare (maxBlockSize, oversamplingLog2);
 
     mix.coefficient = level.coefficient = static_cast<float> (std::exp (-1.0 / (0.015 * oversampledRate())));
     onOffFade.coefficient = static_cast<float> (std::exp (-1.0 / (0.008 * rate)));
@@ -64,8 +56,7 @@ void PedalBase::reset()
         hp.clear();
     for (auto& dc : dcBlocker)
         dc.clear();
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
     mix.value = level.value = 1.0f;
     smoothersPending = true;
     onOffFade.value = 0.0f;
@@ -83,7 +74,7 @@ void PedalBase::processBlock (juce::AudioBuffer<float>& buffer)
 {
     const int numChannels = std::min (2, buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();
-    if (numChannels == 0 || numSamples == 0 || oversampler == nullptr || isFullyOff())
+    if (numChannels == 0 || numSamples == 0 || ! oversampler.isPrepared() || isFullyOff())
         return;
 
     float* channels[2] {};
@@ -126,8 +117,7 @@ void PedalBase::processPiece (float* const* channels, int numChannels, int numSa
         }
     }
 
-    juce::dsp::AudioBlock<float> block (channels, static_cast<size_t> (numChannels), static_cast<size_t> (numSamples));
-    const auto wet = oversampler->processSamplesUp (block).getSubsetChannelBlock (0, static_cast<size_t> (numChannels));
+    const auto wet = oversampler.processUp (channels, numChannels, numSamples);
     const int oversampledSamples = numSamples * oversamplingFactor;
     const bool withDry = mixTarget != 1.0f || mix.value != 1.0f;
     if (withDry)
@@ -136,7 +126,7 @@ void PedalBase::processPiece (float* const* channels, int numChannels, int numSa
 
     process (wet, oversampledSamples, numChannels);
     shapeWet (wet, oversampledSamples, numChannels, withDry);
-    oversampler->processSamplesDown (block);
+    oversampler.processDown (channels, numChannels, numSamples);
 
     if (fullyOn)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/pedals/PedalStages.h"
 
 #include <JuceHeader.h>
@@ -11,10 +12,6 @@
 
 namespace drovak::dsp
 {
-// Replaces the oversampler in the slot with a half-band polyphase IIR one for numChannels channels,
-// 2^factorLog2 times, prepared for blocks of maxBlockSize samples and reset.
-void prepareOversampler (std::unique_ptr<juce::dsp::Oversampling<float>>& slot, int numChannels, int maxBlockSize, int factorLog2);
-
 // The last arguments of a pedal's update and the reset count it saw: an update whose arguments
 // all compare equal (exactly) and that follows no reset has nothing to do.
 template <typename... Args>
@@ -102,7 +99,7 @@ private:
     KORVEX_AUDIO_THREAD void processPiece (float* const* channels, int numChannels, int numSamples);
     KORVEX_AUDIO_THREAD void shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSamples, int numChannels, bool withDry);
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    HalfBandOversampler oversampler;
     std::array<PedalBiquad, 2> inputHighPass;
     std::array<DcBlocker, 2> dcBlocker;
     Smoother mix, level, onOffFade;

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+
+#include "dsp/HalfBandOversampler.h"
+
+using drovak::dsp::HalfBandOversampler;
+
+// The fast stages against the framework's maximum-quality polyphase IIR oversampler with the same
+// factor: the same designs run in the same order of operations, so both directions agree to the
+// bit, through blocks of every size, mono and stereo, with a nonlinearity between up and down.
+TEST (HalfBandOversampler, MatchesTheFrameworksMaximumQualityPolyphaseIirToTheBit)
+{
+    struct Case
+    {
+        int factorLog2, channels, maxBlock;
+    };
+    const Case cases[] { { 0, 2, 64 }, { 1, 2, 64 }, { 2, 2, 128 }, { 3, 2, 128 }, { 2, 1, 128 }, { 3, 1, 33 }, { 1, 1, 1 } };
+    for (const auto& c : cases)
+    {
+        juce::dsp::Oversampling<float> reference (2, static_cast<size_t> (c.factorLog2),
+                                                  juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        reference.initProcessing (static_cast<size_t> (c.maxBlock));
+        reference.reset();
+        HalfBandOversampler fast;
+        fast.prepare (c.maxBlock, c.factorLog2);
+        EXPECT_EQ (fast.factor(), 1 << c.factorLog2);
+        EXPECT_NEAR (fast.latencyInSamples(), reference.getLatencyInSamples(), 1e-3) << c.factorLog2;
+
+        juce::Random random (3);
+        std::vector<float> a[2], b[2];
+        int mismatches = 0, checked = 0;
+        for (int block = 0; block < 60; ++block)
+        {
+            const int n = 1 + (block * 7919) % c.maxBlock;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                a[ch].resize (static_cast<size_t> (n));
+                for (auto& v : a[ch])
+                    v = 1.5f * (random.nextFloat() - 0.5f) * (block < 50 ? 1.0f : 1.0e-9f); // tails end near silence
+                b[ch] = a[ch];
+            }
+            float* pa[2] { a[0].data(), a[1].data() };
+            float* pb[2] { b[0].data(), b[1].data() };
+
+            juce::dsp::AudioBlock<float> refBlock (pa, static_cast<size_t> (c.channels), static_cast<size_t> (n));
+            auto refUp = reference.processSamplesUp (refBlock);
+            auto fastUp = fast.processUp (pb, c.channels, n);
+            ASSERT_EQ (fastUp.getNumSamples(), static_cast<size_t> (n << c.factorLog2));
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (size_t i = 0; i < fastUp.getNumSamples(); ++i)
+                {
+                    const float r = refUp.getSample (ch, static_cast<int> (i));
+                    mismatches += r != fastUp.getSample (ch, static_cast<int> (i));
+                    ++checked;
+                    refUp.setSample (ch, static_cast<int> (i), std::tanh (3.0f * r));
+                    fastUp.setSample (ch, static_cast<int> (i), std::tanh (3.0f * fastUp.getSample (ch, static_cast<int> (i))));
+                }
+            reference.processSamplesDown (refBlock);
+            fast.processDown (pb, c.channels, n);
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    mismatches += a[ch][static_cast<size_t> (i)] != b[ch][static_cast<size_t> (i)];
+                    ++checked;
+                }
+        }
+        EXPECT_EQ (mismatches, 0) << "factor 2^" << c.factorLog2 << ", " << c.channels << " channels, of " << checked;
+    }
+}
+
+TEST (HalfBandOversampler, ResetClearsEveryStateAndUnpreparedProcessingDoesNothing)
+{
+    HalfBandOversampler idle;
+    float x[4] { 1, 2, 3, 4 };
+    float* p[1] { x };
+    EXPECT_FALSE (idle.isPrepared());
+    EXPECT_EQ (idle.processUp (p, 1, 4).getNumSamples(), 0u);
+    idle.processDown (p, 1, 4);
+    EXPECT_EQ (x[3], 4.0f);
+
+    HalfBandOversampler o;
+    o.prepare (16, 3);
+    auto once = [&o]
+    {
+        std::vector<float> l (16, 0.0f), r (16, 0.0f);
+        l[0] = 1.0f;
+        float* ch[2] { l.data(), r.data() };
+        o.processUp (ch, 2, 16);
+        o.processDown (ch, 2, 16);
+        return l;
+    };
+    const auto first = once();
+    once();
+    o.reset();
+    EXPECT_EQ (once(), first);
+}
