@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -119,15 +121,44 @@ void designHighPassBiquad (BiquadCoefficients64& out, double sampleRate, double 
 void designLowPassBiquad (BiquadCoefficients64& out, double sampleRate, double freq, double q) { lowPass (out, sampleRate, freq, q); }
 void designBandPassBiquad (BiquadCoefficients64& out, double sampleRate, double freq, double q) { bandPass (out, sampleRate, freq, q); }
 
+namespace
+{
+// exp (y) for -37 <= y <= 0 to within 2e-16: y = k ln 2 + r with |r| <= ln 2 / 2, e^r by its Taylor
+// series to r^12, 2^k put into the exponent.
+inline double expNegative (double y) noexcept
+{
+    // Adding and taking away 1.5 x 2^52 rounds to the nearest integer.
+    const double k = (y * 1.4426950408889634 + 6755399441055744.0) - 6755399441055744.0;
+    const double r = (y - k * 0.6931471803691238) - k * 1.9082149292705877e-10;
+    const double p = 1.0 + r * (1.0 + r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0 + r * (1.0 / 5040.0
+                     + r * (1.0 / 40320.0 + r * (1.0 / 362880.0 + r * (1.0 / 3628800.0 + r * (1.0 / 39916800.0 + r * (1.0 / 479001600.0))))))))))));
+    const auto bits = static_cast<std::uint64_t> (static_cast<std::int64_t> (k) + 1023) << 52;
+    double scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// log (1 + t) for 0 <= t <= 0.37 to within 2e-16: 2 atanh (s) with s = t / (2 + t) <= 0.156, its
+// odd series to s^19.
+inline double log1pSmall (double t) noexcept
+{
+    const double s = t / (2.0 + t), u = s * s;
+    const double p = 1.0 + u * (1.0 / 3.0 + u * (1.0 / 5.0 + u * (1.0 / 7.0 + u * (1.0 / 9.0 + u * (1.0 / 11.0 + u * (1.0 / 13.0
+                     + u * (1.0 / 15.0 + u * (1.0 / 17.0 + u * (1.0 / 19.0)))))))));
+    return 2.0 * s * p;
+}
+} // namespace
+
 double tanhAntiderivative (double x)
 {
     // Both forms are exact (cosh x - 1 = 2 sinh^2 (x/2) keeps small values accurate), so they meet
     // at the switch-over to double precision.
     if (x >= 0.5)
     {
-        // Beyond 18, log1p (t) is t to double precision.
-        const double t = std::exp (-2.0 * x);
-        return (x > 18.0 ? t : std::log1p (t)) + x - 0.6931471805599453;
+        // Beyond 18, exp (-2x) is below half an ulp of x: the sum is x - ln 2 to the bit.
+        if (x > 18.0)
+            return x - 0.6931471805599453;
+        return log1pSmall (expNegative (-2.0 * x)) + x - 0.6931471805599453;
     }
     const double h = std::sinh (0.5 * x);
     return std::log1p (2.0 * h * h);

@@ -63,6 +63,40 @@ BigOrseCircuit::ClipperNetwork::ClipperNetwork (double fs) : C1 (1.0e-6, fs), C2
 BigOrseCircuit::BigOrseCircuit (double oversampledRate) : input (oversampledRate), gain (oversampledRate), clipper (oversampledRate)
 {
     measureLinearNetworks();
+    measureClipper();
+}
+
+void BigOrseCircuit::measureClipper() noexcept
+{
+    // One step of the network below the pair per unit state, unit input and unit answer.
+    auto probe = [this] (double z0, double z1, double v, double b, double& a, double (&z)[2], double& i)
+    {
+        clipper.P1.reset();
+        clipper.C1.setState (z0);
+        clipper.C2.setState (z1);
+        clipper.Vin.setVoltage (v);
+        a = clipper.P1.reflected();
+        clipper.P1.incident (b);
+        z[0] = clipper.C1.state();
+        z[1] = clipper.C2.state();
+        i = clipper.C2.current();
+    };
+    auto& f = clipperForm;
+    double a = 0.0, z[2] {};
+    for (int k = 0; k < 2; ++k)
+    {
+        probe (k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, 0.0, 0.0, f.Ca[k], z, f.Ci[k]);
+        f.A[0][k] = z[0];
+        f.A[1][k] = z[1];
+    }
+    probe (0.0, 0.0, 1.0, 0.0, f.Da, z, f.Di);
+    f.B[0] = z[0];
+    f.B[1] = z[1];
+    probe (0.0, 0.0, 0.0, 1.0, a, z, f.Ei);
+    f.E[0] = z[0];
+    f.E[1] = z[1];
+    clipper.P1.reset();
+    clipper.Vin.setVoltage (0.0);
 }
 
 void BigOrseCircuit::setPots (double Rg, double Rh) noexcept
@@ -103,6 +137,7 @@ void BigOrseCircuit::reset() noexcept
     inputForm.reset();
     gainForm.reset();
     clipper.D1.reset();
+    clipperForm.reset();
     for (auto* f : { &F1, &F2, &F3, &F4, &F5 })
         f->reset();
     clipperClamp.reset();
@@ -112,9 +147,14 @@ void BigOrseCircuit::reset() noexcept
 
 float BigOrseCircuit::processClipper (float v) noexcept
 {
-    clipper.Vin.setVoltage (v);
-    clipper.D1.process();
-    return float (clipper.C2.current());
+    if (directNetworks)
+    {
+        clipper.Vin.setVoltage (v);
+        clipper.D1.process();
+        return float (clipper.C2.current());
+    }
+    const double b = clipper.D1.reflect (clipperForm.wave (v));
+    return float (clipperForm.step (v, b));
 }
 
 float BigOrseCircuit::processSample (float x) noexcept

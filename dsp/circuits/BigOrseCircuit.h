@@ -109,6 +109,44 @@ struct LinearNetworkForm
     }
 };
 
+// The clipper network below its diode pair, linear in its two capacitor states z, its input v and
+// the pair's answer b: the wave a = Ca z + Da v it sends up, then z' = A z + B v + E b and the
+// current i = Ci z + Di v + Ei b of its 1 uF / 47 kOhm branch.
+struct ClipperNetworkForm
+{
+    double Ca[2] {}, Da = 0.0;
+    double A[2][2] {}, B[2] {}, E[2] {};
+    double Ci[2] {}, Di = 0.0, Ei = 0.0;
+    double z[2] {};
+
+    KORVEX_AUDIO_THREAD double wave (double v) const noexcept
+    {
+        double s = Da * v;
+        for (int k = 0; k < 2; ++k)
+            s += Ca[k] * z[k];
+        return s;
+    }
+    // Steps the states with the answer b; returns the branch current.
+    KORVEX_AUDIO_THREAD double step (double v, double b) noexcept
+    {
+        double i = Di * v + Ei * b;
+        for (int k = 0; k < 2; ++k)
+            i += Ci[k] * z[k];
+        double next[2];
+        for (int j = 0; j < 2; ++j)
+        {
+            double s = B[j] * v + E[j] * b;
+            for (int k = 0; k < 2; ++k)
+                s += A[j][k] * z[k];
+            next[j] = std::abs (s) < 1.0e-20 ? 0.0 : s;
+        }
+        z[0] = next[0];
+        z[1] = next[1];
+        return i;
+    }
+    void reset() noexcept { z[0] = z[1] = 0.0; }
+};
+
 // One channel of the circuit overdrive at the oversampled rate: an input network and a gain
 // network driven by the filtered input, a diode clipper driven through the gain-stage filter, and
 // the sum of one branch current of each turned back into a voltage, clipped at the rails, shaped by
@@ -143,11 +181,16 @@ public:
 
     KORVEX_AUDIO_THREAD float processSample (float x) noexcept;
 
+    // n samples of two circuits with equal designs, the left and the right channel, side by side:
+    // the same operations as processSample on each (so the same output), two lanes at a time.
+    // Without state-space forms it runs processSample on each.
+    KORVEX_AUDIO_THREAD static void processStereo (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept;
+
     // One sample through the clipper network: the current through its 1 uF / 47 kOhm branch.
     KORVEX_AUDIO_THREAD float processClipper (float v) noexcept;
 
     void setExactDiodeSolve (bool exact) noexcept { clipper.D1.exactSolve = exact; }
-    // The two linear networks stepped as wave digital filters instead of their state-space forms.
+    // The three networks stepped as wave digital filters instead of their state-space forms.
     void setDirectNetworks (bool direct) noexcept
     {
         directNetworks = direct;
@@ -247,6 +290,7 @@ private:
     };
 
     void measureLinearNetworks() noexcept;
+    void measureClipper() noexcept;
 
     InputNetwork input;
     GainNetwork gain;
@@ -254,6 +298,7 @@ private:
     LinearNetworkForm<4, 1> gainForm;   // y = iC
     bool directNetworks = false;
     ClipperNetwork clipper;
+    ClipperNetworkForm clipperForm;
     CircuitBiquad F1, F2, F3, F4, F5;
     AntiAliasedClamp clipperClamp { clipperLimit };
     bool antiAliased = true;

@@ -100,9 +100,12 @@ public:
 
     void calcImpedance (double R) override { solver.prepare (3.0e-5 * R); }
 
-    KORVEX_AUDIO_THREAD void process() noexcept
+    KORVEX_AUDIO_THREAD void process() noexcept { this->child.incident (reflect (this->child.reflected())); }
+
+    // The root's answer b to an incident wave a (which it remembers), without touching the network:
+    // for a caller that steps the network below in another form.
+    KORVEX_AUDIO_THREAD double reflect (double a) noexcept
     {
-        const double a = this->child.reflected();
         const double A = std::abs (a);
         const auto solution = exactSolve ? solver.solveExactWithExp (A) : solver.solveWithExp (A);
         const double xs = std::copysign (solution.x, a);
@@ -121,7 +124,7 @@ public:
             this->b = 2.0 * xs - a;
         }
         this->a = a;
-        this->child.incident (this->b);
+        return this->b;
     }
 
     void reset() noexcept

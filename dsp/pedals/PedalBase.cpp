@@ -1,5 +1,12 @@
 #include "dsp/pedals/PedalBase.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KORVEX_PEDAL_SSE 1
+#else
+ #define KORVEX_PEDAL_SSE 0
+#endif
+
 namespace drovak::dsp
 {
 namespace
@@ -21,6 +28,23 @@ KORVEX_AUDIO_THREAD double limit (double u, double ceiling) noexcept
 {
     const double r = u / ceiling, r2 = r * r;
     return u / std::sqrt (std::sqrt (1.0 + r2 * r2));
+}
+
+// limit() over an array, the same operations two samples at a time.
+KORVEX_AUDIO_THREAD void limitInPlace (double* u, int n, double ceiling) noexcept
+{
+    int i = 0;
+#if KORVEX_PEDAL_SSE
+    const __m128d c = _mm_set1_pd (ceiling), one = _mm_set1_pd (1.0);
+    for (; i + 1 < n; i += 2)
+    {
+        const __m128d x = _mm_loadu_pd (u + i);
+        const __m128d r = _mm_div_pd (x, c), r2 = _mm_mul_pd (r, r);
+        _mm_storeu_pd (u + i, _mm_div_pd (x, _mm_sqrt_pd (_mm_sqrt_pd (_mm_add_pd (one, _mm_mul_pd (r2, r2))))));
+    }
+#endif
+    for (; i < n; ++i)
+        u[i] = limit (u[i], ceiling);
 }
 } // namespace
 
@@ -45,6 +69,7 @@ void PedalBase::prepare (double rate, int maxBlock, int oversamplingLog2)
     if (dryBuffer.getNumSamples() != maxBlockSize || dryBuffer.getNumChannels() != 2)
         dryBuffer.setSize (2, maxBlockSize);
     const int oversampledSize = maxBlockSize * oversamplingFactor + 8;
+    wetScratch.assign (static_cast<size_t> (oversampledSize), 0.0);
     if (oversampledDryBuffer.getNumSamples() != oversampledSize || oversampledDryBuffer.getNumChannels() != 2)
         oversampledDryBuffer.setSize (2, oversampledSize);
 }
@@ -144,6 +169,14 @@ void PedalBase::processPiece (float* const* channels, int numChannels, int numSa
 void PedalBase::shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSamples, int numChannels, bool withDry)
 {
     float* out[2] { wet.getChannelPointer (0), numChannels > 1 ? wet.getChannelPointer (1) : nullptr };
+    if (level.value == levelTarget && mix.value == mixTarget)
+    {
+        // Both glides have landed: each channel on its own, the limiter two samples at a time.
+        for (int c = 0; c < numChannels; ++c)
+            shapeSteadyChannel (out[c], numSamples, dcBlocker[static_cast<size_t> (c)],
+                                withDry ? oversampledDryBuffer.getReadPointer (c) : nullptr);
+        return;
+    }
     const double ceiling = limiterCeiling;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -162,5 +195,27 @@ void PedalBase::shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSample
                 out[c][i] = w;
         }
     }
+}
+
+void PedalBase::shapeSteadyChannel (float* x, int numSamples, DcBlocker& dc, const float* dry) noexcept
+{
+    const double v = levelTarget, ceiling = limiterCeiling;
+    const float m = mixTarget;
+    double* u = wetScratch.data();
+    if (linearMode)
+        for (int i = 0; i < numSamples; ++i)
+            u[i] = v * static_cast<double> (x[i]);
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            u[i] = v * dc.process (x[i]);
+        limitInPlace (u, numSamples, ceiling);
+    }
+    if (dry != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            x[i] = (1.0f - m) * dry[i] + m * static_cast<float> (u[i]);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            x[i] = static_cast<float> (u[i]);
 }
 } // namespace drovak::dsp

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 namespace drovak::dsp
 {
@@ -98,6 +99,7 @@ private:
 
     KORVEX_AUDIO_THREAD void processPiece (float* const* channels, int numChannels, int numSamples);
     KORVEX_AUDIO_THREAD void shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSamples, int numChannels, bool withDry);
+    KORVEX_AUDIO_THREAD void shapeSteadyChannel (float* x, int numSamples, DcBlocker& dc, const float* dry) noexcept;
 
     HalfBandOversampler oversampler;
     std::array<PedalBiquad, 2> inputHighPass;
@@ -105,6 +107,7 @@ private:
     Smoother mix, level, onOffFade;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> linearOnOffFade;
     juce::AudioBuffer<float> dryBuffer, oversampledDryBuffer;
+    std::vector<double> wetScratch;
     // Level and mix take their targets on the first block after a reset instead of gliding from 1.
     bool smoothersPending = true;
 };

@@ -60,23 +60,24 @@ void PedalBigOrse::process (const juce::dsp::AudioBlock<float>& block, int numSa
     if (circuits[0] == nullptr)
         return;
     const int channels = numChannels < 2 ? numChannels : 2;
-    for (int i = 0; i < numSamples; ++i)
+    float* x[2] { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
+    // counter: samples left before the knob ramps take their next step.
+    for (int i = 0; i < numSamples;)
     {
         if (counter == 0)
         {
             if (! coefficientsValid || gainRamp.isSmoothing() || trebleRamp.isSmoothing() || outputRamp.isSmoothing())
                 updateCircuit (gainRamp.getNextValue(), trebleRamp.getNextValue(), outputRamp.getNextValue());
-            counter = 31;
+            counter = 32;
         }
+        const int run = std::min (counter, numSamples - i);
+        if (channels == 2)
+            BigOrseCircuit::processStereo (*circuits[0], *circuits[1], x[0] + i, x[1] + i, run);
         else
-        {
-            --counter;
-        }
-        for (int c = 0; c < channels; ++c)
-        {
-            float* x = block.getChannelPointer (size_t (c)) + i;
-            *x = circuits[size_t (c)]->processSample (*x);
-        }
+            for (int k = i; k < i + run; ++k)
+                x[0][k] = circuits[0]->processSample (x[0][k]);
+        counter -= run;
+        i += run;
     }
 }
 } // namespace drovak::dsp
