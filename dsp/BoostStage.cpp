@@ -170,3 +170,18 @@ float smoothBoostAmount (float amount, float target, int numSamples, double samp
     const float next = amount + static_cast<float> ((target - amount) * step);
     return std::abs (next - target) < 1.0e-4f ? target : next;
 }
+
+void BoostMixRamp::prepare (int maxBlockSize)
+{
+    curve.assign (static_cast<size_t> (std::max (1, maxBlockSize)), 0.0f);
+    reset();
+}
+
+const float* BoostMixRamp::advance (float& share, float end, int n) noexcept
+{
+    n = std::clamp (n, 0, static_cast<int> (curve.size()));
+    std::fill (curve.begin(), curve.begin() + n, 1.0f);
+    float* channels[] { curve.data() };
+    ramp.process (share, end, channels, 1, n);
+    return curve.data();
+}

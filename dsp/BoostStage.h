@@ -1,6 +1,9 @@
 #pragma once
 
+#include "dsp/GainRamp.h"
 #include "dsp/pedals/PedalBase.h"
+
+#include <vector>
 
 // Drive stage around the amplifier model when the boosted models play: processPre shapes and
 // saturates the signal before the model, processPost adds a gentle saturation and tone after it.
@@ -57,3 +60,23 @@ float boostDriveGain (float amount);
 // One sub-block's step of the smoothed boost amount toward its target: a 25 ms one-pole counted
 // in samples, so the time is the same for any block size; within 1e-4 it becomes the target.
 float smoothBoostAmount (float amount, float target, int numSamples, double sampleRate);
+
+// The boost path's share of the output: a linear move to each new end over at least
+// GainRamp::minimumLength samples, carried across sub-blocks, so one-sample blocks never step it.
+// The owner keeps the share reached so far (the variable it passes) and reads this sub-block's
+// values for the pre- and the post-stage crossfades alike.
+class BoostMixRamp
+{
+public:
+    void prepare (int maxBlockSize);
+    void reset() noexcept { ramp.reset(); }
+
+    // The share at each of the n samples of this sub-block, moving from `share` toward `end`;
+    // leaves `share` at the value reached. n is at most the prepared block size.
+    KORVEX_AUDIO_THREAD const float* advance (float& share, float end, int n) noexcept;
+    const float* values() const noexcept { return curve.data(); }
+
+private:
+    GainRamp ramp;
+    std::vector<float> curve;
+};

@@ -242,6 +242,7 @@ public:
     std::array<BoostStage, 2> boostStages;
     juce::AudioBuffer<float> boostBuffer;
     float boostAmount = 0.0f, boostPathGain = 0.0f;
+    BoostMixRamp boostMixRamp;
 
     std::array<juce::AudioBuffer<float>, 3> slotBuffers;
     float latencyAlignment[2][10][4] {};

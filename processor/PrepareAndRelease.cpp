@@ -40,6 +40,7 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
         stage.prepare (sampleRate, b);
     boostBuffer.setSize (1, b, false, true, false);
     boostAmount = boostPathGain = 0.0f;
+    boostMixRamp.prepare (b);
 
     const int irChoice = juce::jlimit (1, 4, static_cast<int> (valueOf (coreRefs[cIrChoice]) + 0.5f));
     cabEngineBlockSize = sampleRate >= 88200.0 && b == 128 ? 256 : b;

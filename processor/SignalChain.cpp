@@ -227,13 +227,13 @@ KORVEX_AUDIO_THREAD float KorvexAudioProcessor::runBoostPre (juce::AudioBuffer<f
     }
 
     const float mixEnd = target == 0.5f ? 1.0f : 0.0f;
-    const float step = (mixEnd - boostPathGain) / static_cast<float> (juce::jmax (1, n));
+    const float* mix = boostMixRamp.advance (boostPathGain, mixEnd, n);
     float* wet = boostBuffer.getWritePointer (0);
     auto crossfade = [&] (float* x)
     {
         for (int i = 0; i < n; ++i)
         {
-            const float m = boostPathGain + static_cast<float> (i) * step;
+            const float m = mix[i];
             x[i] = (1.0f - m) * x[i] + m * wet[i];
         }
     };
@@ -261,7 +261,9 @@ KORVEX_AUDIO_THREAD float KorvexAudioProcessor::runBoostPre (juce::AudioBuffer<f
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runBoostPost (juce::AudioBuffer<float>& view, int n, bool dual, bool monoPath, float mixEnd)
 {
-    const float step = (mixEnd - boostPathGain) / static_cast<float> (juce::jmax (1, n));
+    juce::ignoreUnused (mixEnd);
+    // The same shares as the pre-stage's crossfade in this sub-block.
+    const float* mix = boostMixRamp.values();
     float* wet = boostBuffer.getWritePointer (0);
     for (int ch = 0; ch < (dual ? 2 : 1); ++ch)
     {
@@ -270,14 +272,13 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runBoostPost (juce::AudioBuffer<f
         boostStages[static_cast<size_t> (ch)].processPost (wet, n);
         for (int i = 0; i < n; ++i)
         {
-            const float m = boostPathGain + static_cast<float> (i) * step;
+            const float m = mix[i];
             x[i] = (1.0f - m) * x[i] + m * wet[i];
         }
     }
     if (! dual && monoPath)
         for (int ch = 1; ch < view.getNumChannels(); ++ch)
             view.copyFrom (ch, 0, view, 0, 0, n);
-    boostPathGain = mixEnd;
 }
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioBuffer<float>& view, int activeInputs, int bufCh,

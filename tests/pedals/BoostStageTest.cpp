@@ -163,3 +163,30 @@ TEST (BoostStage, DriveCurveAndSmoothingTime)
         EXPECT_NEAR (settleSeconds[1], 0.2, 0.05) << rate;
     }
 }
+
+// The crossfade into and out of the boost path lasts 64 samples or more even when the host hands
+// one sample at a time, and is the plain ramp across a long block.
+TEST (BoostStage, MixRampLastsAtLeastSixtyFourSamplesAcrossSubBlocks)
+{
+    for (const int block : { 1, 7, 64, 200 })
+    {
+        BoostMixRamp ramp;
+        ramp.prepare (256);
+        float share = 0.0f;
+        std::vector<float> seen;
+        for (int done = 0; done < 600; done += block)
+        {
+            const float* m = ramp.advance (share, done < 300 ? 1.0f : 0.0f, block);
+            seen.insert (seen.end(), m, m + block);
+        }
+        const int length = std::max (block, 64);
+        for (int i = 0; i < length; ++i)
+            ASSERT_NEAR (seen[static_cast<size_t> (i)], static_cast<float> (i) / static_cast<float> (length), 1e-6f) << block << " at " << i;
+        EXPECT_EQ (seen[static_cast<size_t> (length)], 1.0f) << block;
+        float largestStep = 0.0f;
+        for (size_t i = 1; i < seen.size(); ++i)
+            largestStep = std::max (largestStep, std::abs (seen[i] - seen[i - 1]));
+        EXPECT_LE (largestStep, 1.0f / static_cast<float> (length) + 1e-6f) << block;
+        EXPECT_EQ (seen.back() < 1.0f, true) << block; // the way out has begun
+    }
+}
