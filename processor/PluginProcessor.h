@@ -11,6 +11,7 @@
 #include "dsp/HandOver.h"
 #include "dsp/InputLevelAnalyser.h"
 #include "dsp/PedalGate.h"
+#include "dsp/VoicingEq.h"
 #include "dsp/pedals/PedalBoard.h"
 #include "dsp/convolution/CabinetConvolution.h"
 #include "dsp/effects/PostFxRack.h"
@@ -23,6 +24,7 @@
 #include "dsp/ModelRateAdapter.h"
 #include "dsp/LatencyDelay.h"
 #include "processor/UserIrEngine.h"
+#include "processor/VoicingGainTable.h"
 
 #include "noisegate/NoiseGate.h"
 
@@ -97,7 +99,6 @@ public:
     // Reads the play head's tempo (never from prepare, where hosts don't allow it).
     KORVEX_AUDIO_THREAD void updateHostTempo();
     KORVEX_AUDIO_THREAD void updateNoiseGate (float thresholdDb);
-    KORVEX_AUDIO_THREAD void updateVoicingEq (int variant, float profile, bool force);
     KORVEX_AUDIO_THREAD void updateToneStack (float low, float mid, float high, float tight, float tame, float presence, float depth);
 
 
@@ -237,6 +238,7 @@ public:
     BiquadCascade<6> toneStackState;
     std::int64_t voicingLastVariant = -1, voicingLastRateClass = -1;
     float voicingLastProfile = -1.0f;
+    VoicingEq voicingEq { voicingEqFilters, voicingEqState, voicingLastVariant, voicingLastRateClass, voicingLastProfile, voicingGainTable };
     juce::AudioBuffer<float> ampMixBuffer;
 
     std::array<BoostStage, 2> boostStages;

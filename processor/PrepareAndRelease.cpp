@@ -58,16 +58,13 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     irEngineHandOver.clearRetired();
 
     prepareToneStack();
-    updateVoicingEq ((ampBankFlag ? 1 : 0) + (ampBoostFlag ? 2 : 0), profile, true);
+    voicingEq.update (currentSampleRate, (ampBankFlag ? 1 : 0) + (ampBoostFlag ? 2 : 0), profile, true);
     updateToneStack (valueOf (coreRefs[cEqLow]), valueOf (coreRefs[cEqMid]), valueOf (coreRefs[cEqHigh]), valueOf (coreRefs[cTight]),
                      valueOf (coreRefs[cTame]), valueOf (coreRefs[cPresence]), valueOf (coreRefs[cDepth]));
     for (auto& f : toneStackFilters)
         f.reset();
-    for (auto& channel : voicingEqFilters)
-        for (auto& f : channel)
-            f.reset();
     toneStackState.reset();
-    voicingEqState.reset();
+    voicingEq.reset();
     voicingLastProfile = profile;
 
     ampMixBuffer.setSize (1, b, false, true, false);

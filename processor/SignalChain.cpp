@@ -356,17 +356,8 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
     updateToneStack (valueOf (coreRefs[cEqLow]), valueOf (coreRefs[cEqMid]), valueOf (coreRefs[cEqHigh]), valueOf (coreRefs[cTight]),
                      valueOf (coreRefs[cTame]), valueOf (coreRefs[cPresence]), valueOf (coreRefs[cDepth]));
 
-    const float p0 = (voicingLastProfile < 0.0f || voicingLastVariant != variant) ? P : voicingLastProfile;
     const int eqChannels = (! monoPath && bufCh == 2) ? 2 : 1;
-    for (int start = 0; start < n; start += 32)
-    {
-        const int k = juce::jmin (32, n - start);
-        updateVoicingEq (variant, p0 + (P - p0) * static_cast<float> (start + k) / static_cast<float> (juce::jmax (1, n)), false);
-        if (eqChannels == 2)
-            voicingEqState.processStereo (voicingEqFilters[0].data(), 13, view.getWritePointer (0) + start, view.getWritePointer (1) + start, k);
-        else
-            voicingEqState.processMono (voicingEqFilters[0].data(), 13, 0, view.getWritePointer (0) + start, k);
-    }
+    voicingEq.process (currentSampleRate, variant, P, view.getWritePointer (0), eqChannels == 2 ? view.getWritePointer (1) : nullptr, n);
     if (eqChannels == 2)
         toneStackState.processStereo (toneStackFilters.data(), 6, view.getWritePointer (0), view.getWritePointer (1), n);
     else

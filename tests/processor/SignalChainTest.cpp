@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "tests/common/UnitFixtures.h"
 #include "tests/common/ProcessorTestHelpers.h"
 #include "tests/common/TestModels.h"
 #include "tests/pitch/PitchTestSignals.h"
@@ -442,19 +443,19 @@ TEST (VoicingAndToneStack, Designs)
     p.prepareToPlay (48000, 64);
 
     // Rate classes: 46050 Hz sits exactly between 44.1 and 48 kHz and keeps the lower.
+    OwnedVoicingEq v (voicingGainTable);
+    v.eq.prepare();
     struct RateCase { double rate; std::int64_t rateClass; };
     for (auto c : { RateCase { 44100, 0 }, { 46050, 0 }, { 60000, 1 }, { 100000, 3 }, { 500, 0 } })
     {
-        p.currentSampleRate = c.rate;
-        p.updateVoicingEq (0, 5.0f, true);
-        EXPECT_EQ (p.voicingLastRateClass, c.rateClass) << c.rate;
+        v.eq.update (c.rate, 0, 5.0f, true);
+        EXPECT_EQ (v.lastRateClass, c.rateClass) << c.rate;
     }
-    p.currentSampleRate = 48000;
-    p.updateVoicingEq (0, 9.0f, true);
-    const auto& shelf = *p.voicingEqFilters[0][12].coefficients;
+    v.eq.update (48000, 0, 9.0f, true);
+    const auto& shelf = *v.filters[0][12].coefficients;
     const double top = shelf.getMagnitudeForFrequency (20000.0, 48000.0);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (top), 13.512, 0.6);
-    EXPECT_EQ (p.voicingEqFilters[1][12].coefficients, p.voicingEqFilters[0][12].coefficients);
+    EXPECT_EQ (v.filters[1][12].coefficients, v.filters[0][12].coefficients);
 
     // Tone stack: the depth knob moves the mid band only while "eq_mid" sits at 0.
     auto midGainDb = [&] { return juce::Decibels::gainToDecibels (p.toneStackFilters[2].coefficients->getMagnitudeForFrequency (600.0, 48000.0)); };

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/PluginProcessor.h"
+#include "tests/common/UnitFixtures.h"
 #include "dsp/VoicingEqDesign.h"
 #include "processor/VoicingGainTable.h"
 
@@ -20,15 +20,11 @@ const FixedRow fixedRows[] {
     { 3, 9, { 5.069f, 1.644f, -5.121f, -4.404f, -5.014f, -2.197f, -2.034f, -2.24f, -1.766f, -0.415f, -0.407f, 1.595f, 7.277f } },
 };
 
-// The voicing EQ's magnitude in dB at `hz`, as the processor designs it at `rate`.
-double voicingDb (KorvexAudioProcessor& p, double rate, int variant, float profile, double hz)
+// The voicing EQ's magnitude in dB at `hz`, as the chain designs it at `rate`.
+double voicingDb (OwnedVoicingEq& v, double rate, int variant, float profile, double hz)
 {
-    p.currentSampleRate = rate;
-    p.updateVoicingEq (variant, profile, true);
-    double db = 0.0;
-    for (size_t band = 0; band < voicing::bandCount; ++band)
-        db += juce::Decibels::gainToDecibels (p.voicingEqFilters[0][band].coefficients->getMagnitudeForFrequency (hz, rate), -300.0);
-    return db;
+    v.eq.update (rate, variant, profile, true);
+    return v.magnitudeDb (hz, rate);
 }
 } // namespace
 
@@ -72,8 +68,8 @@ TEST (VoicingGainTable, StaysInRangeWithTheLargestBoostInTheBoostedTopBand)
 
 TEST (VoicingGainTable, EachRateClassSoundsLikeThe48kClass)
 {
-    KorvexAudioProcessor p;
-    p.prepareToPlay (48000, 64);
+    OwnedVoicingEq p (voicingGainTable);
+    p.eq.prepare();
     struct Row { int variant; float profile; };
     for (auto row : { Row { 0, 5.0f }, Row { 2, 1.0f }, Row { 3, 8.5f } })
         for (double rate : { 44100.0, 96000.0, 192000.0 })

@@ -20,9 +20,12 @@
 #include "dsp/CabMicResponse.h"
 #include "dsp/ToneStack.h"
 #include "processor/NeuralModelLoading.h"
+#include "dsp/VoicingEq.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ToneStackWeights.h"
+#include "processor/VoicingGainTable.h"
 
+#include "nam/activations.h"
 #include "nam/dsp.h"
 
 #include <atomic>
@@ -108,12 +111,19 @@ std::vector<Biquad> sectionsOf (const std::vector<juce::dsp::IIR::Filter<float>*
     return out;
 }
 
-std::vector<Biquad> voicingSections (KorvexAudioProcessor& p, int variant, float profile)
+// The voicing EQ's sections as the chain's own unit designs them.
+std::vector<Biquad> voicingSections (int variant, float profile)
 {
-    p.updateVoicingEq (variant, profile, true);
+    std::array<std::array<juce::dsp::IIR::Filter<float>, 16>, 2> filters;
+    BiquadCascade<16> state;
+    std::int64_t lastVariant = -1, lastRateClass = -1;
+    float lastProfile = -1.0f;
+    VoicingEq eq { filters, state, lastVariant, lastRateClass, lastProfile, voicingGainTable };
+    eq.prepare();
+    eq.update (sampleRate, variant, profile, true);
     std::vector<juce::dsp::IIR::Filter<float>*> bands;
-    for (size_t b = 0; b < 13; ++b)
-        bands.push_back (&p.voicingEqFilters[0][b]);
+    for (size_t b = 0; b < voicing::bandCount; ++b)
+        bands.push_back (&filters[0][b]);
     return sectionsOf (bands);
 }
 
@@ -239,15 +249,13 @@ int main (int argc, char** argv)
 
     try
     {
-        // The processor designs the voicing EQ exactly as it plays it (and its prepare
-        // puts the model library in the mode it plays in).
-        KorvexAudioProcessor processor;
-        processor.prepareToPlay (sampleRate, 512);
+        // The model library in the mode the chain plays it in.
+        nam::activations::enableFastTanh();
 
         std::vector<std::vector<Biquad>> voicing ((size_t) 4 * numPoints);
         for (int v = 0; v < 4; ++v)
             for (int i = 0; i < numPoints; ++i)
-                voicing[(size_t) (v * numPoints + i)] = voicingSections (processor, v, 1.0f + (float) i / 8.0f);
+                voicing[(size_t) (v * numPoints + i)] = voicingSections (v, 1.0f + (float) i / 8.0f);
 
         const auto corpus = ampforge::GuitarCorpus::generate (1, ampforge::GuitarCorpus::Part::reference);
         std::printf ("corpus: %.1f s reference clip\n", (double) corpus.size() / sampleRate);
@@ -515,7 +523,6 @@ int main (int argc, char** argv)
         if (! writeFile (repo.getChildFile ("processor/ToneStackWeights.h"), weightsSource (cab.values, open.values))
             || ! writeFile (repo.getChildFile ("processor/LevelTableData.h"), levelTableSource (table)))
             throw std::runtime_error ("cannot write the tables under " + repo.getFullPathName().toStdString());
-        processor.releaseResources();
         std::printf ("wrote processor/ToneStackWeights.h and processor/LevelTableData.h\n");
     }
     catch (const std::exception& e)
