@@ -11,6 +11,7 @@
 #include "dsp/HandOver.h"
 #include "dsp/InputLevelAnalyser.h"
 #include "dsp/PedalGate.h"
+#include "dsp/TunerDetector.h"
 #include "dsp/VoicingEq.h"
 #include "dsp/pedals/PedalBoard.h"
 #include "dsp/convolution/CabinetConvolution.h"
@@ -102,12 +103,6 @@ public:
     KORVEX_AUDIO_THREAD void updateToneStack (float low, float mid, float high, float tight, float tame, float presence, float depth);
 
 
-    // Meters and tuner.
-    void prepareTuner (double sampleRate);
-    KORVEX_AUDIO_THREAD void runTuner (const juce::AudioBuffer<float>& view, int channels, int n);
-    KORVEX_AUDIO_THREAD void resetTunerResults();
-    KORVEX_AUDIO_THREAD float detectPitch (const float* window, int length);
-
     static void addMissingParam (juce::ValueTree& state, const juce::String& id);
     static void migratePedalBoard (juce::ValueTree& state);
     static void migrateEffects (juce::ValueTree& state);
@@ -155,12 +150,11 @@ public:
     double tunerRate = 48000.0;
     int tunerDecimation = 1, tunerDecimationPhase = 0, tunerFillCount = 0;
     bool tunerRunning = false;
-    struct TunerSection
-    {
-        float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
-        bool ready = false;
-    };
+    using TunerSection = TunerDetector::Section;
     std::array<TunerSection, 2> tunerLowPass {};
+    TunerDetector tuner { tunerFrequency, tunerNote, tunerCents, tunerRing, tunerWork, tunerDifference, tunerWindowLength,
+                          tunerWritePosition, tunerMinLag, tunerMaxLag, tunerSampleCounter, tunerHopLength, tunerRate,
+                          tunerDecimation, tunerDecimationPhase, tunerFillCount, tunerRunning, tunerLowPass };
     std::atomic<bool> tunerShown { false };
 
     // Meter positions 0..1 and the held input peaks in dB.

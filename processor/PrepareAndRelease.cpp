@@ -89,7 +89,7 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     const bool ampSection = ! isOn (coreRefs[cAmpBypass]) && currentAmpWindow != nullptr;
     irLevelGain = irLevelCache.get (irLevelTargetDb (irActive ? activeIr : 0, ampSection, ampBankFlag, ampBoostFlag, profile));
 
-    prepareTuner (sampleRate);
+    tuner.prepare (sampleRate);
     postFxRack.prepare (sampleRate, b);
     postFxChannels = juce::jlimit (1, 2, getTotalNumOutputChannels());
     updateUnitParameters();

@@ -559,14 +559,14 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
         }
         // The transposer is not fed while the tuner runs: it restarts afresh when the tuner closes.
         transposer->suspend();
-        runTuner (view, activeInputs, n);
+        tuner.process (view.getArrayOfReadPointers(), activeInputs, n);
         meters.measureInput (view.getArrayOfReadPointers(), activeInputs, n, currentSampleRate);
         meters.fallOutput();
         view.clear();
         noteAudioGeneration();
         return;
     }
-    resetTunerResults();
+    tuner.reset();
 
     inputGainRamp.process (inputGain, inputTarget, view.getArrayOfWritePointers(), activeInputs, n);
 

@@ -1,8 +1,24 @@
 #pragma once
 
+#include "dsp/TunerDetector.h"
 #include "dsp/VoicingEq.h"
 
 // Units with storage of their own, handed in as the processor hands in its members.
+struct OwnedTuner
+{
+    std::atomic<float> frequency { 0.0f };
+    std::atomic<int> note { -1 };
+    std::atomic<float> cents { 0.0f };
+    std::vector<float> ring, work, difference;
+    int windowLength = 0, writePosition = 0, minLag = 0, maxLag = 0, sampleCounter = 0, hopLength = 0;
+    double rate = 48000.0;
+    int decimation = 1, decimationPhase = 0, fillCount = 0;
+    bool running = false;
+    std::array<TunerDetector::Section, 2> lowPass {};
+    TunerDetector tuner { frequency, note, cents, ring, work, difference, windowLength, writePosition, minLag, maxLag,
+                          sampleCounter, hopLength, rate, decimation, decimationPhase, fillCount, running, lowPass };
+};
+
 struct OwnedVoicingEq
 {
     explicit OwnedVoicingEq (const VoicingEq::GainTable& table) : eq { filters, state, lastVariant, lastRateClass, lastProfile, table } {}

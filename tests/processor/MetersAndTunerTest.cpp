@@ -3,6 +3,7 @@
 #include "dsp/Meters.h"
 #include "processor/NeuralModelLoading.h"
 #include "processor/PluginProcessor.h"
+#include "tests/common/UnitFixtures.h"
 
 #include <cmath>
 #include <optional>
@@ -82,14 +83,42 @@ TEST (Tuner, Geometry)
     struct Case { double rate; int decimation, minLag, maxLag, window, hop; };
     for (auto c : { Case { 48000, 4, 12, 315, 720, 240 }, Case { 44100, 3, 14, 386, 882, 294 }, Case { 96000, 8, 12, 315, 720, 240 } })
     {
-        KorvexAudioProcessor p;
-        p.prepareToPlay (c.rate, 128);
-        EXPECT_EQ (p.tunerDecimation, c.decimation);
-        EXPECT_EQ (p.tunerMinLag, c.minLag);
-        EXPECT_EQ (p.tunerMaxLag, c.maxLag);
-        EXPECT_EQ (p.tunerWindowLength, c.window);
-        EXPECT_EQ (p.tunerHopLength, c.hop);
+        OwnedTuner t;
+        t.tuner.prepare (c.rate);
+        EXPECT_EQ (t.decimation, c.decimation);
+        EXPECT_EQ (t.minLag, c.minLag);
+        EXPECT_EQ (t.maxLag, c.maxLag);
+        EXPECT_EQ (t.windowLength, c.window);
+        EXPECT_EQ (t.hopLength, c.hop);
     }
+}
+
+TEST (Tuner, TheDetectorOnItsOwnFindsTheNoteAndStartsAfreshAfterAReset)
+{
+    OwnedTuner t;
+    t.tuner.prepare (48000);
+    const auto x = pluck (110.0, 48000, 0.5);
+    auto feed = [&] (const std::vector<float>& signal)
+    {
+        for (size_t pos = 0; pos + 100 <= signal.size(); pos += 100)
+        {
+            const float* channels[1] { signal.data() + pos };
+            t.tuner.process (channels, 1, 100);
+        }
+    };
+    feed (x);
+    EXPECT_TRUE (t.running);
+    EXPECT_EQ (t.note.load(), 45);
+    EXPECT_NEAR (t.frequency.load(), 110.0f, 0.5f);
+    EXPECT_LT (std::abs (t.cents.load()), 8.0f);
+
+    t.tuner.reset();
+    EXPECT_FALSE (t.running);
+    EXPECT_EQ (t.note.load(), -1);
+    EXPECT_EQ (t.frequency.load(), 0.0f);
+    // Silence after the reset: the ring starts empty, so nothing of the note is found again.
+    feed (std::vector<float> (24000, 0.0f));
+    EXPECT_EQ (t.note.load(), -1);
 }
 
 TEST (Tuner, PluckedNotesAcrossTheRange)
