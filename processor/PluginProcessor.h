@@ -8,6 +8,7 @@
 #include "dsp/CabMicResponse.h"
 #include "dsp/CachedDecibelGain.h"
 #include "dsp/GainRamp.h"
+#include "dsp/GainStage.h"
 #include "dsp/HandOver.h"
 #include "dsp/InputLevelAnalyser.h"
 #include "dsp/PedalGate.h"
@@ -216,6 +217,9 @@ public:
     CachedDecibelGain inputGainCache, preGainCache, outputGainCache, modelLevelCache, irLevelCache;
     // The ramps of the gains above (and of toneStackGain, irLevelGain), each at least GainRamp::minimumLength long.
     GainRamp inputGainRamp, preGainRamp, outputGainRamp, modelLevelGainRamp, toneStackGainRamp, irLevelGainRamp;
+    GainStage inputStage { inputGain, inputGainCache, inputGainRamp };
+    GainStage preStage { preGain, preGainCache, preGainRamp };
+    GainStage outputStage { outputGain, outputGainCache, outputGainRamp };
 
     dsp::noise_gate::Trigger noiseGateTrigger;
     dsp::noise_gate::Gain noiseGateGain;

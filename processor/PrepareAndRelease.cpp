@@ -70,12 +70,12 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     ampMixBuffer.setSize (1, b, false, true, false);
     dryPathDelay.prepare (2, getLatencySamples());
 
-    inputGain = inputGainCache.get (valueOf (coreRefs[cInput]));
+    inputStage.prepare (valueOf (coreRefs[cInput]));
     inputAnalyser.prepare (sampleRate); // disarms input learning
-    preGain = preGainCache.get (valueOf (coreRefs[cPre]));
-    outputGain = outputGainCache.get (valueOf (coreRefs[cOutput]) + 4.667f);
+    preStage.prepare (valueOf (coreRefs[cPre]));
+    outputStage.prepare (valueOf (coreRefs[cOutput]) + 4.667f);
     toneStackGain = isOn (coreRefs[cIrEnable]) || coreRefs[cIrEnable] == nullptr ? toneStackGainCabOn : toneStackGainCabOff;
-    for (auto* ramp : { &inputGainRamp, &preGainRamp, &outputGainRamp, &modelLevelGainRamp, &toneStackGainRamp, &irLevelGainRamp })
+    for (auto* ramp : { &modelLevelGainRamp, &toneStackGainRamp, &irLevelGainRamp })
         ramp->reset();
 
     irSilentBlocks = 0;

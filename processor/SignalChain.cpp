@@ -285,8 +285,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
                                                                    int n, bool bank, bool boost, float P, bool& monoPath)
 {
     const int variant = (bank ? 1 : 0) + (boost ? 2 : 0);
-    const float preTarget = preGainCache.get (valueOf (coreRefs[cPre]));
-    preGainRamp.process (preGain, preTarget, view.getArrayOfWritePointers(), activeInputs, n);
+    preStage.process (valueOf (coreRefs[cPre]), view.getArrayOfWritePointers(), activeInputs, n);
 
     const bool dual = isStereoLayout() && activeInputs == 2 && bufCh == 2
                       && std::all_of (currentAmpWindow->slots.begin(), currentAmpWindow->slots.end(),
@@ -538,8 +537,8 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
                                                static_cast<float> (currentAmpWindow->slots[2].profile), profile)
                                : profile;
 
-    const float inputTarget = inputGainCache.get (valueOf (coreRefs[cInput]));
-    const float outputTarget = outputGainCache.get (valueOf (coreRefs[cOutput]) + 4.667f);
+    const float inputDb = valueOf (coreRefs[cInput]);
+    const float outputDb = valueOf (coreRefs[cOutput]) + 4.667f;
     const bool gateOn = ! (valueOf (coreRefs[cGateBypass]) >= 0.5f);
 
     updateHostTempo();
@@ -568,7 +567,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     }
     tuner.reset();
 
-    inputGainRamp.process (inputGain, inputTarget, view.getArrayOfWritePointers(), activeInputs, n);
+    inputStage.process (inputDb, view.getArrayOfWritePointers(), activeInputs, n);
 
     transposer->setSemitones (transposeSemitones());
     transposer->setEnabled (isOn (coreRefs[cTransposeOn]));
@@ -629,7 +628,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
 
     postFxRack.process (view.getArrayOfWritePointers(), juce::jmin (bufCh, 2), n);
 
-    outputGainRamp.process (outputGain, outputTarget, view.getArrayOfWritePointers(), bufCh, n);
+    outputStage.process (outputDb, view.getArrayOfWritePointers(), bufCh, n);
 
     meters.measureOutput (view.getArrayOfReadPointers(), view.getNumChannels(), n);
     noteAudioGeneration();
