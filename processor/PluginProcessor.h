@@ -6,6 +6,7 @@
 #include "dsp/BiquadCascade.h"
 #include "dsp/BoostStage.h"
 #include "dsp/CabMicResponse.h"
+#include "dsp/CabinetStage.h"
 #include "dsp/CachedDecibelGain.h"
 #include "dsp/GainRamp.h"
 #include "dsp/GainStage.h"
@@ -305,6 +306,10 @@ public:
 
     int irFadeBlocks = 2, irMinSilentBlocks = 1, irSilentBlocks = 0, irFadeState = 0;
     float irFadeGain = 1.0f;
+    // The IR choice, its fade and level, on the members above.
+    CabinetStage cabinetStage { builtInCabEngines, activeIr, irActive, irLevelGain, irLevelCache, irLevelGainRamp,
+                                cabEngineBlockSize, irFadeBlocks, irMinSilentBlocks, irSilentBlocks, irFadeState, irFadeGain,
+                                &irLevelTargetDb };
 
     // Indices into coreRefs, each computed from the id it names.
     enum Core : std::size_t
@@ -330,9 +335,6 @@ private:
     std::atomic<std::uint32_t> stateGeneration { 0 };
 
     void prepareToneStack();
-    // Returns true when the cabinet made a stereo image.
-    KORVEX_AUDIO_THREAD bool runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath, bool ampRuns,
-                                         bool bank, bool boost, float P);
     KORVEX_AUDIO_THREAD void updatePedalParameters();
     // The pedal-stage gate around the board, on the first activeInputs channels.
     KORVEX_AUDIO_THREAD void runPedalStage (juce::AudioBuffer<float>& view, int activeInputs, int n, bool gateOn);

@@ -78,16 +78,17 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     for (auto* ramp : { &modelLevelGainRamp, &toneStackGainRamp, &irLevelGainRamp })
         ramp->reset();
 
-    irSilentBlocks = 0;
-    irFadeState = 0;
-    irFadeGain = 1.0f;
     customIrEngineInUse = irEngineHandOver.load();
     irEngineHandOver.reach (customIrEngineInUse != nullptr ? customIrEngineInUse->generation : irEngineHandOver.latest());
-    activeIr = irChoice;
-    const bool chosenEngine = irChoice == 4 ? customIrEngineInUse != nullptr : builtInCabEngines[static_cast<size_t> (irChoice - 1)] != nullptr;
-    irActive = (coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable])) && chosenEngine;
-    const bool ampSection = ! isOn (coreRefs[cAmpBypass]) && currentAmpWindow != nullptr;
-    irLevelGain = irLevelCache.get (irLevelTargetDb (irActive ? activeIr : 0, ampSection, ampBankFlag, ampBoostFlag, profile));
+    CabinetStage::Settings cabinet;
+    cabinet.choice = irChoice;
+    cabinet.enabled = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);
+    cabinet.user = customIrEngineInUse != nullptr ? &customIrEngineInUse->convolution : nullptr;
+    cabinet.ampSection = ! isOn (coreRefs[cAmpBypass]) && currentAmpWindow != nullptr;
+    cabinet.bank = ampBankFlag;
+    cabinet.boost = ampBoostFlag;
+    cabinet.profile = profile;
+    cabinetStage.prepare (cabinet);
 
     tuner.prepare (sampleRate);
     postFxRack.prepare (sampleRate, b);

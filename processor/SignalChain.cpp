@@ -370,133 +370,6 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
     modelLevelGainRamp.process (modelLevelGain, level, view.getArrayOfWritePointers(), gainChannels, n);
 }
 
-KORVEX_AUDIO_THREAD bool KorvexAudioProcessor::runCabinet (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath,
-                                                          bool ampRuns, bool bank, bool boost, float P)
-{
-    const auto latest = irEngineHandOver.latest();
-    customIrEngineInUse = irEngineHandOver.take();
-    irEngineHandOver.reach (customIrEngineInUse != nullptr ? customIrEngineInUse->generation : latest);
-
-    const int choice = juce::jlimit (1, 4, static_cast<int> (std::floor (valueOf (coreRefs[cIrChoice]) + 0.5f)));
-    // The built-in cabinets and the user IR run on different engines with the same calls.
-    struct Engine
-    {
-        CabinetConvolution* cab = nullptr;
-        juce::dsp::Convolution* user = nullptr;
-        explicit operator bool() const { return cab != nullptr || user != nullptr; }
-        int getCurrentIRSize() const { return cab != nullptr ? cab->getCurrentIRSize() : user->getCurrentIRSize(); }
-        int getLatency() const { return cab != nullptr ? cab->getLatency() : user->getLatency(); }
-        void process (const juce::dsp::ProcessContextReplacing<float>& context) const
-        {
-            if (cab != nullptr)
-                cab->process (context);
-            else
-                user->process (context);
-        }
-    };
-    auto engineFor = [this] (int c) -> Engine {
-        if (c == 4)
-            return { nullptr, customIrEngineInUse != nullptr ? &customIrEngineInUse->convolution : nullptr };
-        return { c >= 1 && c <= 3 ? builtInCabEngines[static_cast<size_t> (c - 1)].get() : nullptr, nullptr };
-    };
-    const bool enabled = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);
-    const int target = enabled && engineFor (choice) ? choice : 0;
-    const int current = irActive ? activeIr : 0;
-
-    if (irFadeState == 0 && target != current)
-        irFadeState = 1;
-    else if (irFadeState == 1 && target == current)
-        irFadeState = 3;
-    else if (irFadeState == 3 && target != current)
-    {
-        if (irFadeGain <= 0.0f)
-        {
-            irFadeState = 2;
-            irSilentBlocks = 0;
-        }
-        else
-            irFadeState = 1;
-    }
-    if (irFadeState == 2)
-    {
-        if (target != current)
-        {
-            irActive = target != 0;
-            int k = n;
-            if (target != 0)
-            {
-                activeIr = target;
-                const auto engine = engineFor (target);
-                const int loaded = engine.getCurrentIRSize();
-                k = loaded > 0 ? std::max (256, engine.getLatency() + loaded) : 256;
-            }
-            irSilentBlocks = std::max (irMinSilentBlocks, std::max (1, (k + n - 1) / n));
-        }
-        else if (irSilentBlocks <= 0)
-            irSilentBlocks = 1;
-    }
-
-    const auto engine = irActive ? engineFor (activeIr) : Engine {};
-    const int ir = engine ? activeIr : 0;
-    bool stereoCabinet = false;
-    if (engine && activeIr <= 3 && bufCh == 2 && stereoOutput.load (std::memory_order_relaxed))
-    {
-        const auto mics = cabMicSnapshot();
-        stereoCabinet = mics.mic2Enabled && mics.stereo;
-    }
-    const int channels = stereoCabinet ? 2 : (monoPath ? 1 : bufCh);
-    if (stereoCabinet && monoPath)
-        view.copyFrom (1, 0, view, 0, 0, n);
-    if (engine)
-    {
-        const int piece = std::max (1, cabEngineBlockSize);
-        for (int start = 0; start < n; start += piece)
-        {
-            juce::dsp::AudioBlock<float> block (view.getArrayOfWritePointers(), static_cast<size_t> (channels),
-                                                static_cast<size_t> (start), static_cast<size_t> (std::min (piece, n - start)));
-            engine.process (juce::dsp::ProcessContextReplacing<float> (block));
-        }
-    }
-
-    const float levelTarget = irLevelCache.get (irLevelTargetDb (ir, ampRuns, bank, boost, P));
-    irLevelGainRamp.process (irLevelGain, levelTarget, view.getArrayOfWritePointers(), channels, n);
-
-    // Each ramp lasts irFadeBlocks sub-blocks, but never less than 256 samples: tiny host blocks don't click.
-    const float step = std::min (1.0f / static_cast<float> (std::max (1, irFadeBlocks)), static_cast<float> (n) / 256.0f);
-    if (irFadeState == 1)
-    {
-        const float g1 = std::max (0.0f, irFadeGain - step);
-        for (int ch = 0; ch < channels; ++ch)
-            view.applyGainRamp (ch, 0, n, irFadeGain, g1);
-        irFadeGain = g1;
-        if (g1 <= 0.0f)
-        {
-            irFadeState = 2;
-            irSilentBlocks = 0;
-        }
-    }
-    else if (irFadeState == 2)
-    {
-        for (int ch = 0; ch < channels; ++ch)
-            view.clear (ch, 0, n);
-        if (--irSilentBlocks <= 0)
-            irFadeState = 3;
-    }
-    else if (irFadeState == 3)
-    {
-        const float g1 = std::min (1.0f, irFadeGain + step);
-        for (int ch = 0; ch < channels; ++ch)
-            view.applyGainRamp (ch, 0, n, irFadeGain, g1);
-        irFadeGain = g1;
-        if (g1 >= 1.0f)
-        {
-            irFadeState = 0;
-            irFadeGain = 1.0f;
-        }
-    }
-    return stereoCabinet;
-}
-
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffer<float>& view)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -619,7 +492,23 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     if (modelFadeState != 0 && ! ampBypass && haveWindow)
         ampStage.fade (view, monoPath ? 1 : bufCh, n, profile);
 
-    const bool stereoCabinet = runCabinet (view, bufCh, n, monoPath, ampRuns, bank, boost, P);
+    const auto latest = irEngineHandOver.latest();
+    customIrEngineInUse = irEngineHandOver.take();
+    irEngineHandOver.reach (customIrEngineInUse != nullptr ? customIrEngineInUse->generation : latest);
+    CabinetStage::Settings cabinet;
+    cabinet.choice = juce::jlimit (1, 4, static_cast<int> (std::floor (valueOf (coreRefs[cIrChoice]) + 0.5f)));
+    cabinet.enabled = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);
+    if (bufCh == 2 && stereoOutput.load (std::memory_order_relaxed))
+    {
+        const auto mics = cabMicSnapshot();
+        cabinet.stereoMics = mics.mic2Enabled && mics.stereo;
+    }
+    cabinet.user = customIrEngineInUse != nullptr ? &customIrEngineInUse->convolution : nullptr;
+    cabinet.ampSection = ampRuns;
+    cabinet.bank = bank;
+    cabinet.boost = boost;
+    cabinet.profile = P;
+    const bool stereoCabinet = cabinetStage.process (view, bufCh, n, monoPath, cabinet);
     if (! ampRuns)
         ampStage.reset();
 
