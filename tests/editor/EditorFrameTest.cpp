@@ -65,3 +65,21 @@ TEST (EditorFrame, WindowSizesMapTheCanvasAndPaintTheArt)
     EXPECT_EQ (p.midiLearn.learnTarget.load(), -1);
     EXPECT_FALSE (p.tunerShown.load());
 }
+
+TEST (EditorFrame, PresetFolderFallsBackToTheTemporaryFolder)
+{
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Korvex").getChildFile ("Presets");
+    const juce::TemporaryFile home;
+    ASSERT_TRUE (home.getFile().createDirectory());
+    struct Case { const char* what; juce::File documents; juce::File expected; };
+    const Case cases[] = {
+        { "no Documents folder at all", juce::File(), temp },
+        { "an empty HOME's /Documents", juce::File ("/Documents"), temp },
+        { "an existing folder", home.getFile(), home.getFile().getChildFile ("Korvex").getChildFile ("Presets") },
+        { "a Documents folder still to be made in a home", home.getFile().getChildFile ("Documents"),
+          home.getFile().getChildFile ("Documents").getChildFile ("Korvex").getChildFile ("Presets") },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (KorvexAudioProcessorEditor::presetFolderFor (c.documents).getFullPathName(), c.expected.getFullPathName()) << c.what;
+    home.getFile().deleteRecursively();
+}

@@ -10,4 +10,11 @@ namespace korvex::art
 juce::Image image (const juce::String& archivePath);
 // Bytes held by every decoded image so far.
 std::size_t decodedBytes();
+// The main archive's entry the editor reads, or an empty block for a withheld one.
+const juce::MemoryBlock& bytes (const juce::String& archivePath);
+// Makes the editor treat an entry as missing (the test rig's missing-asset runs); call before any use.
+void withhold (const juce::String& archivePath);
+// From now on every image is a flat, gridded stand-in of the art's size (the rig's goldens don't change
+// with the artwork); call before any use.
+void usePlaceholders();
 } // namespace korvex::art

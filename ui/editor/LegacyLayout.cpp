@@ -1,6 +1,6 @@
 #include "ui/editor/LegacyLayout.h"
 
-#include "resources/EmbeddedResources.h"
+#include "ui/editor/ArtImages.h"
 #include "ui/editor/CheckedJson.h"
 
 void LegacyLayout::load (const juce::MemoryBlock& jsonBytes)
@@ -37,7 +37,7 @@ void LegacyLayout::loadText (const juce::String& jsonText)
 
 void LegacyLayout::loadEmbedded()
 {
-    load (getAssetArchiveEntry ("legacy/Korvex_GUI.json"));
+    load (korvex::art::bytes ("legacy/Korvex_GUI.json"));
 }
 
 const LayoutElement* LegacyLayout::find (const juce::String& name) const

@@ -7,12 +7,14 @@ KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
     stateGenerationSeen = processor.getStateGeneration();
+    setLookAndFeel (&look);
     // Sized before any control exists: everything resized calls skips absent controls.
     setSize (1100, 675);
     setResizable (true, true);
     setResizeLimits (1100, 675, DesignCanvas::width, DesignCanvas::height);
     if (auto* c = getConstrainer())
         c->setFixedAspectRatio (static_cast<double> (DesignCanvas::width) / DesignCanvas::height);
+    presetFolder = presetFolderFor (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
     legacyLayout.loadEmbedded();
     juce::ImageCache::setCacheTimeout (60000);
     updateScale();
@@ -24,13 +26,69 @@ KorvexAudioProcessorEditor::~KorvexAudioProcessorEditor()
     isClosing = true;
     processor.tunerShown.store (false);
     InputLevelAnalyser::disarm (processor.inputAnalyser.requestWord);
+    // Deleted here rather than dismissed later: its content must not outlive the editor, nor its look.
+    closeInputLearnCallOut();
     stopTimer();
     for (auto* child : juce::Array<juce::Component*> (getChildren()))
         if (child->getComponentID() == "KorvexWindowOverlay")
             delete child;
+    if (auto* dialog = settingsDialog.getComponent())
+        dialog->setLookAndFeel (nullptr);
     processor.midiLearn.learnTarget.exchange (-1);
     if (processor.midiLearn.bindingsChanged.exchange (false))
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    detachLooks();
+}
+
+void KorvexAudioProcessorEditor::detachLooks()
+{
+    // Open menus are deleted only after the next message; until then they must not point at the look.
+    juce::PopupMenu::dismissAllActiveMenus();
+    for (auto* child : juce::Array<juce::Component*> (getChildren()))
+        if (child != &tooltipWindow)
+            child->setLookAndFeel (nullptr);
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c != this && &c->getLookAndFeel() == &look)
+            c->setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+juce::File KorvexAudioProcessorEditor::presetFolderFor (const juce::File& documents)
+{
+    // An empty path would give "/Korvex" (the framework prefixes a separator), and an empty HOME gives
+    // "/Documents": neither is a user's folder.
+    const auto path = documents.getFullPathName();
+    const auto parent = documents.getParentDirectory();
+    const bool usable = path.isNotEmpty() && juce::File::isAbsolutePath (path)
+                        && (documents.isDirectory() || (parent.isDirectory() && parent.getParentDirectory() != parent));
+    const auto base = usable ? documents : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    return base.getChildFile ("Korvex").getChildFile ("Presets");
+}
+
+juce::CallOutBox& KorvexAudioProcessorEditor::launchInputLearnCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> designArea)
+{
+    closeInputLearnCallOut();
+    inputLearnContent = std::move (content);
+    inputLearnCallOut = std::make_unique<juce::CallOutBox> (*inputLearnContent, toEditorBounds (designArea), this);
+    inputLearnCallOut->setLookAndFeel (&look);
+    // A click outside dismisses it; the modal callback runs later from the message loop, never inside
+    // the box's own handler.
+    juce::Component::SafePointer<KorvexAudioProcessorEditor> safeThis (this);
+    inputLearnCallOut->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis] (int)
+    {
+        if (safeThis != nullptr)
+            safeThis->closeInputLearnCallOut();
+    }), false);
+    return *inputLearnCallOut;
+}
+
+void KorvexAudioProcessorEditor::closeInputLearnCallOut()
+{
+    if (inputLearnCallOut != nullptr)
+        inputLearnCallOut->setLookAndFeel (nullptr);
+    inputLearnCallOut.reset();
+    inputLearnContent.reset();
 }
 
 void KorvexAudioProcessorEditor::resized()
@@ -201,6 +259,7 @@ void KorvexAudioProcessorEditor::showMidiMenu (const juce::String& parameterId)
         return;
 
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&look);
     menu.addItem (learnAbsolute, "MIDI Learn: absolute / expression");
     if (offersToggleLearn (row))
         menu.addItem (learnToggle, "MIDI Learn: toggle footswitch");
@@ -208,7 +267,7 @@ void KorvexAudioProcessorEditor::showMidiMenu (const juce::String& parameterId)
     menu.addItem (cancelLearn, "Cancel MIDI Learn", learn.learnTarget.load() >= 0);
 
     juce::Component::SafePointer<KorvexAudioProcessorEditor> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options(), [safeThis, row] (int result)
+    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (this), [safeThis, row] (int result)
     {
         if (safeThis != nullptr)
             safeThis->onMidiMenuResult (row, result);

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "ui/controls/WindowLook.h"
 #include "ui/editor/DesignCanvas.h"
 #include "ui/editor/LegacyLayout.h"
 
@@ -52,6 +53,17 @@ public:
     void onMidiOverviewResult (int itemId);
 
     void openInputLearnPopup();
+    // Shows the input-learn call-out over a design-space area of the editor; the editor dismisses it
+    // when it closes.
+    juce::CallOutBox& launchInputLearnCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> designArea);
+    juce::CallOutBox* inputLearnCallOutBox() const noexcept { return inputLearnCallOut.get(); }
+    void closeInputLearnCallOut();
+
+    QarnRevision::WindowLook& windowLook() noexcept { return look; }
+    QarnRevision::EditorTips& tooltips() noexcept { return tooltipWindow; }
+    // Documents/Korvex/Presets; under the temporary folder when there is no usable Documents folder.
+    const juce::File& presetFolderPath() const noexcept { return presetFolder; }
+    static juce::File presetFolderFor (const juce::File& documents);
 
     enum MidiMenuItem { learnAbsolute = 1, learnToggle = 2, clearAssignment = 3, cancelLearn = 4 };
 
@@ -62,8 +74,17 @@ private:
     void timerCallback() override;
     bool offersToggleLearn (int row) const;
 
+    void detachLooks();
+
     bool learnIndicatorOn = false;
     bool isClosing = false;
+    QarnRevision::WindowLook look;
+    juce::Component::SafePointer<juce::DialogWindow> settingsDialog;
+    QarnRevision::EditorTips tooltipWindow { *this, look };
+    // Owned here (not by the framework's asynchronous call-out), so neither outlives the editor.
+    std::unique_ptr<juce::Component> inputLearnContent;
+    std::unique_ptr<juce::CallOutBox> inputLearnCallOut;
+    juce::File presetFolder;
     DesignCanvas designCanvas;
     LegacyLayout legacyLayout;
     juce::Image scaledBackground;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+#include "ui/editor/PluginEditor.h"
+
+// The processor's editor as a top-level window at the screen's top-left corner, closed the way a
+// host closes it (the processor is told first).
+class EditorWindow
+{
+public:
+    EditorWindow (KorvexAudioProcessor& p, juce::Point<int> size, int page) : processor (p)
+    {
+        owned.reset (p.createEditorIfNeeded());
+        editor = dynamic_cast<KorvexAudioProcessorEditor*> (owned.get());
+        if (editor == nullptr)
+            return;
+        editor->setSize (size.x, size.y);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        if (page != 1)
+            editor->showPage (page);
+    }
+
+    ~EditorWindow() { close(); }
+
+    void close()
+    {
+        if (owned == nullptr)
+            return;
+        processor.editorBeingDeleted (owned.get());
+        owned.reset();
+        editor = nullptr;
+    }
+
+    KorvexAudioProcessorEditor* operator->() const noexcept { return editor; }
+    KorvexAudioProcessorEditor* get() const noexcept { return editor; }
+
+    // An editor point on the X screen.
+    juce::Point<int> screen (juce::Point<int> local) const { return editor->localPointToGlobal (local); }
+
+private:
+    KorvexAudioProcessor& processor;
+    std::unique_ptr<juce::AudioProcessorEditor> owned;
+    KorvexAudioProcessorEditor* editor = nullptr;
+};

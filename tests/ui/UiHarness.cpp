@@ -1,0 +1,107 @@
+// korvex_ui_harness: opens the real editor on an X display while the processor runs at real-time pace
+// from a worker thread, drives it with real X events (xdotool) and writes or compares snapshots.
+// Run it under Xvfb (tests/ui/run_ui_scenarios.sh does); `korvex_ui_harness --help` lists the options.
+#include "AudioFeeder.h"
+#include "EditorWindow.h"
+#include "ImageCompare.h"
+#include "Scenarios.h"
+#include "XInput.h"
+
+#include "ui/editor/ArtImages.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+
+namespace
+{
+// A plug-in's window lives in its host's X error handling; without a host (and without a window
+// manager, whose atoms the framework asks for) Xlib's default handler would end the process.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+const char* usage = R"(korvex_ui_harness SCENARIO [options]
+scenarios:
+  snapshot   open the editor at --size and --page, write snapshot.png into --out
+  goldens    snapshots at 1100x675, 1300x675, 1920x1080 and 2200x1350 compared with --goldens
+             (--write-goldens writes them instead)
+  tooltip    hover controls with real X events: tip placement, no tip while a button is held,
+             the editor closed while a tip shows
+  callout    the editor closed while the input-learn call-out and a pop-up menu are open
+  reopen     open and close the editor --count times while audio runs; RSS growth within --rss-mb
+options:
+  --size WxH            editor size (1100x675)
+  --page N              page to show (1)
+  --signal S            silence | sine:DBFS:HZ | cc:CHANNEL:NUMBER | note:CHANNEL:NUMBER (sine:-12:440)
+  --out DIR             where snapshots and diffs go (./ui-out)
+  --goldens DIR         golden PNGs
+  --write-goldens       rebuild the goldens instead of comparing
+  --placeholders        flat stand-ins for the artwork (the goldens are made this way)
+  --hide-asset PATH     treat an archive entry as missing (repeatable)
+  --count N             open/close cycles for reopen (50)
+  --rss-mb N            allowed RSS growth over the cycles after the first (24)
+)";
+
+bool parseSize (const juce::String& text, juce::Point<int>& size)
+{
+    const auto parts = juce::StringArray::fromTokens (text, "x", "");
+    if (parts.size() != 2)
+        return false;
+    size = { parts[0].getIntValue(), parts[1].getIntValue() };
+    return size.x > 0 && size.y > 0;
+}
+
+bool parseOptions (int argc, char** argv, harness::Options& o)
+{
+    if (argc < 2)
+        return false;
+    o.scenario = argv[1];
+    for (int i = 2; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        auto next = [&] (juce::String& value) { if (i + 1 >= argc) return false; value = argv[++i]; return true; };
+        juce::String v;
+        if (arg == "--write-goldens")
+            o.writeGoldens = true;
+        else if (arg == "--placeholders")
+            o.placeholders = true;
+        else if (! next (v))
+            return false;
+        else if (arg == "--size" && parseSize (v, o.size)) {}
+        else if (arg == "--page") o.page = v.getIntValue();
+        else if (arg == "--signal" && AudioFeeder::parse (v, o.signal)) {}
+        else if (arg == "--out") o.out = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+        else if (arg == "--goldens") o.goldens = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+        else if (arg == "--hide-asset") o.hidden.add (v);
+        else if (arg == "--count") o.count = juce::jmax (1, v.getIntValue());
+        else if (arg == "--rss-mb") o.rssBoundMb = v.getDoubleValue();
+        else
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    harness::Options options;
+    options.out = juce::File::getCurrentWorkingDirectory().getChildFile ("ui-out");
+    if (! parseOptions (argc, argv, options))
+    {
+        std::fputs (usage, argc > 1 && juce::String (argv[1]) == "--help" ? stdout : stderr);
+        return argc > 1 && juce::String (argv[1]) == "--help" ? 0 : 2;
+    }
+
+    XSetErrorHandler (ignoreXError);
+    juce::ScopedJuceInitialiser_GUI juce;
+    if (options.placeholders)
+        korvex::art::usePlaceholders();
+    for (const auto& path : options.hidden)
+        korvex::art::withhold (path);
+
+    const int failures = harness::run (options);
+    std::printf ("%s: %s\n", options.scenario.toRawUTF8(), failures == 0 ? "passed" : "FAILED");
+    return failures == 0 ? 0 : 1;
+}

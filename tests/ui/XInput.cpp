@@ -1,0 +1,57 @@
+#include "XInput.h"
+
+namespace xinput
+{
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        pump (20);
+    }
+    return true;
+}
+
+bool run (const juce::StringArray& xdotoolArguments)
+{
+    juce::StringArray command ("xdotool");
+    command.addArray (xdotoolArguments);
+    juce::ChildProcess child;
+    if (! child.start (command, 0))
+        return false;
+    if (! pumpUntil ([&child] { return ! child.isRunning(); }, 5000))
+    {
+        child.kill();
+        return false;
+    }
+    pump (30); // let the server's events reach the editor
+    return child.getExitCode() == 0;
+}
+
+bool moveTo (juce::Point<int> screen)
+{
+    return run ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
+}
+
+bool press (int button)
+{
+    return run ({ "mousedown", juce::String (button) });
+}
+
+bool release (int button)
+{
+    return run ({ "mouseup", juce::String (button) });
+}
+
+bool click (int button)
+{
+    return run ({ "click", juce::String (button) });
+}
+} // namespace xinput
