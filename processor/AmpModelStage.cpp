@@ -64,6 +64,7 @@ void KorvexAudioProcessor::handleAsyncUpdate()
 
 void KorvexAudioProcessor::timerCallback()
 {
+    chainValues.publishPendingMoves();
     if (ampReloadPending.load() || stereoCheckPending.load())
         handleAsyncUpdate();
     windowHandOver.collect();

@@ -43,9 +43,11 @@ juce::String midiSlotTargetName (int slot)
     return "Switch " + juce::String (slot - 5);
 }
 
-void MidiLearnManager::initialise (const juce::Array<juce::AudioProcessorParameter*>& parameters, std::atomic<float>* pedalChain)
+void MidiLearnManager::initialise (const juce::Array<juce::AudioProcessorParameter*>& parameters, std::atomic<float>* pedalChain,
+                                   ChainParameterValues* values)
 {
     pedalChainValue = pedalChain;
+    chainValues = values;
 
     for (auto* p : parameters)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
@@ -129,21 +131,22 @@ KORVEX_AUDIO_THREAD void MidiLearnManager::handleMidiMessage (const juce::MidiMe
         if (i < firstSlotRow && isPedalParameterAt (i))
             continue;
         auto* p = getParameterAt (i);
-        if (p == nullptr)
+        if (p == nullptr || chainValues == nullptr)
             continue;
 
+        // The chain's values take the move now; the parameter and the host get it on the message thread.
         if ((k & toggleBit) != 0)
         {
             if (rising)
-                p->setValueNotifyingHost (p->getValue() >= 0.5f ? 0.0f : 1.0f);
+                chainValues->setFromMidi (*p, chainValues->normalisedValue (*p) >= 0.5f ? 0.0f : 1.0f);
         }
         else if (isBooleanParameter (p))
         {
-            p->setValueNotifyingHost (pressed ? 1.0f : 0.0f);
+            chainValues->setFromMidi (*p, pressed ? 1.0f : 0.0f);
         }
         else
         {
-            p->setValueNotifyingHost (static_cast<float> (v) * 0.007874016f);
+            chainValues->setFromMidi (*p, static_cast<float> (v) * 0.007874016f);
         }
     }
 }

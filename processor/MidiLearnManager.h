@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "dsp/RealTime.h"
+#include "processor/ChainParameterValues.h"
 
 #include <array>
 #include <atomic>
@@ -26,7 +27,9 @@ public:
     static constexpr int slotRows = 32;
     static constexpr int toggleBit = 0x2000;
 
-    void initialise (const juce::Array<juce::AudioProcessorParameter*>& parameters, std::atomic<float>* pedalChain);
+    // Bound parameters move through `values` (the chain's), which hands the moves to the parameters later.
+    void initialise (const juce::Array<juce::AudioProcessorParameter*>& parameters, std::atomic<float>* pedalChain,
+                     ChainParameterValues* values);
 
     KORVEX_AUDIO_THREAD void handleMidiMessage (const juce::MidiMessage& message);
     // True when the message would complete a learn or matches a binding.
@@ -54,6 +57,7 @@ public:
     int firstSlotRow = -1;
     std::atomic<float>* pedalChainValue = nullptr;
     std::array<std::array<juce::RangedAudioParameter*, 8>, 10> pedalParameters {};
+    ChainParameterValues* chainValues = nullptr;
 
 private:
     bool isPedalParameterId (const juce::String& id) const;

@@ -12,10 +12,10 @@ namespace
 {
 // Caches the value pointer of each id of a group; null where the group or the layout has none.
 template <typename Pointer, size_t N>
-void bind (juce::AudioProcessorValueTreeState& state, std::array<Pointer, N>& refs, const std::array<const char*, N>& ids)
+void bindValues (const ChainParameterValues& values, std::array<Pointer, N>& refs, const std::array<const char*, N>& ids)
 {
     for (size_t i = 0; i < N; ++i)
-        refs[i] = ids[i] != nullptr ? state.getRawParameterValue (ids[i]) : nullptr;
+        refs[i] = ids[i] != nullptr ? values.find (ids[i]) : nullptr;
 }
 
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
@@ -54,26 +54,27 @@ KorvexAudioProcessor::KorvexAudioProcessor()
                                                              { "value", ranged->convertFrom0to1 (ranged->getDefaultValue()) } }),
                                  nullptr);
     apvts.replaceState (ordered);
+    chainValues.attach (getParameters());
 
     using namespace korvex;
-    bind (apvts, postEffectRefs, groups::postEffects);
+    bindValues (chainValues, postEffectRefs, groups::postEffects);
 
     for (auto* id : groups::stereoEffects)
         setOnNotifyingHost (id);
 
-    bind (apvts, effectSwitchRefs, groups::effectSwitches);
-    bind (apvts, moreEffectRefs, groups::moreEffects);
+    bindValues (chainValues, effectSwitchRefs, groups::effectSwitches);
+    bindValues (chainValues, moreEffectRefs, groups::moreEffects);
 
-    midiLearn.initialise (getParameters(), rawValue (pid::pedalChain));
+    midiLearn.initialise (getParameters(), rawValue (pid::pedalChain), &chainValues);
 
-    bind (apvts, coreRefs, groups::core);
-    bind (apvts, cabMicRefs.values, qarnamp::CabMicResponse::parameterIds());
+    bindValues (chainValues, coreRefs, groups::core);
+    bindValues (chainValues, cabMicRefs.values, qarnamp::CabMicResponse::parameterIds());
 
     for (size_t pedal = 0; pedal < pedalParameterRefs.size(); ++pedal)
-        bind (apvts, pedalParameterRefs[pedal], groups::pedals[pedal]);
-    bind (apvts, echoParameterRefs, groups::echo);
-    bind (apvts, chamberParameterRefs, groups::chamber);
-    bind (apvts, contourParameterRefs, groups::contour);
+        bindValues (chainValues, pedalParameterRefs[pedal], groups::pedals[pedal]);
+    bindValues (chainValues, echoParameterRefs, groups::echo);
+    bindValues (chainValues, chamberParameterRefs, groups::chamber);
+    bindValues (chainValues, contourParameterRefs, groups::contour);
 
     for (auto* id : groups::model)
         apvts.addParameterListener (id, this);
@@ -98,7 +99,7 @@ KorvexAudioProcessor::~KorvexAudioProcessor()
 
 KorvexAudioProcessor::ParameterValue KorvexAudioProcessor::rawValue (const char* id) const
 {
-    return apvts.getRawParameterValue (id);
+    return chainValues.find (id);
 }
 
 void KorvexAudioProcessor::setOnNotifyingHost (const char* id)
@@ -156,6 +157,8 @@ double KorvexAudioProcessor::getTailLengthSeconds() const
 void KorvexAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
+    // Binding moves the message thread has not handed to the parameters yet.
+    chainValues.applyPendingMoves (state);
     for (auto old = state.getChildWithName ("MidiMappings"); old.isValid(); old = state.getChildWithName ("MidiMappings"))
         state.removeChild (old, nullptr);
     state.appendChild (midiLearn.createState(), nullptr);
@@ -195,6 +198,7 @@ void KorvexAudioProcessor::restoreStateTree (juce::ValueTree tree)
         currentPresetName = tree.getProperty ("korvexCurrentPresetName").toString();
     }
     apvts.replaceState (tree);
+    chainValues.discardPendingMoves();
     midiLearn.restoreState (mappings);
     stateGeneration.fetch_add (1, std::memory_order_acq_rel);
 

@@ -20,6 +20,7 @@
 #include "dsp/effects/PostFxRack.h"
 #include "dsp/pitch/Transposer.h"
 #include "dsp/AmpModelWindow.h"
+#include "processor/ChainParameterValues.h"
 #include "processor/MidiLearnManager.h"
 #include "processor/NeuralModelLoading.h"
 #include "processor/LevelTables.h"
@@ -167,6 +168,8 @@ public:
     std::atomic<float> outputMeterLeft { 0.0f };
     std::atomic<float> outputMeterRight { 0.0f };
 
+    // What the chain reads of every parameter; MIDI bindings move these on the audio thread.
+    ChainParameterValues chainValues;
     MidiLearnManager midiLearn;
 
     std::array<ParameterValue, 4> effectSwitchRefs {};   // fxEchoStereo, fxChamberStereo, fx1Sync, fx1PingPong

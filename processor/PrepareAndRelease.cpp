@@ -106,6 +106,8 @@ void KorvexAudioProcessor::releaseResources()
     stopCabIrWorker();
     resetCabIrFifo();
     releaseAmpStage();
+    // The timer has stopped: binding moves of the last blocks reach the parameters now.
+    chainValues.publishPendingMoves();
     for (auto& engine : builtInCabEngines)
         engine.reset();
     ampMixBuffer.setSize (0, 0);

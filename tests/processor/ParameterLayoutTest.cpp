@@ -237,7 +237,7 @@ TEST (ParameterLayout, IntegerParametersRoundTripThroughNormalisedValues)
         ASSERT_EQ (static_cast<int> (chain->convertFrom0to1 (chain->convertTo0to1 (static_cast<float> (k)))), k);
 }
 
-// The id table is the layout's order, and every pointer group caches the value of the id it lists.
+// The id table is the layout's order, and every pointer group caches the chain's value of the id it lists.
 TEST (ParameterLayout, IdTableAndPointerGroupsNameTheLayoutsParameters)
 {
     KorvexAudioProcessor processor;
@@ -252,7 +252,7 @@ TEST (ParameterLayout, IdTableAndPointerGroupsNameTheLayoutsParameters)
         ASSERT_EQ (refs.size(), ids.size());
         for (size_t i = 0; i < ids.size(); ++i)
         {
-            const auto* expected = ids[i] != nullptr ? processor.apvts.getRawParameterValue (ids[i]) : nullptr;
+            const auto* expected = ids[i] != nullptr ? processor.chainValues.find (ids[i]) : nullptr;
             EXPECT_EQ (refs[i], expected) << group << " " << i;
             if (ids[i] != nullptr)
             {
@@ -272,9 +272,9 @@ TEST (ParameterLayout, IdTableAndPointerGroupsNameTheLayoutsParameters)
     expectBound (processor.moreEffectRefs, groups::moreEffects, "more effects");
 
     // Spot checks of the named indices against the ids they stand for.
-    EXPECT_EQ (processor.coreRefs[KorvexAudioProcessor::cAmpProfile], processor.apvts.getRawParameterValue ("ampProfile"));
-    EXPECT_EQ (processor.coreRefs[KorvexAudioProcessor::cPedalChain], processor.apvts.getRawParameterValue ("pedalChain"));
-    EXPECT_EQ (processor.echoParameterRefs[groups::echoMix], processor.apvts.getRawParameterValue ("fx1Mix"));
-    EXPECT_EQ (processor.postEffectRefs[groups::deharsherBand], processor.apvts.getRawParameterValue ("deharshBand"));
-    EXPECT_EQ (processor.pedalParameterRefs[6][groups::pedalSwitch2], processor.apvts.getRawParameterValue ("p7Scoop"));
+    EXPECT_EQ (processor.coreRefs[KorvexAudioProcessor::cAmpProfile], processor.chainValues.find ("ampProfile"));
+    EXPECT_EQ (processor.coreRefs[KorvexAudioProcessor::cPedalChain], processor.chainValues.find ("pedalChain"));
+    EXPECT_EQ (processor.echoParameterRefs[groups::echoMix], processor.chainValues.find ("fx1Mix"));
+    EXPECT_EQ (processor.postEffectRefs[groups::deharsherBand], processor.chainValues.find ("deharshBand"));
+    EXPECT_EQ (processor.pedalParameterRefs[6][groups::pedalSwitch2], processor.chainValues.find ("p7Scoop"));
 }

@@ -258,6 +258,7 @@ TEST (SignalChain, MidiBindingTakesEffectAtItsSample)
     midi.addEvent (juce::MidiMessage::pitchWheel (2, 9000), 50);           // never splits
     p.processBlock (out, midi);
     EXPECT_TRUE (midi.isEmpty());
+    p.chainValues.publishPendingMoves();
     EXPECT_NEAR (p.apvts.getParameter ("output")->getValue(), 10.0f / 127.0f, 1e-4f); // snapped to the 0.01 dB step
     // The cabinet's partitioned convolution rounds differently for other piece lengths.
     for (int i = 0; i < 100; ++i)

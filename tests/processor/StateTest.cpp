@@ -254,6 +254,7 @@ void restoreFixture (KorvexAudioProcessor& p, const char* name)
 }
 
 float plain (KorvexAudioProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
+float chain (KorvexAudioProcessor& p, const char* id) { return p.chainValues.find (id)->load(); }
 } // namespace
 
 TEST (State, OlderLayoutsLoadIntoCurrentValues)
@@ -402,7 +403,12 @@ TEST (MidiLearn, LearningBindingsAndToggles)
     EXPECT_TRUE (learn.bindingsChanged.load());
     EXPECT_FLOAT_EQ (plain (p, "input"), 0.0f);
     learn.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 7, 100));
-    EXPECT_NEAR (p.apvts.getParameter ("input")->getValue(), 100.0f / 127.0f, 1e-4f);
+    auto* inputParameter = p.apvts.getParameter ("input");
+    EXPECT_NEAR (p.chainValues.normalisedValue (*inputParameter), 100.0f / 127.0f, 1e-4f);
+    EXPECT_FLOAT_EQ (plain (p, "input"), 0.0f); // the parameter hears of it on the message thread
+    p.chainValues.publishPendingMoves();
+    EXPECT_NEAR (inputParameter->getValue(), 100.0f / 127.0f, 1e-4f);
+    EXPECT_EQ (plain (p, "input"), chain (p, "input"));
 
     // Toggle on the first block's switch: flips on press edges only.
     const int slot = learn.firstSlotEntry();
@@ -417,7 +423,7 @@ TEST (MidiLearn, LearningBindingsAndToggles)
         learn.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 64, static_cast<int> (v)));
         if (v >= 64 && ! wasPressed)
             expected = ! expected;
-        EXPECT_EQ (KorvexAudioProcessor::isOn (p.apvts.getRawParameterValue ("p1On")), expected) << v;
+        EXPECT_EQ (KorvexAudioProcessor::isOn (p.chainValues.find ("p1On")), expected) << v;
     }
 
     // The block binding follows whichever pedal the board places in the block.
@@ -425,8 +431,8 @@ TEST (MidiLearn, LearningBindingsAndToggles)
     learn.entries[static_cast<size_t> (knob)].key = 0x010;
     p.apvts.getParameter ("pedalChain")->setValueNotifyingHost (p.apvts.getParameter ("pedalChain")->convertTo0to1 (7));
     learn.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 15, 127));
-    EXPECT_FLOAT_EQ (plain (p, "p7Loudness"), 1.0f);
-    EXPECT_FLOAT_EQ (plain (p, "p1Drive"), 0.5f);
+    EXPECT_FLOAT_EQ (chain (p, "p7Loudness"), 1.0f);
+    EXPECT_FLOAT_EQ (chain (p, "p1Drive"), 0.5f);
     EXPECT_EQ (learn.indexForParameter ("p7Loudness"), knob);
     EXPECT_EQ (learn.indexForParameter ("p1Drive"), learn.indexOfId ("p1Drive"));
     EXPECT_TRUE (learn.isPedalParameterAt (learn.indexOfId ("bigOrseGain")));
@@ -438,4 +444,103 @@ TEST (MidiLearn, LearningBindingsAndToggles)
     EXPECT_EQ (midiSlotTargetName (0), "On");
     EXPECT_EQ (midiSlotTargetName (3), "Knob 3");
     EXPECT_EQ (midiSlotTargetName (7), "Switch 2");
+}
+
+namespace
+{
+// What a host hears of the processor's parameters, in order.
+struct HostRecorder : juce::AudioProcessorListener
+{
+    struct Event
+    {
+        int index;
+        char kind; // 'b' gesture begins, 'v' value, 'e' gesture ends
+        float value;
+    };
+    std::vector<Event> events;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { events.push_back ({ index, 'v', value }); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ index, 'b', 0.0f }); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ index, 'e', 0.0f }); }
+
+    std::string of (int index) const
+    {
+        std::string kinds;
+        for (const auto& e : events)
+            if (e.index == index)
+                kinds += e.kind;
+        return kinds;
+    }
+};
+
+float savedValue (KorvexAudioProcessor& p, const char* id)
+{
+    const auto xml = chunkXml (saveState (p));
+    auto* child = xml != nullptr ? xml->getChildByAttribute ("id", id) : nullptr;
+    return child != nullptr ? static_cast<float> (child->getDoubleAttribute ("value")) : -1e9f;
+}
+
+void playMidi (KorvexAudioProcessor& p, std::initializer_list<std::pair<juce::MidiMessage, int>> events)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    for (const auto& [message, position] : events)
+        midi.addEvent (message, position);
+    p.processBlock (buffer, midi);
+}
+} // namespace
+
+TEST (MidiLearn, LearnedMovesReachParametersAndHostFromTheMessageThread)
+{
+    KorvexAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    auto& learn = p.midiLearn;
+    learn.entry (learn.indexOfId ("output")).key = 0x108;                           // controller 7, channel 2
+    learn.entry (learn.indexOfId ("fx1On")).key = 0x103D | MidiLearnManager::toggleBit; // note 60, channel 1
+    auto* output = p.apvts.getParameter ("output");
+    auto* echoOn = p.apvts.getParameter ("fx1On");
+    const float outputBefore = plain (p, "output");
+    const bool echoBefore = plain (p, "fx1On") > 0.5f;
+
+    HostRecorder host;
+    p.addListener (&host);
+    auto cc = [] (int v) { return juce::MidiMessage::controllerEvent (2, 7, v); };
+    playMidi (p, { { cc (10), 10 }, { cc (20), 50 }, { cc (90), 100 }, { juce::MidiMessage::noteOn (1, 60, 1.0f), 120 } });
+
+    // The audio thread told nobody; the chain plays the last value, and a state saved now holds it.
+    EXPECT_TRUE (host.events.empty());
+    EXPECT_NEAR (chain (p, "output"), output->convertFrom0to1 (90.0f / 127.0f), 1e-4f);
+    EXPECT_EQ (chain (p, "fx1On") > 0.5f, ! echoBefore);
+    EXPECT_EQ (plain (p, "output"), outputBefore);
+    EXPECT_EQ (savedValue (p, "output"), chain (p, "output"));
+    EXPECT_EQ (savedValue (p, "fx1On"), chain (p, "fx1On"));
+
+    // The processor's timer hands each parameter its last value once, inside one gesture.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    EXPECT_EQ (host.of (output->getParameterIndex()), "bve");
+    EXPECT_EQ (host.of (echoOn->getParameterIndex()), "bve");
+    EXPECT_NEAR (output->getValue(), 90.0f / 127.0f, 1e-4f);
+    EXPECT_EQ (plain (p, "output"), chain (p, "output"));
+    EXPECT_EQ (plain (p, "fx1On"), chain (p, "fx1On"));
+    EXPECT_EQ (savedValue (p, "output"), chain (p, "output"));
+
+    // A change from elsewhere before the hand-over wins over the pending move.
+    playMidi (p, { { cc (30), 0 } });
+    output->setValueNotifyingHost (0.5f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_FLOAT_EQ (output->getValue(), 0.5f);
+    EXPECT_EQ (chain (p, "output"), plain (p, "output"));
+
+    // So does a restored state, even one that leaves the parameter where it was.
+    const auto state = saveState (p);
+    playMidi (p, { { cc (40), 0 } });
+    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_EQ (chain (p, "output"), plain (p, "output"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_FLOAT_EQ (output->getValue(), 0.5f);
+    EXPECT_EQ (chain (p, "output"), plain (p, "output"));
+    p.removeListener (&host);
+    p.releaseResources();
 }

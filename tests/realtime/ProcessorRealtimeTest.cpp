@@ -91,6 +91,9 @@ TEST (ProcessorRealtime, ProcessBlockAtEveryRateAndBlockSize)
                 ASSERT_TRUE (p.setBusesLayout (layoutOf (layout.inputs, layout.outputs)));
                 p.setRateAndBufferSizeDetails (rate, maxBlock);
                 p.prepareToPlay (rate, maxBlock);
+                // The blocks' note and controller are bound, so learned moves run inside the guarded calls.
+                p.midiLearn.entry (p.midiLearn.indexOfId ("fx1On")).key = 0x103D | MidiLearnManager::toggleBit;
+                p.midiLearn.entry (p.midiLearn.indexOfId ("pre")).key = 0x108;
                 processUnderGuard (p, rate, maxBlock, 0.05, false);
                 processUnderGuard (p, rate, maxBlock, 0.01, true);
                 p.releaseResources();
@@ -145,35 +148,30 @@ TEST (ProcessorRealtime, MidiLearnHandlesMessagesUnderTheGuard)
     ASSERT_GE (echoRow, 0);
     ASSERT_GE (profileRow, 0);
 
-    // movesParameter: the binding sets a parameter through JUCE's setValueNotifyingHost, which takes
-    // the parameter's and the value tree state's listener locks (and, for the model parameters, posts
-    // a message). Those locks are a known finding until bindings are handed to the message thread;
-    // allocation stays forbidden everywhere.
+    // A bound message moves the chain's value at once; the parameter follows on the message thread.
     struct Case
     {
         const char* what;
         std::function<void()> before;
         juce::MidiMessage message;
         std::function<bool()> effect;
-        bool movesParameter;
     };
-    auto value = [&p] (const char* id) { return p.apvts.getRawParameterValue (id)->load(); };
+    auto value = [&p] (const char* id) { return p.chainValues.find (id)->load(); };
     std::vector<Case> cases;
-    cases.push_back ({ "unbound controller", [] {}, juce::MidiMessage::controllerEvent (1, 20, 90), [] { return true; }, false });
-    cases.push_back ({ "pitch wheel", [] {}, juce::MidiMessage::pitchWheel (1, 1000), [] { return true; }, false });
+    cases.push_back ({ "unbound controller", [] {}, juce::MidiMessage::controllerEvent (1, 20, 90), [] { return true; } });
+    cases.push_back ({ "pitch wheel", [] {}, juce::MidiMessage::pitchWheel (1, 1000), [] { return true; } });
     cases.push_back ({ "learn a controller", [&] { learn.learnTarget = gateRow; }, juce::MidiMessage::controllerEvent (1, 20, 90),
-                       [&] { return learn.entry (gateRow).key.load() == midiMessageKey (juce::MidiMessage::controllerEvent (1, 20, 0)); },
-                       false });
-    cases.push_back ({ "bound controller", [] {}, juce::MidiMessage::controllerEvent (1, 20, 0),
-                       [&] { return value ("gate") == -100.0f; }, true });
+                       [&] { return learn.entry (gateRow).key.load() == midiMessageKey (juce::MidiMessage::controllerEvent (1, 20, 0)); } });
+    cases.push_back ({ "bound controller", [] {}, juce::MidiMessage::controllerEvent (1, 20, 0), [&] { return value ("gate") == -100.0f; } });
     cases.push_back ({ "learn a toggle note", [&] { learn.learnTarget = echoRow | MidiLearnManager::toggleBit; },
-                       juce::MidiMessage::noteOn (3, 40, 1.0f), [&] { return learn.entry (echoRow).key.load() != 0; }, false });
-    cases.push_back ({ "note off of a toggle", [] {}, juce::MidiMessage::noteOff (3, 40), [&] { return value ("fx1On") < 0.5f; }, false });
-    cases.push_back ({ "toggle note", [] {}, juce::MidiMessage::noteOn (3, 40, 1.0f), [&] { return value ("fx1On") > 0.5f; }, true });
+                       juce::MidiMessage::noteOn (3, 40, 1.0f), [&] { return learn.entry (echoRow).key.load() != 0; } });
+    cases.push_back ({ "note off of a toggle", [] {}, juce::MidiMessage::noteOff (3, 40), [&] { return value ("fx1On") < 0.5f; } });
+    cases.push_back ({ "toggle note", [] {}, juce::MidiMessage::noteOn (3, 40, 1.0f), [&] { return value ("fx1On") > 0.5f; } });
     cases.push_back ({ "learn the gain profile", [&] { learn.learnTarget = profileRow; }, juce::MidiMessage::controllerEvent (5, 1, 1),
-                       [&] { return learn.entry (profileRow).key.load() != 0; }, false });
-    cases.push_back ({ "bound gain profile", [] {}, juce::MidiMessage::controllerEvent (5, 1, 127),
-                       [&] { return value ("ampProfile") == 9.0f; }, true });
+                       [&] { return learn.entry (profileRow).key.load() != 0; } });
+    cases.push_back ({ "bound gain profile", [] {}, juce::MidiMessage::controllerEvent (5, 1, 127), [&] { return value ("ampProfile") == 9.0f; } });
+    cases.push_back ({ "the profile again, before any hand-over", [] {}, juce::MidiMessage::controllerEvent (5, 1, 0),
+                       [&] { return value ("ampProfile") == 1.0f; } });
 
     for (auto& c : cases)
     {
@@ -183,12 +181,15 @@ TEST (ProcessorRealtime, MidiLearnHandlesMessagesUnderTheGuard)
         learn.handleMidiMessage (c.message);
         const auto report = scope.finish();
         EXPECT_TRUE (c.effect());
-        EXPECT_EQ (report.allocations + report.frees, 0) << report.details();
-        if (! c.movesParameter)
-        {
-            EXPECT_TRUE (report.clean()) << report.summary() << "\n" << report.details();
-        }
+        EXPECT_TRUE (report.clean()) << report.summary() << "\n" << report.details();
     }
+
+    // The hand-over on the message thread: parameters and their tree then agree with the chain.
+    EXPECT_TRUE (p.chainValues.hasPendingMoves());
+    p.chainValues.publishPendingMoves();
+    EXPECT_FALSE (p.chainValues.hasPendingMoves());
+    for (const char* id : { "gate", "fx1On", "ampProfile" })
+        EXPECT_EQ (p.apvts.getRawParameterValue (id)->load(), value (id)) << id;
 }
 
 TEST (ProcessorRealtime, TunerAndHostAutomationUnderTheGuard)
@@ -211,7 +212,7 @@ TEST (ProcessorRealtime, TunerAndHostAutomationUnderTheGuard)
     }
 
     // Host automation arrives on the audio thread. JUCE's parameter listeners take their locks there
-    // (the known finding of the MIDI-learn test); nothing may allocate, the model requests included.
+    // (the host's own path, not ours); nothing may allocate, the model requests included.
     for (const char* id : { "output", "input", "gate", "ampProfile", "ampBank", "ampBoost", "stereo", "irChoice", "bypass" })
     {
         auto* parameter = p.apvts.getParameter (id);
