@@ -32,3 +32,8 @@ const char* bindLegacyAsset (const char* entryName, int& size)
     return block.isEmpty() ? nullptr : static_cast<const char*> (block.getData());
 }
 } // namespace EmbeddedAssetData
+
+void LegacyAssetHandle::bind() const
+{
+    std::call_once (once, [this] { bytes = EmbeddedAssetData::bindLegacyAsset (entryName, numBytes); });
+}

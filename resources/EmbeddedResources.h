@@ -3,7 +3,7 @@
 #include "resources/AssetArchive.h"
 #include "resources/LegacyAssetHandles.h"
 
-// The process's main asset archive, built on first use (the legacy handles use it at load time).
+// The process's main asset archive, built on first use.
 AssetArchive& getAssetArchive();
 
 // The main archive's entry of exactly that path ("extras/clean/dot_on.png"); an empty block when

@@ -157,7 +157,7 @@ TEST (AssetPacker, TwoRunsGiveIdenticalBytes)
     }
 
     EXPECT_TRUE (sameBytes (readFile (out1.getChildFile ("main.zip")), packTree (main)));
-    EXPECT_TRUE (readFile (out1.getChildFile ("LegacyAssetHandles.h")).toString().contains ("extern const char* const CAB_A_png;"));
+    EXPECT_TRUE (readFile (out1.getChildFile ("LegacyAssetHandles.h")).toString().contains ("extern const LegacyAssetHandle CAB_A_png;"));
 }
 
 TEST (AssetPacker, PiecesSplitAtTheLimit)

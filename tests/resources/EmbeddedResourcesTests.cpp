@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <thread>
+#include <vector>
+
 namespace
 {
 const juce::File assetsRoot = juce::File (KORVEX_SOURCE_DIR).getChildFile ("resources/assets");
@@ -86,4 +90,38 @@ TEST (EmbeddedResources, LegacyTableMatchesTheArchive)
     size = -1;
     EXPECT_EQ (findEmbeddedResource ("no_such_resource_png", size), nullptr);
     EXPECT_EQ (size, 0);
+}
+
+TEST (EmbeddedResources, HandlesBindOnceToTheirEntriesFromAnyThread)
+{
+    struct Case
+    {
+        const LegacyAssetHandle& handle;
+        const char* entry;
+    };
+    const Case cases[] { { legacyAssetHandles::IR_png, "legacy/IR.png" },
+                         { legacyAssetHandles::Korvex_GUI_json, "legacy/Korvex_GUI.json" },
+                         { legacyAssetHandles::CAB1_wav, "legacy/CAB1.wav" } }; // a handle without a table row
+
+    // The first uses race: every thread sees the one binding.
+    std::vector<std::thread> threads;
+    std::vector<std::array<const char*, std::size (cases)>> seen (8);
+    for (auto& s : seen)
+        threads.emplace_back ([&cases, &s] {
+            for (size_t i = 0; i < std::size (cases); ++i)
+                s[i] = cases[i].handle.data();
+        });
+    for (auto& t : threads)
+        t.join();
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        auto& block = getAssetArchiveEntry (cases[i].entry);
+        ASSERT_GT (block.getSize(), 0u) << cases[i].entry;
+        EXPECT_EQ (cases[i].handle.data(), block.getData()) << cases[i].entry;
+        EXPECT_EQ (static_cast<const char*> (cases[i].handle), block.getData()) << cases[i].entry;
+        EXPECT_EQ (cases[i].handle.size(), static_cast<int> (block.getSize())) << cases[i].entry;
+        for (auto& s : seen)
+            EXPECT_EQ (s[i], block.getData()) << cases[i].entry;
+    }
 }

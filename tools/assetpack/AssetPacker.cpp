@@ -170,16 +170,13 @@ void writeHandlesHeader (juce::OutputStream& out, const PackResult& result)
 {
     out << generatedBanner
         << "#pragma once\n\n"
-        << "// One handle per file of the main archive's \"legacy/\" folder: its bytes and size, bound when the\n"
-        << "// program loads; null and 0 when the entry is missing or unreadable.\n"
+        << "#include \"resources/EmbeddedAssetData.h\"\n\n"
+        << "// One handle per file of the main archive's \"legacy/\" folder: its bytes and size, bound on\n"
+        << "// first use; null and 0 when the entry is missing or unreadable.\n"
         << "namespace legacyAssetHandles\n{\n";
 
     for (auto& file : result.legacy)
-    {
-        auto id = identifierFor (file.resourceName);
-        out << "extern const char* const " << id << ";\n"
-            << "extern int " << id << "Size;\n";
-    }
+        out << "extern const LegacyAssetHandle " << identifierFor (file.resourceName) << ";\n";
 
     out << "} // namespace legacyAssetHandles\n";
 }
@@ -192,12 +189,7 @@ void writeHandlesSource (juce::OutputStream& out, const PackResult& result)
         << "namespace legacyAssetHandles\n{\n";
 
     for (auto& file : result.legacy)
-    {
-        auto id = identifierFor (file.resourceName);
-        out << "int " << id << "Size = 0;\n"
-            << "const char* const " << id << " = EmbeddedAssetData::bindLegacyAsset ("
-            << toCppStringLiteral (file.entryName) << ", " << id << "Size);\n";
-    }
+        out << "const LegacyAssetHandle " << identifierFor (file.resourceName) << " { " << toCppStringLiteral (file.entryName) << " };\n";
 
     out << "} // namespace legacyAssetHandles\n\n";
 
