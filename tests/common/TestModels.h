@@ -21,6 +21,22 @@ struct ConformanceModels
     ~ConformanceModels() { setModelFileSource ({}); }
 };
 
+// While alive, every amplifier file is a one-tap linear model with gain 1 (tests/fixtures/models/identity.nam):
+// the amplifier path then passes its input on, delayed only by the rate adapter.
+struct IdentityModels
+{
+    IdentityModels()
+    {
+        setModelFileSource ([] (const juce::String& name) -> std::unique_ptr<juce::InputStream>
+        {
+            if (! name.endsWith (".nam") || name.contains ("missing"))
+                return {};
+            return std::make_unique<juce::FileInputStream> (juce::File (KORVEX_SOURCE_DIR "/tests/fixtures/models/identity.nam"));
+        });
+    }
+    ~IdentityModels() { setModelFileSource ({}); }
+};
+
 // While alive, every amplifier file resolves to the same conformance model with its output scaled
 // by gainFor (file name): each profile, bank and boost plays a model of its own, so a test can tell
 // which ones play and how they are mixed.

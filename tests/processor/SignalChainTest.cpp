@@ -396,6 +396,67 @@ TEST (SignalChain, LatencyHoldsOnEveryPath)
     EXPECT_EQ (b.getSample (0, 35), 1.0f);
 }
 
+TEST (SignalChain, AmplifierPathLinesUpWithTheReportedLatency)
+{
+    // With identity models the amplifier path is the rate adapter and the EQs. The EQs' own phase is
+    // the same at every rate, so against 48 kHz (no adapter, latency 0) the path is late by the
+    // reported latency, to half a sample: measured by the phase of a steady tone (the impulse's peak
+    // follows the EQs' ringing, so it only bounds the delay coarsely).
+    IdentityModels models;
+    struct Measured { int latency, peak; double phase; };
+    const double tone = 1000.0;
+    auto measure = [tone] (double rate)
+    {
+        KorvexAudioProcessor p;
+        setParam (p, "irenable", 0);
+        setParam (p, "gatebypass", 1);
+        p.prepareToPlay (rate, 512);
+        Measured m { p.getLatencySamples(), 0, 0.0 };
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> b (2, 512);
+        b.clear();
+        b.setSample (0, 0, 1.0f);
+        b.setSample (1, 0, 1.0f);
+        p.processBlock (b, midi);
+        for (int i = 1; i < 512; ++i)
+            if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, m.peak)))
+                m.peak = i;
+
+        const int total = static_cast<int> (rate * 0.3), from = static_cast<int> (rate * 0.2);
+        const double w = 2.0 * juce::MathConstants<double>::pi * tone / rate;
+        double re = 0.0, im = 0.0;
+        for (int pos = 512; pos < total; pos += 512)
+        {
+            for (int i = 0; i < 512; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    b.setSample (ch, i, static_cast<float> (0.05 * std::sin (w * (pos + i))));
+            p.processBlock (b, midi);
+            for (int i = 0; i < 512; ++i)
+                if (pos + i >= from)
+                {
+                    const double hann = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (pos + i - from) / (total - from));
+                    re += hann * b.getSample (0, i) * std::cos (w * (pos + i));
+                    im += hann * b.getSample (0, i) * std::sin (w * (pos + i));
+                }
+        }
+        m.phase = std::atan2 (re, im); // the output's phase against the input sine
+        return m;
+    };
+    const auto reference = measure (48000.0);
+    EXPECT_EQ (reference.latency, 0);
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto m = measure (rate);
+        EXPECT_LE (std::abs (m.peak - m.latency), 2) << m.peak;
+        // The delay beyond the reference, in samples, taken within a period of the reported latency.
+        const double period = rate / tone;
+        double late = (reference.phase - m.phase) / (2.0 * juce::MathConstants<double>::pi) * period;
+        late += period * std::round ((m.latency - late) / period);
+        EXPECT_NEAR (late, m.latency, 0.5);
+    }
+}
+
 TEST (SignalChain, HostBypassContinuesTheDelayedSignalOnBothOutputs)
 {
     // The host bypass plays what the chain delayed: both outputs carry the input L samples late from

@@ -264,15 +264,31 @@ TEST_P (UnitProperties, ControlSweepsStaySmooth)
     {
         SCOPED_TRACE (entry().controls[k]);
         // The step the output takes at fixed settings is its own; a sweep may only add the threshold to it.
+        // A control the unit never reads would sweep nothing: some setting must change the output.
         float fixedStep = 0.0f;
+        std::vector<std::vector<float>> outputs;
         for (const float v : { 0.0f, 0.5f, 1.0f })
         {
             Runner runner (entry(), c);
             (*runner).setControl (static_cast<int> (k), v);
             Stats stats;
+            outputs.emplace_back();
             runner.run (0.2, sine, [] (float* const*, int, long long) {});
-            runner.run (0.05, sine, [&] (float* const* out, int n, long long) { stats.add (out, entry().channels, n, true); });
+            runner.run (0.05, sine, [&] (float* const* out, int n, long long)
+            {
+                stats.add (out, entry().channels, n, true);
+                for (int ch = 0; ch < entry().channels; ++ch)
+                    outputs.back().insert (outputs.back().end(), out[ch], out[ch] + n);
+            });
             fixedStep = std::max (fixedStep, stats.maxStep);
+        }
+        float change = 0.0f;
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            change = std::max ({ change, std::abs (outputs[0][i] - outputs[2][i]), std::abs (outputs[1][i] - outputs[2][i]) });
+        const auto& unheard = entry().unheardControls;
+        if (std::find (unheard.begin(), unheard.end(), entry().controls[k]) == unheard.end())
+        {
+            EXPECT_GT (change, 1.0e-6f) << entry().name << ": " << entry().controls[k] << " changes nothing";
         }
 
         Runner runner (entry(), c);

@@ -35,6 +35,9 @@ struct UnitEntry
     double settleSeconds = 0.5;     // how long silence takes to settle
     float silenceLevel = 1.0e-4f;   // |out| below this counts as silent
     float maxSweepStep = 0.25f;     // largest sample-to-sample output step while a control sweeps
+    // Controls the sweep's tone can't reveal (their effect needs other input or more time); every
+    // other control must change the output somewhere in its range.
+    std::vector<std::string> unheardControls;
     // A property the unit is known to break, named here until it is fixed; the test then expects
     // that property to fail and fails itself once it passes, so the entry gets removed.
     std::string knownFault;
@@ -92,6 +95,7 @@ public:
     UnitSpec& settleSeconds (double s) { entry.settleSeconds = s; return *this; }
     UnitSpec& silenceLevel (float level) { entry.silenceLevel = level; return *this; }
     UnitSpec& maxSweepStep (float step) { entry.maxSweepStep = step; return *this; }
+    UnitSpec& unheardOnTheSweep (std::string control) { entry.unheardControls.push_back (std::move (control)); return *this; }
     UnitSpec& knownFault (std::string what) { entry.knownFault = std::move (what); return *this; }
 
     operator UnitEntry() const

@@ -35,4 +35,6 @@ KORVEX_PROPERTY_UNIT (DechuggerDeharsher,
         .control ("dechug amount", [] (DechuggerDeharsherUnit& u, float v) { u.controls.dechugAmount = v; })
         .control ("dechug band", [] (DechuggerDeharsherUnit& u, float v) { u.controls.dechugBand = 100.0f + 400.0f * v; })
         .control ("deharsh amount", [] (DechuggerDeharsherUnit& u, float v) { u.controls.deharshAmount = v; })
-        .control ("deharsh band", [] (DechuggerDeharsherUnit& u, float v) { u.controls.deharshBand = 1000.0f + 15000.0f * v; }));
+        .unheardOnTheSweep ("deharsh amount") // a low pure tone has nothing harsh
+        .control ("deharsh band", [] (DechuggerDeharsherUnit& u, float v) { u.controls.deharshBand = 1000.0f + 15000.0f * v; })
+        .unheardOnTheSweep ("deharsh band"));

@@ -38,6 +38,7 @@ KORVEX_PROPERTY_UNIT (Echo,
         .settleSeconds (2.5)
         .control ("time", [] (EchoUnit& u, float v) { u.controls.time = v; })
         .control ("feedback", [] (EchoUnit& u, float v) { u.controls.feedback = 0.6f * v; })
+        .unheardOnTheSweep ("feedback") // the second repeat comes after the sweep
         .control ("tone", [] (EchoUnit& u, float v) { u.controls.tone = v; })
         .control ("mix", [] (EchoUnit& u, float v) { u.controls.mix = v; })
         .control ("width", [] (EchoUnit& u, float v) { u.controls.width = v; }));

@@ -59,4 +59,5 @@ struct NoiseGatePair
 KORVEX_PROPERTY_UNIT (NoiseGate,
     korvex::test::unit<NoiseGatePair> ("NoiseGate")
         .control ("threshold", [] (NoiseGatePair& g, float v) { g.setThreshold (v); })
-        .control ("ratio", [] (NoiseGatePair& g, float v) { g.setRatio (v); }));
+        .control ("ratio", [] (NoiseGatePair& g, float v) { g.setRatio (v); })
+        .unheardOnTheSweep ("ratio")); // the tone stays above the threshold
