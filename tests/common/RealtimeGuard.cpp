@@ -15,7 +15,8 @@
 #include <execinfo.h>
 #include <pthread.h>
 
-// ASan and TSan own malloc and pthread: there the allocator's hooks are used and locks are left alone.
+// ASan and TSan own malloc and pthread: there the allocator's hooks are used, and locks are seen at
+// link time.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define KORVEX_RT_SANITIZER_HOOKS 1
 #elif defined(__has_feature)
@@ -281,9 +282,11 @@ Fn nextSymbol (std::atomic<Fn>& cache, const char* name)
 
 using MutexFn = int (*) (pthread_mutex_t*);
 using RwFn = int (*) (pthread_rwlock_t*);
+using SpinFn = int (*) (pthread_spinlock_t*);
 std::atomic<MutexFn> realMutexLock { nullptr };
 std::atomic<RwFn> realReadLock { nullptr };
 std::atomic<RwFn> realWriteLock { nullptr };
+std::atomic<SpinFn> realSpinLock { nullptr };
 } // namespace
 
 extern "C"
@@ -305,8 +308,61 @@ int pthread_rwlock_wrlock (pthread_rwlock_t* l)
     note (Kind::lock);
     return nextSymbol (realWriteLock, "pthread_rwlock_wrlock") (l);
 }
+
+int pthread_spin_lock (pthread_spinlock_t* l)
+{
+    note (Kind::lock);
+    return nextSymbol (realSpinLock, "pthread_spin_lock") (l);
+}
+}
+#else
+// The sanitizers interpose pthread themselves: the linker sends the program's calls here instead
+// (--wrap, set up with the guard's link options), and these pass them on to the sanitizer.
+extern "C"
+{
+int __real_pthread_mutex_lock (pthread_mutex_t*);
+int __real_pthread_rwlock_rdlock (pthread_rwlock_t*);
+int __real_pthread_rwlock_wrlock (pthread_rwlock_t*);
+int __real_pthread_spin_lock (pthread_spinlock_t*);
+
+int __wrap_pthread_mutex_lock (pthread_mutex_t* m)
+{
+    note (Kind::lock);
+    return __real_pthread_mutex_lock (m);
+}
+
+int __wrap_pthread_rwlock_rdlock (pthread_rwlock_t* l)
+{
+    note (Kind::lock);
+    return __real_pthread_rwlock_rdlock (l);
+}
+
+int __wrap_pthread_rwlock_wrlock (pthread_rwlock_t* l)
+{
+    note (Kind::lock);
+    return __real_pthread_rwlock_wrlock (l);
+}
+
+int __wrap_pthread_spin_lock (pthread_spinlock_t* l)
+{
+    note (Kind::lock);
+    return __real_pthread_spin_lock (l);
+}
 }
 #endif
+
+// juce::SpinLock::enter() spins in user space and never reaches pthread: the linker sends calls to
+// it here (--wrap). Weak, for programs without JUCE, which never call it.
+extern "C"
+{
+void __real__ZNK4juce8SpinLock5enterEv (const void*) __attribute__ ((weak));
+
+void __wrap__ZNK4juce8SpinLock5enterEv (const void* self)
+{
+    note (Kind::lock);
+    __real__ZNK4juce8SpinLock5enterEv (self);
+}
+}
 
 namespace korvex::test
 {
@@ -363,5 +419,5 @@ RealtimeReport RealtimeScope::finish()
     return report;
 }
 
-bool RealtimeScope::detectsLocks() { return ! KORVEX_RT_SANITIZER_HOOKS; }
+bool RealtimeScope::detectsLocks() { return true; }
 } // namespace korvex::test

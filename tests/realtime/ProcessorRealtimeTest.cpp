@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 using korvex::test::RealtimeScope;
 
@@ -196,34 +197,41 @@ TEST (ProcessorRealtime, TunerAndHostAutomationUnderTheGuard)
 {
     KorvexAudioProcessor p;
     p.prepareToPlay (44100.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    juce::Random random (3);
 
-    // The tuner path (pitch detection every 20 ms), opened and closed again.
-    for (int b = 0; b < 100; ++b)
+    // On an audio thread of its own, as hosts run it: the test's thread is the message thread.
+    std::thread audio ([&p]
     {
-        p.tunerShown = b < 60;
-        fillNoise (buffer, random, 256);
-        RealtimeScope scope ("tuner");
-        p.processBlock (buffer, midi);
-        const auto report = scope.finish();
-        ASSERT_TRUE (report.clean()) << "block " << b << ": " << report.summary() << "\n" << report.details();
-    }
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        ASSERT_FALSE (juce::MessageManager::existsAndIsCurrentThread());
 
-    // Host automation arrives on the audio thread. JUCE's parameter listeners take their locks there
-    // (the host's own path, not ours); nothing may allocate, the model requests included.
-    for (const char* id : { "output", "input", "gate", "ampProfile", "ampBank", "ampBoost", "stereo", "irChoice", "bypass" })
-    {
-        auto* parameter = p.apvts.getParameter (id);
-        for (int k = 0; k < 4; ++k)
+        // The tuner path (pitch detection every 20 ms), opened and closed again.
+        for (int b = 0; b < 100; ++b)
         {
+            p.tunerShown = b < 60;
             fillNoise (buffer, random, 256);
-            RealtimeScope scope (id);
-            parameter->setValueNotifyingHost (random.nextFloat());
+            RealtimeScope scope ("tuner");
             p.processBlock (buffer, midi);
             const auto report = scope.finish();
-            EXPECT_EQ (report.allocations + report.frees, 0) << id << ": " << report.summary() << "\n" << report.details();
+            ASSERT_TRUE (report.clean()) << "block " << b << ": " << report.summary() << "\n" << report.details();
         }
-    }
+
+        // Host automation arrives on the audio thread. JUCE's parameter listeners take their locks there
+        // (the host's own path, not ours); nothing may allocate, the model requests included.
+        for (const char* id : { "output", "input", "gate", "ampProfile", "ampBank", "ampBoost", "stereo", "irChoice", "bypass" })
+        {
+            auto* parameter = p.apvts.getParameter (id);
+            for (int k = 0; k < 4; ++k)
+            {
+                fillNoise (buffer, random, 256);
+                RealtimeScope scope (id);
+                parameter->setValueNotifyingHost (random.nextFloat());
+                p.processBlock (buffer, midi);
+                const auto report = scope.finish();
+                EXPECT_EQ (report.allocations + report.frees, 0) << id << ": " << report.summary() << "\n" << report.details();
+            }
+        }
+    });
+    audio.join();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -71,19 +72,32 @@ TEST (RealtimeGuard, ReportsTheCallStack)
 
 TEST (RealtimeGuard, SeesLocks)
 {
-    if (! RealtimeScope::detectsLocks())
-        GTEST_SKIP() << "locks are left to the sanitizer in this build";
+    // Every build sees them: by interposition, or through the linker under the sanitizers.
+    EXPECT_TRUE (RealtimeScope::detectsLocks());
 
     std::mutex stdMutex;
     juce::CriticalSection criticalSection;
+    juce::SpinLock spinLock;
+    juce::ReadWriteLock readWriteLock;
+    pthread_spinlock_t pthreadSpin;
+    pthread_spin_init (&pthreadSpin, PTHREAD_PROCESS_PRIVATE);
 
     auto report = runRealtime ([&] { const std::lock_guard<std::mutex> g (stdMutex); });
     EXPECT_EQ (report.locks, 1);
     report = runRealtime ([&] { const juce::ScopedLock sl (criticalSection); });
     EXPECT_EQ (report.locks, 1);
     EXPECT_EQ (report.allocations, 0);
+    report = runRealtime ([&] { const juce::SpinLock::ScopedLockType sl (spinLock); });
+    EXPECT_EQ (report.locks, 1) << "juce::SpinLock";
+    report = runRealtime ([&] { const juce::ScopedReadLock rl (readWriteLock); });
+    EXPECT_GE (report.locks, 1) << "juce::ReadWriteLock";
+    report = runRealtime ([&] { pthread_spin_lock (&pthreadSpin); pthread_spin_unlock (&pthreadSpin); });
+    EXPECT_EQ (report.locks, 1) << "pthread spin lock";
     report = runRealtime ([&] { const juce::ScopedTryLock stl (criticalSection); juce::ignoreUnused (stl); });
     EXPECT_TRUE (report.clean()) << "a try-lock never blocks";
+    report = runRealtime ([&] { const juce::SpinLock::ScopedTryLockType stl (spinLock); juce::ignoreUnused (stl); });
+    EXPECT_TRUE (report.clean()) << "a try-lock never blocks";
+    pthread_spin_destroy (&pthreadSpin);
 }
 
 TEST (RealtimeGuard, WatchesOnlyItsOwnThread)
