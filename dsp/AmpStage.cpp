@@ -221,6 +221,42 @@ KORVEX_AUDIO_THREAD void AmpStage::reset()
     std::fill (&latencyAlignment[0][0][0], &latencyAlignment[0][0][0] + 80, 0.0f);
 }
 
+KORVEX_AUDIO_THREAD void AmpStage::startFlush (double hostRate, int latencySamples)
+{
+    reset();
+    flushRemaining = 0;
+    if (current == nullptr)
+        return;
+    int longest = 0;
+    for (const auto& slot : current->slots)
+        for (const auto* model : { slot.mono.get(), slot.stereo.get() })
+            if (model != nullptr)
+                longest = juce::jmax (longest, model->PrewarmSamples());
+    flushRemaining = static_cast<int> (std::ceil (longest * hostRate / ModelRateAdapter::modelRateHz)) + 2 * latencySamples + 256;
+}
+
+KORVEX_AUDIO_THREAD void AmpStage::flush (int n)
+{
+    const int k = current == nullptr ? 0 : juce::jmin (n, flushRemaining, slotBuffers[0].getNumSamples());
+    if (k <= 0)
+    {
+        flushRemaining = 0;
+        return;
+    }
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& slot = current->slots[i];
+        for (size_t side = 0; side < 2; ++side)
+            if (auto* model = side == 0 ? slot.mono.get() : slot.stereo.get())
+            {
+                float* scratch = slotBuffers[i].getWritePointer (0);
+                std::fill (scratch, scratch + k, 0.0f);
+                adapters[side][static_cast<size_t> (slotPairIndex[i])].process (*model, scratch, k);
+            }
+    }
+    flushRemaining -= k;
+}
+
 KORVEX_AUDIO_THREAD void AmpStage::fade (juce::AudioBuffer<float>& view, int numChannels, int n, float profile)
 {
     if (fadeState == 0 || n <= 0)

@@ -56,4 +56,11 @@ struct AmpStage
     KORVEX_AUDIO_THREAD bool syncStereo (const AmpModelWindow& window);
     // The switch fade over the given channels; installs the pending window when the fade-out ends.
     KORVEX_AUDIO_THREAD void fade (juce::AudioBuffer<float>& view, int numChannels, int n, float profile);
+
+    // Empties the current window's models of what they heard by feeding them silence: startFlush
+    // clears the alignment and counts their prewarm length (at the model rate), twice the adapters'
+    // latency and their filters' settling (at the host rate); flush feeds up to n more samples.
+    KORVEX_AUDIO_THREAD void startFlush (double hostRate, int latencySamples);
+    KORVEX_AUDIO_THREAD void flush (int n);
+    int flushRemaining = 0; // host samples of silence still to feed
 };

@@ -422,13 +422,21 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     {
         if (! tunerRunning)
         {
-            // The output falls silent here: what the dry delay and the cabinets hold must not
-            // play once the tuner closes.
+            // The output falls silent here: nothing the chain holds (the dry delay, the models, the
+            // EQs, the cabinets, the user IR, the echo and reverb tails) may play once the tuner closes.
             dryPathDelay.reset();
+            ampStage.startFlush (currentSampleRate, getLatencySamples());
+            voicingEqState.reset();
+            toneStackState.reset();
             for (auto& engine : builtInCabEngines)
                 if (engine != nullptr)
                     engine->reset();
+            if (customIrEngineInUse != nullptr)
+                customIrEngineInUse->convolution.reset();
+            postFxRack.echo.reset();
+            postFxRack.chamber.reset();
         }
+        ampStage.flush (n);
         // The transposer is not fed while the tuner runs: it restarts afresh when the tuner closes.
         transposer->suspend();
         tuner.process (view.getArrayOfReadPointers(), activeInputs, n);
@@ -438,6 +446,8 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
         noteAudioGeneration();
         return;
     }
+    while (tunerRunning && ampStage.flushRemaining > 0)
+        ampStage.flush (currentBlockSize); // the tuner closed before the models emptied
     tuner.reset();
 
     inputStage.process (inputDb, view.getArrayOfWritePointers(), activeInputs, n);

@@ -3,6 +3,7 @@
 #include "dsp/Meters.h"
 #include "processor/NeuralModelLoading.h"
 #include "processor/PluginProcessor.h"
+#include "tests/common/TestModels.h"
 #include "tests/common/UnitFixtures.h"
 
 #include <cmath>
@@ -225,4 +226,88 @@ TEST (Tuner, ClosingItPlaysNothingFromBeforeItOpened)
             }
         }
     }
+}
+
+TEST (Tuner, ClosingItLeavesNothingOfThePlayingInTheChain)
+{
+    // The same rig twice: played loud up to and during the tuner, or silent all along. From the block
+    // the tuner closes on, both play the same: the models, EQs, the user IR and the effects' tails
+    // hold nothing of the playing (the models heard silence while the tuner was shown, or at once
+    // when it closes sooner than they empty).
+    ConformanceModels models;
+    juce::AudioBuffer<float> ir (1, 44100);
+    juce::Random random (11);
+    for (int i = 0; i < ir.getNumSamples(); ++i)
+        ir.setSample (0, i, (random.nextFloat() - 0.5f) * std::exp (-4.0f * static_cast<float> (i) / 44100.0f));
+    const auto irFile = juce::File::createTempFile (".wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (irFile), 44100, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (ir, 0, ir.getNumSamples());
+    }
+
+    struct Case { const char* name; std::vector<std::pair<const char*, float>> settings; int tunerBlocks; };
+    const Case cases[] {
+        { "amplifier, short tuner", { { "irenable", 0 } }, 4 },
+        { "amplifier", { { "irenable", 0 } }, 60 },
+        { "amplifier into the user IR", { { "irChoice", 4 } }, 4 },
+        { "echo and reverb", { { "irenable", 0 }, { "fx1On", 1 }, { "fx2On", 1 } }, 4 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto run = [&] (bool loud, float& loudest)
+        {
+            KorvexAudioProcessor p;
+            auto set = [&p] (const char* id, float v) { p.apvts.getParameter (id)->setValueNotifyingHost (p.apvts.getParameter (id)->convertTo0to1 (v)); };
+            set ("gatebypass", 1);
+            for (const auto& [id, value] : c.settings)
+                set (id, value);
+            const bool userIr = std::string (c.name).find ("user IR") != std::string::npos;
+            if (userIr)
+            {
+                EXPECT_TRUE (p.loadCustomIr (irFile.getFullPathName()));
+            }
+            p.prepareToPlay (44100, 128);
+            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> b (2, 128);
+            auto play = [&] (bool sound, int block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 128; ++i)
+                        b.setSample (ch, i, sound ? 0.5f * std::sin (0.05f * static_cast<float> (block * 128 + i)) : 0.0f);
+                p.processBlock (b, midi);
+            };
+            // The user IR's engine is built on a thread of its own; then its fade-in passes.
+            for (int tries = 0; userIr && tries < 400 && (p.customIrEngineInUse == nullptr || p.customIrEngineInUse->convolution.getCurrentIRSize() == 0); ++tries)
+            {
+                play (false, 0);
+                juce::Thread::sleep (5);
+            }
+            for (int block = 0; block < 60; ++block)
+                play (false, 0);
+
+            std::vector<float> after;
+            for (int block = 0; block < 16 + c.tunerBlocks + 40; ++block)
+            {
+                p.tunerShown = block >= 16 && block < 16 + c.tunerBlocks;
+                play (loud && block < 16 + c.tunerBlocks, block);
+                if (block < 16)
+                    loudest = std::max (loudest, b.getMagnitude (0, 128));
+                if (block >= 16 + c.tunerBlocks)
+                    after.insert (after.end(), b.getReadPointer (0), b.getReadPointer (0) + 128);
+            }
+            return after;
+        };
+        float loudest = 0.0f, quiet = 0.0f;
+        const auto played = run (true, loudest);
+        const auto silent = run (false, quiet);
+        ASSERT_GT (loudest, 0.01f);
+        float worst = 0.0f;
+        for (size_t i = 0; i < played.size(); ++i)
+            worst = std::isfinite (played[i]) ? std::max (worst, std::abs (played[i] - silent[i])) : 1.0f;
+        EXPECT_LT (worst, 1.0e-4f * loudest);
+    }
+    irFile.deleteFile();
 }
