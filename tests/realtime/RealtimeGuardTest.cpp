@@ -22,6 +22,13 @@ __attribute__ ((noinline)) int* korvexGuardProbeAllocation()
     return new int (7);
 }
 
+__attribute__ ((noinline)) void korvexGuardProbeLock (juce::CriticalSection& lock)
+{
+    lock.enter();
+    asm volatile ("" : : : "memory");
+    lock.exit();
+}
+
 namespace
 {
 // Keeps the compiler from folding an allocation and its free away.
@@ -98,6 +105,21 @@ TEST (RealtimeGuard, SeesLocks)
     report = runRealtime ([&] { const juce::SpinLock::ScopedTryLockType stl (spinLock); juce::ignoreUnused (stl); });
     EXPECT_TRUE (report.clean()) << "a try-lock never blocks";
     pthread_spin_destroy (&pthreadSpin);
+}
+
+TEST (RealtimeGuard, NamesWhereTheLocksWereTaken)
+{
+    // A known finding is allowed by the function that takes its locks, and only when every lock is there.
+    juce::CriticalSection lock;
+    std::mutex other;
+    auto report = runRealtime ([&] { korvexGuardProbeLock (lock); korvexGuardProbeLock (lock); });
+    EXPECT_EQ (report.locks, 2);
+    EXPECT_TRUE (report.locksOnlyIn ("korvexGuardProbeLock")) << report.details();
+    EXPECT_FALSE (report.locksOnlyIn ("juce::dsp::FFTFallback::"));
+    report = runRealtime ([&] { korvexGuardProbeLock (lock); const std::lock_guard<std::mutex> g (other); });
+    EXPECT_FALSE (report.locksOnlyIn ("korvexGuardProbeLock")) << "a lock elsewhere";
+    report = runRealtime ([&] { korvexGuardProbeLock (lock); delete korvexGuardProbeAllocation(); });
+    EXPECT_FALSE (report.locksOnlyIn ("korvexGuardProbeLock")) << "an allocation is never a known lock";
 }
 
 TEST (RealtimeGuard, WatchesOnlyItsOwnThread)
