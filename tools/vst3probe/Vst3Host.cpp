@@ -422,6 +422,12 @@ bool Module::process (const float* const* inputs, float* const* outputs, int num
     return in.processor->process (data) == kResultOk;
 }
 
+std::uint32_t Module::latencySamples() const
+{
+    const auto& in = *instance;
+    return in.processing && in.processor ? in.processor->getLatencySamples() : 0;
+}
+
 void Module::stopProcessing()
 {
     auto& in = *instance;

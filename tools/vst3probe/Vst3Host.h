@@ -56,6 +56,8 @@ public:
     bool process (const float* const* inputs, float* const* outputs, int numSamples,
                   const std::vector<std::pair<std::uint32_t, double>>& changes = {});
     void stopProcessing();
+    // The processor's reported latency in samples (0 before startProcessing).
+    std::uint32_t latencySamples() const;
 
 private:
     Module() = default;

@@ -36,6 +36,9 @@ public:
         const float* inputs[] { in };
         float* outputs[] { out };
         model->process (inputs, outputs, 64);
+        for (const float y : out)
+            if (! std::isfinite (y))
+                korvex::fuzz::fail ("a model that loaded gives non-finite output for a sine");
     }
 };
 } // namespace

@@ -8,7 +8,7 @@ namespace
 {
 // setStateInformation with any bytes. Odd first byte: the rest is wrapped in a valid header, so
 // the XML reader and the migrations get most of the inputs. Every parameter must stay finite, and
-// whatever loads must save and load back to the same chunk.
+// whatever loads must save and load back to the same chunk, and play finite audio.
 class StateChunkTarget : public korvex::fuzz::Target
 {
 public:
@@ -42,14 +42,25 @@ public:
         if (first != second)
             korvex::fuzz::fail ("a saved state does not restore to itself");
 
+        // The restored state plays: a prepared processor gives finite output for a sine.
         juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (ch, i, 0.3f * std::sin (0.07f * static_cast<float> (i + 64 * ch)));
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    korvex::fuzz::fail ("a restored state gives non-finite output");
     }
 
 private:
-    KorvexAudioProcessor processor;
+    struct Prepared : KorvexAudioProcessor
+    {
+        Prepared() { prepareToPlay (48000.0, 64); }
+    };
+    Prepared processor;
 };
 } // namespace
 
