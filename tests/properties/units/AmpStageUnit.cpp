@@ -5,10 +5,10 @@
 
 namespace
 {
-// The amplifier stage on one window (profiles 4 to 6 of the conformance model), mono, in place.
+// The amplifier stage on one window (profiles 4 to 6, each the conformance model at its own level), mono, in place.
 struct AmpStageOnOneWindow
 {
-    ConformanceModels models;
+    DistinctModels models; // a model of its own per profile, so the sweep is heard
     OwnedAmpStage a;
     float profile = 5.5f;
 
