@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 KorvexAudioProcessor::CabIrWorker::CabIrWorker (KorvexAudioProcessor& owner)
-    : juce::Thread ("Korvex cab IR designer"), processor (owner)
+    : juce::Thread ("cab IR designer"), processor (owner)
 {
 }
 
@@ -106,7 +106,7 @@ void KorvexAudioProcessor::prepareBuiltInCabinets (double sampleRate, int engine
         if (cabMicResponse == nullptr)
             cabMicResponse = std::make_unique<qarnamp::CabMicResponse>();
         for (auto& engine : builtInCabEngines)
-            engine = std::make_shared<CabinetConvolution>();
+            engine = std::make_shared<CabinetConvolution> (&cabinetLoader);
         stereoOutput.store (getTotalNumOutputChannels() > 1);
         updateCabIrs (true);
         // Prepare runs the queued loads at once, so the designed IRs play from the first block.

@@ -281,7 +281,9 @@ public:
     juce::CriticalSection cabIrLock;
     qarnamp::CabMicParameterRefs cabMicRefs;
     qarnamp::CabMicResponsePtr cabMicResponse;
-    // Loader thread of the built-in engines; only the audio thread (or prepare, with audio stopped) pushes to it.
+    // The built-in engines share one loader thread (declared first: it outlives them); only the audio
+    // thread (or prepare, with audio stopped) hands them IRs.
+    ConvolutionLoader cabinetLoader;
     std::array<std::shared_ptr<CabinetConvolution>, 3> builtInCabEngines;
     qarnamp::CabMicSettings lastCabMicSettings;
     bool lastStereoOutput = true, hasCabIrDesign = false;

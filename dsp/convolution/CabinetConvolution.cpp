@@ -22,30 +22,17 @@ juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& ir, double f
 }
 } // namespace
 
-class CabinetConvolution::Loader : public juce::Thread
+CabinetConvolution::CabinetConvolution (ConvolutionLoader* sharedLoader)
+    : ownLoader (sharedLoader == nullptr ? std::make_unique<ConvolutionLoader>() : nullptr),
+      loader (sharedLoader != nullptr ? sharedLoader : ownLoader.get())
 {
-public:
-    explicit Loader (CabinetConvolution& o) : juce::Thread ("Korvex cabinet IR loader"), owner (o) {}
-    ~Loader() override { stopThread (-1); }
-
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            owner.serviceLoader();
-            wait (5);
-        }
-    }
-
-private:
-    CabinetConvolution& owner;
-};
-
-CabinetConvolution::CabinetConvolution() = default;
+}
 
 CabinetConvolution::~CabinetConvolution()
 {
-    loader.reset();
+    if (registered)
+        loader->remove (*this);
+    ownLoader.reset();
     freeRetired();
     delete pending.exchange (nullptr);
     delete previous;
@@ -72,6 +59,7 @@ KORVEX_AUDIO_THREAD void CabinetConvolution::loadImpulseResponse (juce::AudioBuf
         r.stereo = stereo == juce::dsp::Convolution::Stereo::yes;
         r.sequence = sequence;
         r.state.store (Request::ready, std::memory_order_release);
+        loader->wake();
     };
     // The loader takes one slot at a time and gives it back at once, so this ends within a few rounds.
     for (;;)
@@ -193,10 +181,10 @@ void CabinetConvolution::prepare (const juce::dsp::ProcessSpec& newSpec)
     fade.reset (spec.sampleRate, 0.05);
     fade.setCurrentAndTargetValue (1.0f);
 
-    if (loader == nullptr)
+    if (! registered)
     {
-        loader = std::make_unique<Loader> (*this);
-        loader->startThread();
+        loader->add (*this);
+        registered = true;
     }
 }
 
@@ -216,7 +204,10 @@ KORVEX_AUDIO_THREAD bool CabinetConvolution::retire (PartitionedConvolver* engin
     {
         PartitionedConvolver* expected = nullptr;
         if (slot.compare_exchange_strong (expected, engine, std::memory_order_release))
+        {
+            loader->wake();
             return true;
+        }
     }
     return false; // all full: kept until a later block
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/RealTime.h"
+#include "dsp/convolution/ConvolutionLoader.h"
 #include "dsp/convolution/PartitionedConvolver.h"
 
 #include <JuceHeader.h>
@@ -14,12 +15,13 @@
 // the processor uses, with the same output: the IR is resampled to the processing rate with JUCE's
 // resampler and scaled by IR rate / processing rate, and a new IR cross-fades in over 50 ms.
 // loadImpulseResponse and process may run on the audio thread; prepare and the destructor may not.
-// The engine's own loader thread builds new states; the audio thread takes them through an atomic
-// pointer and hands old ones back to be freed there.
+// A loader thread builds new states; the audio thread takes them through an atomic pointer and
+// hands old ones back to be freed there, waking the loader for both.
 class CabinetConvolution
 {
 public:
-    CabinetConvolution();
+    // Engines of one owner share its loader, which must outlive them; without one the engine runs its own.
+    explicit CabinetConvolution (ConvolutionLoader* sharedLoader = nullptr);
     ~CabinetConvolution();
 
     CabinetConvolution (const CabinetConvolution&) = delete;
@@ -47,6 +49,9 @@ public:
     // Partition size used for a maximum block: a power of two from 64 to 4096.
     static int partitionSizeFor (int maximumBlockSize) noexcept;
 
+    // Loader thread: takes the newest waiting IR, builds its state, frees retired ones.
+    void serviceLoader();
+
 private:
     struct Request
     {
@@ -58,9 +63,6 @@ private:
         std::uint64_t sequence = 0;
     };
 
-    class Loader;
-
-    void serviceLoader(); // loader thread
     bool takeNewestRequest(); // under buildLock
     std::unique_ptr<PartitionedConvolver> build() const; // under buildLock
     void freeRetired();
@@ -90,5 +92,7 @@ private:
     juce::LinearSmoothedValue<float> fade;
     juce::AudioBuffer<float> mixBuffer, fadeBuffer;
 
-    std::unique_ptr<Loader> loader;
+    std::unique_ptr<ConvolutionLoader> ownLoader;
+    ConvolutionLoader* loader = nullptr;
+    bool registered = false;
 };

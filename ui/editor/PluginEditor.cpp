@@ -2,11 +2,15 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateChunk.h"
 #include "ui/editor/ArtImages.h"
+#include "ui/editor/DisplayRefresh.h"
 
 KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
     stateGenerationSeen = processor.getStateGeneration();
+#if JUCE_LINUX
+    repaintRateNudgePending = limitUnreportedDisplayRefreshRates();
+#endif
     setLookAndFeel (&look);
     // Sized before any control exists: everything resized calls skips absent controls.
     setSize (1100, 675);
@@ -317,6 +321,11 @@ void KorvexAudioProcessorEditor::timerCallback()
 {
     if (isClosing)
         return;
+    if (repaintRateNudgePending && isShowing())
+    {
+        repaintRateNudgePending = false;
+        refreshWindowRepaintRate (*getTopLevelComponent());
+    }
     if (const auto generation = processor.getStateGeneration(); generation != stateGenerationSeen)
     {
         stateGenerationSeen = generation; // a host restore or a preset: the preset label follows

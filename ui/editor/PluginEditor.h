@@ -78,6 +78,7 @@ private:
 
     bool learnIndicatorOn = false;
     bool isClosing = false;
+    bool repaintRateNudgePending = false; // the window's repaint timer still runs at the display's old rate
     QarnRevision::WindowLook look;
     juce::Component::SafePointer<juce::DialogWindow> settingsDialog;
     QarnRevision::EditorTips tooltipWindow { *this, look };

@@ -1,0 +1,68 @@
+#include "dsp/convolution/ConvolutionLoader.h"
+
+#include "dsp/convolution/CabinetConvolution.h"
+
+#include <algorithm>
+
+class ConvolutionLoader::Worker : public juce::Thread
+{
+public:
+    explicit Worker (ConvolutionLoader& o) : juce::Thread ("cabinet loader"), owner (o) {}
+
+    ~Worker() override
+    {
+        signalThreadShouldExit();
+        owner.signal.post();
+        stopThread (-1);
+    }
+
+    void run() override
+    {
+        for (;;)
+        {
+            owner.signal.wait();
+            if (threadShouldExit())
+                return;
+            owner.serviceAll();
+        }
+    }
+
+private:
+    ConvolutionLoader& owner;
+};
+
+ConvolutionLoader::ConvolutionLoader() = default;
+
+ConvolutionLoader::~ConvolutionLoader()
+{
+    jassert (engines.empty());
+    worker.reset();
+}
+
+void ConvolutionLoader::add (CabinetConvolution& engine)
+{
+    {
+        const juce::ScopedLock sl (enginesLock);
+        if (std::find (engines.begin(), engines.end(), &engine) == engines.end())
+            engines.push_back (&engine);
+    }
+    if (worker == nullptr)
+    {
+        worker = std::make_unique<Worker> (*this);
+        worker->startThread();
+    }
+    signal.post(); // a load may already wait
+}
+
+void ConvolutionLoader::remove (CabinetConvolution& engine)
+{
+    const juce::ScopedLock sl (enginesLock);
+    engines.erase (std::remove (engines.begin(), engines.end(), &engine), engines.end());
+}
+
+void ConvolutionLoader::serviceAll()
+{
+    const juce::ScopedLock sl (enginesLock);
+    for (auto* engine : engines)
+        engine->serviceLoader();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "dsp/RealTime.h"
+#include "dsp/WakeSignal.h"
+
+#include <JuceHeader.h>
+
+#include <memory>
+#include <vector>
+
+class CabinetConvolution;
+
+// One thread that builds the new states of a group of convolution engines and frees the ones they
+// retire. It sleeps until woken: the audio thread wakes it without a lock after handing an engine
+// an IR or retiring a state, and nothing wakes it while the engines are idle.
+class ConvolutionLoader
+{
+public:
+    ConvolutionLoader();
+    ~ConvolutionLoader(); // every engine must be removed first
+
+    ConvolutionLoader (const ConvolutionLoader&) = delete;
+    ConvolutionLoader& operator= (const ConvolutionLoader&) = delete;
+
+    // Not the audio thread. The thread starts with the first engine.
+    void add (CabinetConvolution& engine);
+    // Not the audio thread; returns once the thread no longer touches the engine.
+    void remove (CabinetConvolution& engine);
+
+    KORVEX_AUDIO_THREAD void wake() noexcept { signal.post(); }
+
+private:
+    class Worker;
+    void serviceAll();
+
+    juce::CriticalSection enginesLock; // the worker and add/remove, never the audio thread
+    std::vector<CabinetConvolution*> engines;
+    WakeSignal signal;
+    std::unique_ptr<Worker> worker;
+};

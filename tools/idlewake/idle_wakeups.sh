@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Wake-ups of an idle standalone, per thread: the standalone runs under Xvfb against a dummy JACK
+# server (48 kHz, 1024-frame period) with a private HOME; after it has settled, the voluntary and
+# involuntary context switches of each of its threads (/proc/<pid>/task/*/status) are counted over
+# a window and printed per second, busiest first, with the total.
+#   tools/idlewake/idle_wakeups.sh <standalone binary> [window seconds = 5] [settle seconds = 5]
+set -u
+app="$1"
+window="${2:-5}"
+settle="${3:-5}"
+work=$(mktemp -d)
+server="korvex-idle-$$"
+export JACK_NO_START_SERVER=1
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=""
+for n in $(seq 150 199); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 & pids+=($!)
+JACK_DEFAULT_SERVER="$server" jackd --no-realtime -d dummy -r 48000 -p 1024 -C 2 -P 2 >"$work/jackd.log" 2>&1 & pids+=($!)
+
+ready=0
+for _ in $(seq 1 120); do
+    if DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && JACK_DEFAULT_SERVER="$server" jack_lsp >/dev/null 2>&1; then
+        ready=1; break
+    fi
+    sleep 0.25
+done
+[ "$ready" = 1 ] || { echo "Xvfb or jackd did not come up" >&2; cat "$work/xvfb.log" "$work/jackd.log" >&2; exit 1; }
+
+mkdir -p "$work/home"
+HOME="$work/home" DISPLAY="$display" JACK_DEFAULT_SERVER="$server" "$app" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+
+joined=0
+for _ in $(seq 1 80); do
+    kill -0 "$app" 2>/dev/null || { echo "the standalone exited early" >&2; cat "$work/app.log" >&2; exit 1; }
+    if JACK_DEFAULT_SERVER="$server" jack_lsp 2>/dev/null | grep -q "^Korvex:"; then joined=1; break; fi
+    sleep 0.25
+done
+[ "$joined" = 1 ] || { echo "the standalone did not join JACK" >&2; cat "$work/app.log" >&2; exit 1; }
+sleep "$settle"
+
+# One line per thread: tid, switches so far, name.
+snapshot() {
+    for task in /proc/"$app"/task/*; do
+        [ -r "$task/status" ] || continue
+        awk -v tid="${task##*/}" -v name="$(tr ' ' '_' <"$task/comm")" \
+            '/^voluntary_ctxt_switches/ { v = $2 } /^nonvoluntary_ctxt_switches/ { n = $2 }
+             END { print tid, v + n, name }' "$task/status"
+    done
+}
+
+snapshot >"$work/before"
+start=$(date +%s.%N)
+sleep "$window"
+snapshot >"$work/after"
+end=$(date +%s.%N)
+
+echo "idle wake-ups per second over ${window} s (dummy JACK, 48 kHz, 1024-frame period)"
+seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+awk -v seconds="$seconds" '
+    NR == FNR { before[$1] = $2; next }
+    { printf "%8.1f  %s (%s)\n", ($2 - (($1 in before) ? before[$1] : 0)) / seconds, $3, $1 }' \
+    "$work/before" "$work/after" | sort -k1,1 -g -r >"$work/rates"
+cat "$work/rates"
+awk '{ total += $1 } END { printf "%8.1f  all threads\n", total }' "$work/rates"
