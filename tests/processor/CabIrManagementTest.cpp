@@ -78,9 +78,16 @@ TEST (CabIrManagement, PrepareDesignsAtOnceAndTheWorkerOnlyOnChanges)
         block.clear();
         juce::MidiBuffer midi;
         p.processBlock (block, midi);
-        EXPECT_EQ (p.cabIrFifo.getNumReady(), 0);
-        for (auto& slot : p.designedCabIrs)
-            EXPECT_EQ (slot.ir.getNumSamples(), 0);
+        {
+            // The worker may already be designing the waiting change into the slots: look at them
+            // under its lock, and only while it hasn't published that set.
+            const juce::ScopedLock sl (p.cabIrLock);
+            if (p.cabIrFifo.getNumReady() == 0)
+            {
+                for (auto& slot : p.designedCabIrs)
+                    EXPECT_EQ (slot.ir.getNumSamples(), 0);
+            }
+        }
         // The waiting change follows.
         ASSERT_TRUE (waitFor ([&] { return p.cabIrFifo.getNumReady() == 3; }));
         p.processBlock (block, midi);

@@ -14,15 +14,21 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$out" "$work/home"
 
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 2400x1500x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# A display well away from :0, which JUCE falls back to when DISPLAY is unset (tests running
+# beside this one would otherwise open windows here), and from the standalone test's range.
+display=""
+for n in $(seq 150 199); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display"; exit 1; }
+Xvfb "$display" -screen 0 2400x1500x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY="$display"
 export HOME="$work/home"
 # xdotool's first call on a fresh server can be slow; make sure it answers before the scenarios.
-for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+ready=0
+for _ in $(seq 1 120); do xdotool getdisplaygeometry >/dev/null 2>&1 && { ready=1; break; }; sleep 0.25; done
+[ "$ready" = 1 ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 failed=0
 step() {
