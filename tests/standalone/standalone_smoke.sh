@@ -14,25 +14,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/../common/headless.sh"
 
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 & pids+=($!)
-JACK_DEFAULT_SERVER="$server" jackd --no-realtime -d dummy -r 48000 -p 256 -C 2 -P 2 >"$work/jackd.log" 2>&1 & pids+=($!)
-
-# Both servers can take a while on a fresh machine (keymaps, font caches): wait until they answer.
-ready=0
-for _ in $(seq 1 120); do
-    if DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && JACK_DEFAULT_SERVER="$server" jack_lsp >/dev/null 2>&1; then
-        ready=1; break
-    fi
-    sleep 0.25
-done
-[ "$ready" = 1 ] || { echo "Xvfb or jackd did not come up"; cat "$work/xvfb.log" "$work/jackd.log"; exit 1; }
+headless_xvfb 90 140 1280x1024x24 || exit 1
+headless_jack "$server" 256
+headless_wait "$server" || exit 1
 
 mkdir -p "$work/home"
 HOME="$work/home" DISPLAY="$display" JACK_DEFAULT_SERVER="$server" "$app" >"$work/app.log" 2>&1 &

@@ -6,29 +6,20 @@
 set -u
 harness="$1" goldens="$2" out="$3" mode="${4:-}"
 work=$(mktemp -d)
-xvfb_pid=""
+pids=()
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/../common/headless.sh"
 mkdir -p "$out" "$work/home"
 
-# A display well away from :0, which JUCE falls back to when DISPLAY is unset (tests running
-# beside this one would otherwise open windows here), and from the standalone test's range.
-display=""
-for n in $(seq 150 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-Xvfb "$display" -screen 0 2400x1500x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
+headless_xvfb 150 199 2400x1500x24 || exit 1
 export DISPLAY="$display"
 export HOME="$work/home"
-# xdotool's first call on a fresh server can be slow; make sure it answers before the scenarios.
-ready=0
-for _ in $(seq 1 120); do xdotool getdisplaygeometry >/dev/null 2>&1 && { ready=1; break; }; sleep 0.25; done
-[ "$ready" = 1 ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+headless_wait || exit 1
 
 failed=0
 step() {

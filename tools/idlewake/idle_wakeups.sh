@@ -18,24 +18,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/../../tests/common/headless.sh"
 
-display=""
-for n in $(seq 150 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 & pids+=($!)
-JACK_DEFAULT_SERVER="$server" jackd --no-realtime -d dummy -r 48000 -p 1024 -C 2 -P 2 >"$work/jackd.log" 2>&1 & pids+=($!)
-
-ready=0
-for _ in $(seq 1 120); do
-    if DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && JACK_DEFAULT_SERVER="$server" jack_lsp >/dev/null 2>&1; then
-        ready=1; break
-    fi
-    sleep 0.25
-done
-[ "$ready" = 1 ] || { echo "Xvfb or jackd did not come up" >&2; cat "$work/xvfb.log" "$work/jackd.log" >&2; exit 1; }
+headless_xvfb 150 199 1280x1024x24 || exit 1
+headless_jack "$server" 1024
+headless_wait "$server" || exit 1
 
 mkdir -p "$work/home"
 HOME="$work/home" DISPLAY="$display" JACK_DEFAULT_SERVER="$server" "$app" >"$work/app.log" 2>&1 &
