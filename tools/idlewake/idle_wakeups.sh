@@ -36,15 +36,17 @@ for _ in $(seq 1 80); do
     sleep 0.25
 done
 [ "$joined" = 1 ] || { echo "the standalone did not join JACK" >&2; cat "$work/app.log" >&2; exit 1; }
+# The pointer rests in a corner, off the window: hovering a control is not idle.
+DISPLAY="$display" xdotool mousemove 1279 1023 >/dev/null 2>&1
 sleep "$settle"
 
-# One line per thread: tid, switches so far, name.
+# One line per thread: tid, voluntary and involuntary switches so far, name.
 snapshot() {
     for task in /proc/"$app"/task/*; do
         [ -r "$task/status" ] || continue
         awk -v tid="${task##*/}" -v name="$(tr ' ' '_' <"$task/comm")" \
             '/^voluntary_ctxt_switches/ { v = $2 } /^nonvoluntary_ctxt_switches/ { n = $2 }
-             END { print tid, v + n, name }' "$task/status"
+             END { print tid, v, n, name }' "$task/status"
     done
 }
 
@@ -54,11 +56,12 @@ sleep "$window"
 snapshot >"$work/after"
 end=$(date +%s.%N)
 
-echo "idle wake-ups per second over ${window} s (dummy JACK, 48 kHz, 1024-frame period)"
+echo "idle wake-ups per second over ${window} s (dummy JACK, 48 kHz, 1024-frame period): all, voluntary, involuntary"
 seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
 awk -v seconds="$seconds" '
-    NR == FNR { before[$1] = $2; next }
-    { printf "%8.1f  %s (%s)\n", ($2 - (($1 in before) ? before[$1] : 0)) / seconds, $3, $1 }' \
+    NR == FNR { v[$1] = $2; n[$1] = $3; next }
+    { dv = ($2 - (($1 in v) ? v[$1] : 0)) / seconds; dn = ($3 - (($1 in n) ? n[$1] : 0)) / seconds
+      printf "%8.1f %8.1f %8.1f  %s (%s)\n", dv + dn, dv, dn, $4, $1 }' \
     "$work/before" "$work/after" | sort -k1,1 -g -r >"$work/rates"
 cat "$work/rates"
-awk '{ total += $1 } END { printf "%8.1f  all threads\n", total }' "$work/rates"
+awk '{ t += $1; v += $2; n += $3 } END { printf "%8.1f %8.1f %8.1f  all threads\n", t, v, n }' "$work/rates"
