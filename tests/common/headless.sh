@@ -1,5 +1,16 @@
-# Sourced by the scripts that run the program headless. The caller keeps a `pids` array (killed by
-# its cleanup) and a `work` folder for the servers' logs.
+# Sourced by the scripts that run the program headless. Sourcing it makes a `work` folder (the
+# servers' and the program's logs) and a `pids` array; both are cleaned up on exit.
+# Never let a JACK client start a server of its own.
+export JACK_NO_START_SERVER=1
+work=$(mktemp -d)
+pids=()
+headless_cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap headless_cleanup EXIT
 
 # headless_xvfb FIRST LAST SIZE: starts Xvfb on the first free display in FIRST..LAST and sets
 # `display`. Keep ranges away from :0, which JUCE connects to when DISPLAY is unset.
@@ -31,5 +42,23 @@ headless_wait() {
     done
     echo "Xvfb or jackd did not come up" >&2
     cat "$work/xvfb.log" "$work"/jackd.log >&2 2>/dev/null
+    return 1
+}
+
+# headless_standalone APP SERVER TRIES: starts the standalone with a private HOME on `display`
+# against SERVER, sets `app_pid`, and waits up to TRIES quarter-seconds until it joins JACK.
+headless_standalone() {
+    mkdir -p "$work/home"
+    HOME="$work/home" DISPLAY="$display" JACK_DEFAULT_SERVER="$2" "$1" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+    local _
+    for _ in $(seq 1 "$3"); do
+        kill -0 "$app_pid" 2>/dev/null || { echo "the standalone exited early" >&2; cat "$work/app.log" >&2; return 1; }
+        if JACK_DEFAULT_SERVER="$2" jack_lsp 2>/dev/null | grep -q "^Korvex:"; then return 0; fi
+        sleep 0.25
+    done
+    echo "the standalone did not join JACK" >&2
+    cat "$work/app.log" "$work/jackd.log" >&2 2>/dev/null
     return 1
 }

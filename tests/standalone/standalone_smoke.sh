@@ -3,35 +3,14 @@
 # stays up and joins JACK, then asks it to quit (SIGINT) and expects a clean exit.
 set -u
 app="$1"
-work=$(mktemp -d)
 server="korvex-smoke-$$"
-# Never let a client start a server of its own.
-export JACK_NO_START_SERVER=1
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/../common/headless.sh"
 
 headless_xvfb 90 140 1280x1024x24 || exit 1
 headless_jack "$server" 256
 headless_wait "$server" || exit 1
 
-mkdir -p "$work/home"
-HOME="$work/home" DISPLAY="$display" JACK_DEFAULT_SERVER="$server" "$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-
-joined=0
-for _ in $(seq 1 40); do
-    kill -0 "$app_pid" 2>/dev/null || { echo "the standalone exited early"; cat "$work/app.log"; exit 1; }
-    if JACK_DEFAULT_SERVER="$server" jack_lsp 2>/dev/null | grep -q "^Korvex:"; then joined=1; break; fi
-    sleep 0.25
-done
-[ "$joined" = 1 ] || { echo "the standalone did not join JACK"; cat "$work/app.log" "$work/jackd.log"; exit 1; }
+headless_standalone "$app" "$server" 40 || exit 1
 
 sleep 3
 kill -0 "$app_pid" 2>/dev/null || { echo "the standalone died while running"; cat "$work/app.log"; exit 1; }

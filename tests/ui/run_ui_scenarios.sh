@@ -5,14 +5,6 @@
 # Failing golden comparisons leave actual_*.png and diff_*.png in OUT_DIR.
 set -u
 harness="$1" goldens="$2" out="$3" mode="${4:-}"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/../common/headless.sh"
 mkdir -p "$out" "$work/home"
 

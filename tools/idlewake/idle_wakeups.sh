@@ -8,34 +8,15 @@ set -u
 app="$1"
 window="${2:-5}"
 settle="${3:-5}"
-work=$(mktemp -d)
 server="korvex-idle-$$"
-export JACK_NO_START_SERVER=1
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/../../tests/common/headless.sh"
 
 headless_xvfb 150 199 1280x1024x24 || exit 1
 headless_jack "$server" 1024
 headless_wait "$server" || exit 1
 
-mkdir -p "$work/home"
-HOME="$work/home" DISPLAY="$display" JACK_DEFAULT_SERVER="$server" "$app" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-
-joined=0
-for _ in $(seq 1 80); do
-    kill -0 "$app" 2>/dev/null || { echo "the standalone exited early" >&2; cat "$work/app.log" >&2; exit 1; }
-    if JACK_DEFAULT_SERVER="$server" jack_lsp 2>/dev/null | grep -q "^Korvex:"; then joined=1; break; fi
-    sleep 0.25
-done
-[ "$joined" = 1 ] || { echo "the standalone did not join JACK" >&2; cat "$work/app.log" >&2; exit 1; }
+headless_standalone "$app" "$server" 80 || exit 1
+app=$app_pid
 # The pointer rests in a corner, off the window: hovering a control is not idle.
 DISPLAY="$display" xdotool mousemove 1279 1023 >/dev/null 2>&1
 sleep "$settle"
