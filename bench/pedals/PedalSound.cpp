@@ -3,7 +3,7 @@
 // changes that should keep it: output level and THD of 110 Hz and 1 kHz sines, alias energy (all
 // that is not a harmonic, 20 Hz .. 20 kHz, against the fundamental) of 1, 3, 5, 7 and 10 kHz sines,
 // and the largest sample step when the pedal is switched on and off under a sine (clicks).
-// --dump writes each case's output for a strummed test signal; --compare prints how far the current
+// --dump writes each case's output (left, then right) for a strummed test signal; --compare prints how far the current
 // output lies from a dump (difference energy against the output's, dB).
 #include <JuceHeader.h>
 
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace drovak::dsp;
 
@@ -230,18 +231,21 @@ int main (int argc, char** argv)
         auto b = strum();
         run (s, b);
         const juce::String file = juce::String (name) + ".f32";
+        // Both channels, one after the other.
+        std::vector<float> both (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
+        both.insert (both.end(), b.getReadPointer (1), b.getReadPointer (1) + b.getNumSamples());
         if (dump != nullptr)
-            juce::File (dump).getChildFile (file).replaceWithData (b.getReadPointer (0), sizeof (float) * static_cast<size_t> (b.getNumSamples()));
+            juce::File (dump).getChildFile (file).replaceWithData (both.data(), sizeof (float) * both.size());
         if (compare != nullptr)
         {
             juce::MemoryBlock m;
             juce::File (compare).getChildFile (file).loadFileAsData (m);
             const auto* ref = static_cast<const float*> (m.getData());
-            const int n = std::min (b.getNumSamples(), static_cast<int> (m.getSize() / sizeof (float)));
+            const size_t n = std::min (both.size(), m.getSize() / sizeof (float));
             double diff = 0.0, energy = 0.0;
-            for (int i = 0; i < n; ++i)
+            for (size_t i = 0; i < n; ++i)
             {
-                const double d = static_cast<double> (b.getSample (0, i)) - ref[i];
+                const double d = static_cast<double> (both[i]) - ref[i];
                 diff += d * d;
                 energy += static_cast<double> (ref[i]) * ref[i];
             }

@@ -1,12 +1,5 @@
 #include "dsp/pedals/PedalBase.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KORVEX_PEDAL_SSE 1
-#else
- #define KORVEX_PEDAL_SSE 0
-#endif
-
 namespace drovak::dsp
 {
 namespace
@@ -24,27 +17,11 @@ KORVEX_AUDIO_THREAD void sanitise (float* x, int n) noexcept
     }
 }
 
-KORVEX_AUDIO_THREAD double limit (double u, double ceiling) noexcept
+// A soft ceiling, u / (1 + (u / ceiling)^4)^(1/4), on both lanes.
+KORVEX_AUDIO_THREAD Stereo limit (Stereo u, Stereo ceiling) noexcept
 {
-    const double r = u / ceiling, r2 = r * r;
-    return u / std::sqrt (std::sqrt (1.0 + r2 * r2));
-}
-
-// limit() over an array, the same operations two samples at a time.
-KORVEX_AUDIO_THREAD void limitInPlace (double* u, int n, double ceiling) noexcept
-{
-    int i = 0;
-#if KORVEX_PEDAL_SSE
-    const __m128d c = _mm_set1_pd (ceiling), one = _mm_set1_pd (1.0);
-    for (; i + 1 < n; i += 2)
-    {
-        const __m128d x = _mm_loadu_pd (u + i);
-        const __m128d r = _mm_div_pd (x, c), r2 = _mm_mul_pd (r, r);
-        _mm_storeu_pd (u + i, _mm_div_pd (x, _mm_sqrt_pd (_mm_sqrt_pd (_mm_add_pd (one, _mm_mul_pd (r2, r2))))));
-    }
-#endif
-    for (; i < n; ++i)
-        u[i] = limit (u[i], ceiling);
+    const Stereo r = u / ceiling, r2 = r * r;
+    return u / sqrt (sqrt (Stereo::both (1.0) + r2 * r2));
 }
 } // namespace
 
@@ -54,10 +31,8 @@ void PedalBase::prepare (double rate, int maxBlock, int oversamplingLog2)
     maxBlockSize = std::max (1, maxBlock);
     oversamplingFactor = 1 << oversamplingLog2;
 
-    for (auto& hp : inputHighPass)
-        designHighPassBiquad (hp, rate, std::min (15.0, 0.49 * rate), 0.707);
-    for (auto& dc : dcBlocker)
-        dc.prepare (oversampledRate());
+    inputHighPass.design (&designHighPassBiquad, rate, std::min (15.0, 0.49 * rate), 0.707);
+    dcBlocker.prepare (oversampledRate());
 
     oversampler.prepare (maxBlockSize, oversamplingLog2);
 
@@ -69,7 +44,6 @@ void PedalBase::prepare (double rate, int maxBlock, int oversamplingLog2)
     if (dryBuffer.getNumSamples() != maxBlockSize || dryBuffer.getNumChannels() != 2)
         dryBuffer.setSize (2, maxBlockSize);
     const int oversampledSize = maxBlockSize * oversamplingFactor + 8;
-    wetScratch.assign (static_cast<size_t> (oversampledSize), 0.0);
     if (oversampledDryBuffer.getNumSamples() != oversampledSize || oversampledDryBuffer.getNumChannels() != 2)
         oversampledDryBuffer.setSize (2, oversampledSize);
 }
@@ -77,10 +51,8 @@ void PedalBase::prepare (double rate, int maxBlock, int oversamplingLog2)
 void PedalBase::reset()
 {
     ++resetCount;
-    for (auto& hp : inputHighPass)
-        hp.clear();
-    for (auto& dc : dcBlocker)
-        dc.clear();
+    inputHighPass.clear();
+    dcBlocker.clear();
     oversampler.reset();
     mix.value = level.value = 1.0f;
     smoothersPending = true;
@@ -133,14 +105,9 @@ void PedalBase::processPiece (float* const* channels, int numChannels, int numSa
         sanitise (channels[c], numSamples);
         if (! fullyOn)
             dryBuffer.copyFrom (c, 0, channels[c], numSamples);
-        if (! linearMode)
-        {
-            auto& hp = inputHighPass[static_cast<size_t> (c)];
-            float* x = channels[c];
-            for (int i = 0; i < numSamples; ++i)
-                x[i] = static_cast<float> (hp.process (x[i]));
-        }
     }
+    if (! linearMode)
+        highPassInput (channels[0], numChannels > 1 ? channels[1] : nullptr, numSamples);
 
     const auto wet = oversampler.processUp (channels, numChannels, numSamples);
     const int oversampledSamples = numSamples * oversamplingFactor;
@@ -166,56 +133,57 @@ void PedalBase::processPiece (float* const* channels, int numChannels, int numSa
     }
 }
 
-void PedalBase::shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSamples, int numChannels, bool withDry)
+void PedalBase::highPassInput (float* l, float* r, int numSamples) noexcept
 {
-    float* out[2] { wet.getChannelPointer (0), numChannels > 1 ? wet.getChannelPointer (1) : nullptr };
-    if (level.value == levelTarget && mix.value == mixTarget)
-    {
-        // Both glides have landed: each channel on its own, the limiter two samples at a time.
-        for (int c = 0; c < numChannels; ++c)
-            shapeSteadyChannel (out[c], numSamples, dcBlocker[static_cast<size_t> (c)],
-                                withDry ? oversampledDryBuffer.getReadPointer (c) : nullptr);
-        return;
-    }
-    const double ceiling = limiterCeiling;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double v = level.advance (levelTarget);
-        const float m = mix.advance (mixTarget);
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const double x = out[c][i];
-            const float w = static_cast<float> (linearMode ? v * x : limit (v * dcBlocker[static_cast<size_t> (c)].process (x), ceiling));
-            if (withDry)
-            {
-                const float d = oversampledDryBuffer.getSample (c, i);
-                out[c][i] = (1.0f - m) * d + m * w;
-            }
-            else
-                out[c][i] = w;
-        }
-    }
+    auto hp = inputHighPass;
+    forEachStereoSample (l, r, numSamples, [&hp] (Stereo x) { return hp.process (x); });
+    hp.flushTiny();
+    inputHighPass = hp;
 }
 
-void PedalBase::shapeSteadyChannel (float* x, int numSamples, DcBlocker& dc, const float* dry) noexcept
+void PedalBase::shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSamples, int numChannels, bool withDry)
 {
-    const double v = levelTarget, ceiling = limiterCeiling;
-    const float m = mixTarget;
-    double* u = wetScratch.data();
-    if (linearMode)
-        for (int i = 0; i < numSamples; ++i)
-            u[i] = v * static_cast<double> (x[i]);
+    float* l = wet.getChannelPointer (0);
+    float* r = numChannels > 1 ? wet.getChannelPointer (1) : nullptr;
+    const Stereo ceiling = Stereo::both (limiterCeiling);
+    auto dc = dcBlocker;
+    if (level.value == levelTarget && mix.value == mixTarget)
+    {
+        // Both glides have landed.
+        const Stereo v = Stereo::both (levelTarget);
+        if (linearMode)
+            forEachStereoSample (l, r, numSamples, [v] (Stereo x) { return v * x; });
+        else
+            forEachStereoSample (l, r, numSamples, [v, ceiling, &dc] (Stereo x) { return limit (v * dc.process (x), ceiling); });
+        if (withDry)
+        {
+            const float m = mixTarget;
+            for (int c = 0; c < numChannels; ++c)
+            {
+                float* x = c == 0 ? l : r;
+                const float* dry = oversampledDryBuffer.getReadPointer (c);
+                for (int i = 0; i < numSamples; ++i)
+                    x[i] = (1.0f - m) * dry[i] + m * x[i];
+            }
+        }
+    }
     else
     {
         for (int i = 0; i < numSamples; ++i)
-            u[i] = v * dc.process (x[i]);
-        limitInPlace (u, numSamples, ceiling);
+        {
+            const Stereo v = Stereo::both (level.advance (levelTarget));
+            const float m = mix.advance (mixTarget);
+            const Stereo x = loadStereo (l, r != nullptr ? r : l, i);
+            const Stereo y = linearMode ? v * x : limit (v * dc.process (x), ceiling);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const float w = static_cast<float> (y.lane (c));
+                float* out = c == 0 ? l : r;
+                out[i] = withDry ? (1.0f - m) * oversampledDryBuffer.getSample (c, i) + m * w : w;
+            }
+        }
     }
-    if (dry != nullptr)
-        for (int i = 0; i < numSamples; ++i)
-            x[i] = (1.0f - m) * dry[i] + m * static_cast<float> (u[i]);
-    else
-        for (int i = 0; i < numSamples; ++i)
-            x[i] = static_cast<float> (u[i]);
+    dc.flushTiny();
+    dcBlocker = dc;
 }
 } // namespace drovak::dsp

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/HalfBandOversampler.h"
-#include "dsp/pedals/PedalStages.h"
+#include "dsp/pedals/StereoStages.h"
 
 #include <JuceHeader.h>
 
@@ -98,16 +98,15 @@ private:
     };
 
     KORVEX_AUDIO_THREAD void processPiece (float* const* channels, int numChannels, int numSamples);
-    KORVEX_AUDIO_THREAD void shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSamples, int numChannels, bool withDry);
-    KORVEX_AUDIO_THREAD void shapeSteadyChannel (float* x, int numSamples, DcBlocker& dc, const float* dry) noexcept;
+    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void highPassInput (float* l, float* r, int numSamples) noexcept;
+    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSamples, int numChannels, bool withDry);
 
     HalfBandOversampler oversampler;
-    std::array<PedalBiquad, 2> inputHighPass;
-    std::array<DcBlocker, 2> dcBlocker;
+    StereoBiquad inputHighPass;
+    StereoDcBlocker dcBlocker;
     Smoother mix, level, onOffFade;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> linearOnOffFade;
     juce::AudioBuffer<float> dryBuffer, oversampledDryBuffer;
-    std::vector<double> wetScratch;
     // Level and mix take their targets on the first block after a reset instead of gliding from 1.
     bool smoothersPending = true;
 };

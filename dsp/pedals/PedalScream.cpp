@@ -6,35 +6,31 @@ void PedalScream::prepare (double rate, int maxBlock)
 {
     PedalBase::prepare (rate, maxBlock, 2);
     const double fs = oversampledRate();
-    for (auto& c : channels)
+    auto& c = circuit;
+    for (auto* p : { &c.preEmphasis, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2, &c.outputLowPass })
     {
-        for (auto* p : { &c.preEmphasis, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2, &c.outputLowPass })
-        {
-            p->sampleRate = fs;
-            p->clear();
-        }
-        c.opAmpPole.setCorner (3200.0);
-        c.outputLowPass.setCorner (6200.0);
-        designBandPassBiquad (c.focusBandPass, fs, 1150.0, 1.8);
-        designPeakingBiquad (c.focusPeak, fs, 1150.0, 1.2, 0.0);
-        c.dc.prepare (fs);
-        c.tanh.setShape (0.03, 0.06);
+        p->sampleRate = fs;
+        p->clear();
     }
+    c.opAmpPole.setCorner (3200.0);
+    c.outputLowPass.setCorner (6200.0);
+    c.focusBandPass.design (&designBandPassBiquad, fs, 1150.0, 1.8);
+    c.focusPeak.design (&designPeakingBiquad, fs, 1150.0, 1.2, 0.0);
+    c.dc.prepare (fs);
+    c.tanh.setShape (0.03, 0.06);
     reset();
 }
 
 void PedalScream::reset()
 {
     PedalBase::reset();
-    for (auto& c : channels)
-    {
-        for (auto* p : { &c.preEmphasis, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2, &c.outputLowPass })
-            p->clear();
-        c.focusBandPass.clear();
-        c.focusPeak.clear();
-        c.tanh.clear();
-        c.dc.clear();
-    }
+    auto& c = circuit;
+    for (auto* p : { &c.preEmphasis, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2, &c.outputLowPass })
+        p->clear();
+    c.focusBandPass.clear();
+    c.focusPeak.clear();
+    c.tanh.clear();
+    c.dc.clear();
 }
 
 double PedalScream::opAmpPoleHz() const noexcept { return poleHz; }
@@ -51,14 +47,12 @@ void PedalScream::update (float drive, float tone, float levelKnob, float mixKno
     G = 11.851064f + 106.38298f * d;
     // 1 / (2 pi (51k + 500k d) 51p)
     poleHz = std::min (std::clamp (1.9607843e10 / (320442.47 + 3141592.8 * d), 2000.0, 20000.0), 0.49 * fs);
-    for (auto& c : channels)
-    {
-        c.preEmphasis.setCorner (focus ? 900.0 : 720.0);
-        designPeakingBiquad (c.focusPeak, fs, 1150.0, 1.2, focus ? 3.5 : 0.0);
-        c.opAmpPole.setCorner (poleHz);
-        c.toneLowPass1.setCorner (723.0);
-        c.toneLowPass2.setCorner (700.0 + 2500.0 * t, 5.0);
-    }
+    auto& c = circuit;
+    c.preEmphasis.setCorner (focus ? 900.0 : 720.0);
+    c.focusPeak.design (&designPeakingBiquad, fs, 1150.0, 1.2, focus ? 3.5 : 0.0);
+    c.opAmpPole.setCorner (poleHz);
+    c.toneLowPass1.setCorner (723.0);
+    c.toneLowPass2.setCorner (700.0 + 2500.0 * t, 5.0);
     const float U = focus ? 0.29188f : 0.31062f;
     levelTarget = std::pow (10.0f, 0.8f * l - 0.6f) * U / (1.0f + 0.006f * G);
     mixTarget = std::clamp (mixKnob, 0.0f, 1.0f);
@@ -66,26 +60,33 @@ void PedalScream::update (float drive, float tone, float levelKnob, float mixKno
 
 void PedalScream::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
 {
-    const double gain = G, tone = t, band = focusBand;
-    for (int ch = 0; ch < numChannels; ++ch)
+    float* r = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    if (focus)
+        run<true> (block.getChannelPointer (0), r, numSamples);
+    else
+        run<false> (block.getChannelPointer (0), r, numSamples);
+}
+
+template <bool focused>
+void PedalScream::run (float* l, float* r, int numSamples) noexcept
+{
+    const Stereo gain = Stereo::both (G), tone = Stereo::both (t), band = Stereo::both (focusBand);
+    auto c = circuit;
+    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
     {
-        auto& c = channels[static_cast<size_t> (ch)];
-        float* x = block.getChannelPointer (static_cast<size_t> (ch));
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double in = x[i];
-            double h = in - c.preEmphasis.process (in);
-            if (band > 0.0)
-                h += band * c.focusBandPass.process (in);
-            const double s = c.opAmpPole.process (in + gain * h);
-            const double v = c.dc.process (c.tanh.process (s));
-            const double a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
-            double o = a + tone * ((v - b) * 0.9 + 0.35 * v - a);
-            if (focus)
-                o = c.focusPeak.process (o);
-            x[i] = static_cast<float> (c.outputLowPass.process (o));
-        }
-    }
+        Stereo h = in - c.preEmphasis.process (in);
+        if constexpr (focused)
+            h += band * c.focusBandPass.process (in);
+        const Stereo s = c.opAmpPole.process (in + gain * h);
+        const Stereo v = c.dc.process (c.tanh.process (s));
+        const Stereo a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
+        Stereo o = a + tone * ((v - b) * 0.9 + 0.35 * v - a);
+        if constexpr (focused)
+            o = c.focusPeak.process (o);
+        return c.outputLowPass.process (o);
+    });
+    flushTinyStates (c.preEmphasis, c.opAmpPole, c.toneLowPass1, c.toneLowPass2, c.outputLowPass, c.focusBandPass, c.focusPeak, c.dc);
+    circuit = c;
 }
 
 void PedalMerciless::update (float drive, float tone, float levelKnob)

@@ -20,14 +20,18 @@ protected:
     UpdateCache<float, float, float, float, bool> cache;
 
 private:
-    struct Channel
+    // Both channels' circuits, left and right in lanes.
+    struct Circuit
     {
-        OnePoleLowPass preEmphasis, opAmpPole, toneLowPass1, toneLowPass2, outputLowPass;
-        PedalBiquad focusBandPass, focusPeak;
-        AntiAliasedTanh tanh;
-        DcBlocker dc;
+        StereoOnePole preEmphasis, opAmpPole, toneLowPass1, toneLowPass2, outputLowPass;
+        StereoBiquad focusBandPass, focusPeak;
+        StereoAntiAliasedTanh tanh;
+        StereoDcBlocker dc;
     };
-    std::array<Channel, 2> channels;
+    template <bool focused>
+    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
+
+    Circuit circuit;
     float G = 10.0f;
     float t = 0.5f;
     float focusBand = 0.0f;

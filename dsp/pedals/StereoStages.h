@@ -1,0 +1,156 @@
+#pragma once
+
+#include "dsp/pedals/PedalStages.h"
+#include "dsp/pedals/StereoLanes.h"
+
+namespace drovak::dsp
+{
+// The stages of PedalStages.h with left and right in two lanes: the same operations in the same
+// order, coefficients held in both lanes. The recursive states are not flushed per sample (that
+// would lengthen every recursion): flushTiny() after each block sets states below 1e-20 to 0, long
+// before a decay reaches the denormal range, so the output is the scalar stages' unless a state
+// falls below 1e-20.
+
+struct StereoBiquad
+{
+    Stereo b0 = Stereo::both (1.0), b1 = Stereo::both (0.0), b2 = Stereo::both (0.0), a1 = Stereo::both (0.0), a2 = Stereo::both (0.0);
+    Stereo s1 = Stereo::both (0.0), s2 = Stereo::both (0.0);
+
+    void setCoefficients (const BiquadCoefficients64& q) noexcept
+    {
+        b0 = Stereo::both (q.b0), b1 = Stereo::both (q.b1), b2 = Stereo::both (q.b2);
+        a1 = Stereo::both (q.a1), a2 = Stereo::both (q.a2);
+    }
+    BiquadCoefficients64 coefficients() const noexcept { return { b0.left(), b1.left(), b2.left(), a1.left(), a2.left() }; }
+    void setIdentity() noexcept { setCoefficients ({}); }
+
+    // A design function's output: design (biquad, &designPeakingBiquad, rate, f, q, dB).
+    template <typename T>
+    struct Same
+    {
+        using type = T;
+    };
+    template <typename... Args>
+    void design (void (*designer) (BiquadCoefficients64&, double, Args...), double rate, typename Same<Args>::type... args) noexcept
+    {
+        BiquadCoefficients64 q;
+        designer (q, rate, args...);
+        setCoefficients (q);
+    }
+
+    KORVEX_AUDIO_THREAD Stereo process (Stereo x) noexcept
+    {
+        const Stereo y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+    void flushTiny() noexcept { s1 = dsp::flushTiny (s1), s2 = dsp::flushTiny (s2); }
+    void clear() noexcept { s1 = s2 = Stereo::both (0.0); }
+};
+
+struct StereoOnePole
+{
+    double sampleRate = 48000.0;
+    Stereo g = Stereo::both (0.1), y = Stereo::both (0.0);
+
+    void setCorner (double fc, double minHz = 0.0) noexcept
+    {
+        OnePoleLowPass p;
+        p.sampleRate = sampleRate;
+        p.setCorner (fc, minHz);
+        g = Stereo::both (p.g);
+    }
+    double coefficient() const noexcept { return g.left(); }
+    KORVEX_AUDIO_THREAD Stereo process (Stereo x) noexcept
+    {
+        y = y + g * (x - y);
+        return y;
+    }
+    void flushTiny() noexcept { y = dsp::flushTiny (y); }
+    void clear() noexcept { y = Stereo::both (0.0); }
+};
+
+struct StereoDcBlocker
+{
+    Stereo R = Stereo::both (0.995), x1 = Stereo::both (0.0), y1 = Stereo::both (0.0);
+
+    void prepare (double rate) noexcept
+    {
+        R = Stereo::both (DcBlocker::coefficientFor (rate));
+        clear();
+    }
+    double coefficient() const noexcept { return R.left(); }
+    KORVEX_AUDIO_THREAD Stereo process (Stereo x) noexcept
+    {
+        const Stereo y = x - x1 + R * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+    void flushTiny() noexcept { y1 = dsp::flushTiny (y1); }
+    void clear() noexcept { x1 = y1 = Stereo::both (0.0); }
+};
+
+struct StereoAntiAliasedTanh
+{
+    Stereo kPos = Stereo::both (1.0), kNeg = Stereo::both (1.0), offset = Stereo::both (0.0), bias = Stereo::both (0.0);
+    Stereo x1 = Stereo::both (0.0), F1 = Stereo::both (0.0);
+
+    void setShape (double biasValue, double asym) noexcept
+    {
+        AntiAliasedTanh t;
+        t.setShape (biasValue, asym);
+        kPos = Stereo::both (t.kPos), kNeg = Stereo::both (t.kNeg), offset = Stereo::both (t.offset), bias = Stereo::both (t.bias);
+    }
+
+    KORVEX_AUDIO_THREAD Stereo process (Stereo u) noexcept
+    {
+        const Stereo d = u + bias;
+        const Stereo k = select (d >= Stereo::both (0.0), kPos, kNeg);
+        const Stereo F = stereoTanhAntiderivative (abs (k * d)) / (k * k);
+        const Stereo delta = d - x1;
+        Stereo y = (F - F1) / delta;
+        // Where the input barely moved, tanh at the midpoint (rare).
+        const int flat = (abs (delta) >= Stereo::both (1.0e-5)).bits() ^ 3;
+        if (flat != 0)
+            y = Stereo::of ((flat & 1) != 0 ? atMidpoint (d.left(), x1.left()) : y.left(),
+                            (flat & 2) != 0 ? atMidpoint (d.right(), x1.right()) : y.right());
+        x1 = d;
+        F1 = F;
+        return y - offset;
+    }
+    void clear() noexcept { x1 = F1 = Stereo::both (0.0); }
+
+private:
+    double atMidpoint (double d, double previous) const noexcept
+    {
+        const double mid = 0.5 * (d + previous);
+        const double km = mid >= 0.0 ? kPos.left() : kNeg.left();
+        return std::tanh (km * mid) / km;
+    }
+};
+
+struct StereoAntiAliasedHardClip
+{
+    Stereo x1 = Stereo::both (0.0), F1 = Stereo::both (0.0);
+
+    KORVEX_AUDIO_THREAD Stereo process (Stereo x) noexcept
+    {
+        const Stereo ax = abs (x), one = Stereo::both (1.0);
+        const Stereo F = select (ax <= one, 0.5 * x * x, ax - 0.5);
+        const Stereo delta = x - x1;
+        const Stereo y = select (abs (delta) >= Stereo::both (1.0e-5), (F - F1) / delta, clamp (0.5 * (x + x1), Stereo::both (-1.0), one));
+        x1 = x;
+        F1 = F;
+        return y;
+    }
+    void clear() noexcept { x1 = F1 = Stereo::both (0.0); }
+};
+// flushTiny() on each of a circuit's recursive stages.
+template <typename... Stages>
+void flushTinyStates (Stages&... stages) noexcept
+{
+    (stages.flushTiny(), ...);
+}
+} // namespace drovak::dsp

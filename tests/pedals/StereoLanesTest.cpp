@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "dsp/pedals/StereoStages.h"
+
+#include <random>
+
+using namespace drovak::dsp;
+
+// The two-lane ln cosh is the scalar one: to the bit from 0.5 up, within a few ulps below (its
+// own series there), each lane on its own value.
+TEST (StereoLanes, TanhAntiderivativeMatchesTheScalarOneInEachLane)
+{
+    std::vector<double> xs { 0.0, 1.0e-300, 1.0e-9, 0.1, 0.25, 0.4999999999, 0.5, 0.5000000001, 1.0, 17.999, 18.0, 18.0000001, 18.4, 18.6,
+                             37.0, 300.0, 1.0e6 };
+    for (double x = 0.0; x < 40.0; x += 0.0137)
+        xs.push_back (x);
+    for (const double x : xs)
+    {
+        const double other = 0.61 * x + 0.2;
+        const Stereo F = stereoTanhAntiderivative (Stereo::of (x, other));
+        for (const auto& [lane, v] : { std::pair { 0, x }, std::pair { 1, other } })
+        {
+            const double expected = tanhAntiderivative (v);
+            if (v >= 0.5)
+                EXPECT_EQ (F.lane (lane), expected) << v;
+            else
+                EXPECT_NEAR (F.lane (lane), expected, 1.0e-15 * expected) << v;
+        }
+    }
+}
+
+// Each stage with both lanes against two scalar stages fed the lanes' signals, sample by sample.
+TEST (StereoLanes, StagesMatchTheirScalarStagesPerLane)
+{
+    std::mt19937 random (3);
+    std::normal_distribution<double> noise (0.0, 0.7);
+    BiquadCoefficients64 peak;
+    designPeakingBiquad (peak, 192000.0, 900.0, 0.8, 9.0);
+
+    StereoBiquad biquad;
+    biquad.setCoefficients (peak);
+    StereoOnePole pole;
+    pole.sampleRate = 192000.0;
+    pole.setCorner (2500.0);
+    StereoDcBlocker dc;
+    dc.prepare (192000.0);
+    StereoAntiAliasedTanh tanh;
+    tanh.setShape (0.03, 0.06);
+    StereoAntiAliasedHardClip clip;
+
+    struct Scalar
+    {
+        PedalBiquad biquad;
+        OnePoleLowPass pole;
+        DcBlocker dc;
+        AntiAliasedTanh tanh;
+        AntiAliasedHardClip clip;
+    };
+    std::array<Scalar, 2> scalar;
+    for (auto& s : scalar)
+    {
+        static_cast<BiquadCoefficients64&> (s.biquad) = peak;
+        s.pole.sampleRate = 192000.0;
+        s.pole.setCorner (2500.0);
+        s.dc.prepare (192000.0);
+        s.tanh.setShape (0.03, 0.06);
+    }
+
+    double largestTanhError = 0.0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        // Now and then a held value, for the clippers' flat branch.
+        const Stereo x = i % 97 < 3 ? Stereo::both (0.4) : Stereo::of (noise (random), 3.0 * noise (random));
+        const Stereo outputs[] { biquad.process (x), pole.process (x), dc.process (x), tanh.process (4.0 * x), clip.process (2.0 * x) };
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            auto& s = scalar[static_cast<size_t> (lane)];
+            const double v = x.lane (lane);
+            EXPECT_EQ (outputs[0].lane (lane), s.biquad.process (v));
+            EXPECT_EQ (outputs[1].lane (lane), s.pole.process (v));
+            EXPECT_EQ (outputs[2].lane (lane), s.dc.process (v));
+            largestTanhError = std::max (largestTanhError, std::abs (outputs[3].lane (lane) - s.tanh.process (4.0 * v)));
+            EXPECT_EQ (outputs[4].lane (lane), s.clip.process (2.0 * v));
+        }
+    }
+    // The difference quotient of values an ulp apart, over steps of at least 1e-5.
+    EXPECT_LT (largestTanhError, 1.0e-10);
+}
+
+// Mono: both lanes read the one channel, and nothing is written beyond it.
+TEST (StereoLanes, MonoWritesTheLeftChannelOnly)
+{
+    std::vector<float> left { 1.0f, 2.0f, 3.0f, 4.0f, 99.0f };
+    forEachStereoSample (left.data(), nullptr, 4, [] (Stereo x) { return Stereo::of (x.left() * 2.0, -1.0); });
+    EXPECT_EQ (left, (std::vector<float> { 2.0f, 4.0f, 6.0f, 8.0f, 99.0f }));
+
+    std::vector<float> l { 1.0f, 2.0f }, r { 5.0f, 6.0f };
+    forEachStereoSample (l.data(), r.data(), 2, [] (Stereo x) { return x + Stereo::of (10.0, 20.0); });
+    EXPECT_EQ (l, (std::vector<float> { 11.0f, 12.0f }));
+    EXPECT_EQ (r, (std::vector<float> { 25.0f, 26.0f }));
+}
