@@ -6,35 +6,31 @@ void PedalSnarl::prepare (double rate, int maxBlock)
 {
     PedalBase::prepare (rate, maxBlock, 3);
     const double fs = oversampledRate();
-    for (auto& c : channels)
+    auto& c = circuit;
+    for (auto* p : { &c.preFilter, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2 })
     {
-        for (auto* p : { &c.preFilter, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2 })
-        {
-            p->sampleRate = fs;
-            p->clear();
-        }
-        designLowPassBiquad (c.biquads[D], fs, 12000.0, 0.707);
-        c.dc1.prepare (fs);
-        c.dc2.prepare (fs);
-        c.tanh.setShape (0.0, -0.392);
+        p->sampleRate = fs;
+        p->clear();
     }
+    c.biquads[D].design (&designLowPassBiquad, fs, 12000.0, 0.707);
+    c.dc1.prepare (fs);
+    c.dc2.prepare (fs);
+    c.tanh.setShape (0.0, -0.392);
     reset();
 }
 
 void PedalSnarl::reset()
 {
     PedalBase::reset();
-    for (auto& c : channels)
-    {
-        for (auto* p : { &c.preFilter, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2 })
-            p->clear();
-        for (auto& q : c.biquads)
-            q.clear();
-        c.tanh.clear();
-        c.clip.clear();
-        c.dc1.clear();
-        c.dc2.clear();
-    }
+    auto& c = circuit;
+    for (auto* p : { &c.preFilter, &c.opAmpPole, &c.toneLowPass1, &c.toneLowPass2 })
+        p->clear();
+    for (auto& q : c.biquads)
+        q.clear();
+    c.tanh.clear();
+    c.clip.clear();
+    c.dc1.clear();
+    c.dc2.clear();
 }
 
 void PedalSnarl::update (float distortion, float tone, float levelKnob, float mixKnob, bool orangeOn)
@@ -51,26 +47,22 @@ void PedalSnarl::update (float distortion, float tone, float levelKnob, float mi
         G = 3.1276596f + 106.38298f * d17;
         // 1 / (2 pi (10k + 500k d^1.7) 51p)
         const double pole = std::min (std::clamp (1.0 / (1.6022123e-4 * d17 + 3.2044245e-6), 2000.0, 20000.0), 0.49 * fs);
-        for (auto& c : channels)
-        {
-            c.preFilter.setCorner (720.0);
-            c.opAmpPole.setCorner (pole);
-            c.toneLowPass1.setCorner (723.0);
-            c.toneLowPass2.setCorner (2050.0 + 2295.0 * u, 5.0);
-            designLowPassBiquad (c.biquads[D], fs, 8000.0, 0.707);
-        }
+        auto& c = circuit;
+        c.preFilter.setCorner (720.0);
+        c.opAmpPole.setCorner (pole);
+        c.toneLowPass1.setCorner (723.0);
+        c.toneLowPass2.setCorner (2050.0 + 2295.0 * u, 5.0);
+        c.biquads[D].design (&designLowPassBiquad, fs, 8000.0, 0.707);
     }
     else
     {
         G = 25.0f + 200.0f * std::pow (d, 1.6f);
-        for (auto& c : channels)
-        {
-            c.preFilter.setCorner (110.0);
-            designPeakingBiquad (c.biquads[A], fs, 700.0, 0.9, -7.5);
-            designLowShelfBiquad (c.biquads[B], fs, 1200.0, -11.9 * u, 0.7);
-            designHighShelfBiquad (c.biquads[C], fs, 1200.0, 22.1 * u, 0.7);
-            designLowPassBiquad (c.biquads[D], fs, 6500.0, 0.707);
-        }
+        auto& c = circuit;
+        c.preFilter.setCorner (110.0);
+        c.biquads[A].design (&designPeakingBiquad, fs, 700.0, 0.9, -7.5);
+        c.biquads[B].design (&designLowShelfBiquad, fs, 1200.0, -11.9 * u, 0.7);
+        c.biquads[C].design (&designHighShelfBiquad, fs, 1200.0, 22.1 * u, 0.7);
+        c.biquads[D].design (&designLowPassBiquad, fs, 6500.0, 0.707);
     }
     const float base = std::pow (10.0f, 0.8f * l - 0.7f);
     levelTarget = orange ? base * 0.1466f : base * 0.37767f / (1.0f + 0.0187f * G);
@@ -79,33 +71,42 @@ void PedalSnarl::update (float distortion, float tone, float levelKnob, float mi
 
 void PedalSnarl::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
 {
-    const double gain = G, tone = T, clipGain = 0.3 * G;
-    for (int ch = 0; ch < numChannels; ++ch)
+    float* r = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    if (orange)
+        runOrange (block.getChannelPointer (0), r, numSamples);
+    else
+        runDrive (block.getChannelPointer (0), r, numSamples);
+}
+
+void PedalSnarl::runDrive (float* l, float* r, int numSamples) noexcept
+{
+    const Stereo gain = Stereo::both (G), tone = Stereo::both (T);
+    auto c = circuit;
+    auto& q = c.biquads;
+    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
     {
-        auto& c = channels[static_cast<size_t> (ch)];
-        float* x = block.getChannelPointer (static_cast<size_t> (ch));
-        if (! orange)
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const double in = x[i];
-                const double h = in - c.preFilter.process (in);
-                const double v = c.dc1.process (c.tanh.process (c.opAmpPole.process (in + gain * h)));
-                const double a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
-                x[i] = static_cast<float> (c.biquads[D].process (a + tone * ((v - b) * 0.9 + 0.35 * v - a)));
-            }
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const double in = x[i];
-                const double h = in - c.preFilter.process (in);
-                const double v = c.dc1.process (c.clip.process (clipGain * h));
-                const double o = c.dc2.process (c.biquads[C].process (c.biquads[B].process (c.biquads[A].process (v))));
-                x[i] = static_cast<float> (c.biquads[D].process (o));
-            }
-        }
-    }
+        const Stereo h = in - c.preFilter.process (in);
+        const Stereo v = c.dc1.process (c.tanh.process (c.opAmpPole.process (in + gain * h)));
+        const Stereo a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
+        return q[D].process (a + tone * ((v - b) * 0.9 + 0.35 * v - a));
+    });
+    flushTinyStates (c.preFilter, c.opAmpPole, c.toneLowPass1, c.toneLowPass2, c.dc1, q[D]);
+    circuit = c;
+}
+
+void PedalSnarl::runOrange (float* l, float* r, int numSamples) noexcept
+{
+    const Stereo clipGain = Stereo::both (0.3 * G);
+    auto c = circuit;
+    auto& q = c.biquads;
+    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
+    {
+        const Stereo h = in - c.preFilter.process (in);
+        const Stereo v = c.dc1.process (c.clip.process (clipGain * h));
+        const Stereo o = c.dc2.process (q[C].process (q[B].process (q[A].process (v))));
+        return q[D].process (o);
+    });
+    flushTinyStates (c.preFilter, c.dc1, c.dc2, q[A], q[B], q[C], q[D]);
+    circuit = c;
 }
 } // namespace drovak::dsp

@@ -15,19 +15,23 @@ public:
     KORVEX_AUDIO_THREAD void process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels) override;
 
     float gain() const noexcept { return G; }
-    const PedalBiquad& biquad (int channel, int which) const noexcept { return channels[static_cast<size_t> (channel)].biquads[static_cast<size_t> (which)]; }
+    BiquadCoefficients64 biquad (int /*channel*/, int which) const noexcept { return circuit.biquads[static_cast<size_t> (which)].coefficients(); }
 
 private:
     enum { A, B, C, D };
-    struct Channel
+    // Both channels' circuits, left and right in lanes.
+    struct Circuit
     {
-        OnePoleLowPass preFilter, opAmpPole, toneLowPass1, toneLowPass2;
-        AntiAliasedTanh tanh;
-        AntiAliasedHardClip clip;
-        DcBlocker dc1, dc2;
-        std::array<PedalBiquad, 4> biquads;
+        StereoOnePole preFilter, opAmpPole, toneLowPass1, toneLowPass2;
+        StereoAntiAliasedTanh tanh;
+        StereoAntiAliasedHardClip clip;
+        StereoDcBlocker dc1, dc2;
+        std::array<StereoBiquad, 4> biquads;
     };
-    std::array<Channel, 2> channels;
+    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void runDrive (float* l, float* r, int numSamples) noexcept;
+    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void runOrange (float* l, float* r, int numSamples) noexcept;
+
+    Circuit circuit;
     UpdateCache<float, float, float, float, bool> cache;
     float G = 20.0f;
     float T = 0.5f;
