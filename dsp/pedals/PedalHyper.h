@@ -13,24 +13,26 @@ public:
     KORVEX_AUDIO_THREAD void update (float fuzz, float tone, float burn, float mix, bool square);
     KORVEX_AUDIO_THREAD void process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels) override;
 
-    struct Channel
+    // Both channels' circuits, left and right in lanes.
+    struct Circuit
     {
-        PedalBiquad burnBandPass;
-        DcBlocker rectifierDc;
-        PedalBiquad preClipShelf;
-        DcBlocker preClipDc;
-        AntiAliasedHardClip clip;
-        DcBlocker postClipDc;
-        PedalBiquad bassShelf, trebleShelf;
-        OnePoleLowPass outputLowPass;
+        StereoBiquad burnBandPass;
+        StereoDcBlocker rectifierDc;
+        StereoBiquad preClipShelf;
+        StereoDcBlocker preClipDc;
+        StereoAntiAliasedHardClip clip;
+        StereoDcBlocker postClipDc;
+        StereoBiquad bassShelf, trebleShelf;
+        StereoOnePole outputLowPass;
     };
-    const Channel& channel (int c) const noexcept { return channels[static_cast<size_t> (c)]; }
+    const Circuit& circuitState() const noexcept { return circuit; }
     float squareBias() const noexcept { return bias; }
 
 private:
-    KORVEX_AUDIO_THREAD double burnBlend (Channel& c, double s) const noexcept;
+    template <bool square, bool burn>
+    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
 
-    std::array<Channel, 2> channels;
+    Circuit circuit;
     UpdateCache<float, float, float, float, bool> cache;
     float G = 20.0f, G2 = 40.0f, bias = 0.05f, B = 0.0f;
     bool square = false;

@@ -66,11 +66,11 @@ TEST (PedalFilters, SectionsMeetTheirAnalogueTargetsAtEveryRate)
         { "Snarl orange treble", [] (double r) { auto& p = prepared<PedalSnarl> (r); p.update (0.5f, 1.0f, 0.5f, 1.0f, true);
                                                   return Designed { p.biquad (0, 2), 8 * r }; }, 1200.0, 5.525, 0.05 },
         { "Hyper pre-clip shelf", [] (double r) { auto& p = prepared<PedalHyper> (r); p.update (0.5f, 0.5f, 0.0f, 1.0f, false);
-                                                   return Designed { p.channel (0).preClipShelf, 8 * r }; }, 280.0, -5.0, 0.1 },
+                                                   return Designed { p.circuitState().preClipShelf.coefficients(), 8 * r }; }, 280.0, -5.0, 0.1 },
         { "Hyper square bass", [] (double r) { auto& p = prepared<PedalHyper> (r); p.update (0.5f, 0.0f, 0.0f, 1.0f, true);
-                                                return Designed { p.channel (0).bassShelf, 8 * r }; }, 300.0, 1.5, 0.05 },
+                                                return Designed { p.circuitState().bassShelf.coefficients(), 8 * r }; }, 300.0, 1.5, 0.05 },
         { "Hyper square treble", [] (double r) { auto& p = prepared<PedalHyper> (r); p.update (0.5f, 1.0f, 0.0f, 1.0f, true);
-                                                  return Designed { p.channel (1).trebleShelf, 8 * r }; }, 1600.0, 4.0, 0.05 },
+                                                  return Designed { p.circuitState().trebleShelf.coefficients(), 8 * r }; }, 1600.0, 4.0, 0.05 },
         { "Boost stage 1 high-pass", [] (double r) { static BoostStage b; b.prepare (r, 64); b.amount = 0.5f; b.updateFilters();
                                                       return Designed { b.stageHighPass[0], 4 * r }; }, 48.0, -3.01, 0.05 },
         { "Boost pre peak", [] (double r) { static BoostStage b; b.prepare (r, 64); b.amount = 0.5f; b.updateFilters();

@@ -90,12 +90,10 @@ TEST (Pedals, EveryDcBlockerOfTheFuzzRunsAtItsOversampledRate)
     {
         PedalHyper p;
         p.prepare (rate, 64);
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto& ch = p.channel (c);
-            for (const auto* dc : { &ch.rectifierDc, &ch.preClipDc, &ch.postClipDc })
-                EXPECT_DOUBLE_EQ (dc->R, DcBlocker::coefficientFor (8.0 * rate)) << rate;
-        }
+        const auto& ch = p.circuitState();
+        for (const auto* dc : { &ch.rectifierDc, &ch.preClipDc, &ch.postClipDc })
+            for (int lane = 0; lane < 2; ++lane)
+                EXPECT_DOUBLE_EQ (dc->R.lane (lane), DcBlocker::coefficientFor (8.0 * rate)) << rate;
     }
 }
 
