@@ -8,28 +8,23 @@ void PedalChaos::prepare (double rate, int maxBlock)
     const double fs = oversampledRate();
     attack = std::exp (-500.0 / fs);
     release = std::exp (-22.222 / fs);
-    for (auto& c : channels)
-    {
-        designLowPassBiquad (c.biquads[output], fs, 11000.0, 0.707);
-        c.dc1.prepare (fs);
-        c.dc2.prepare (fs);
-    }
+    circuit.biquads[output].design (&designLowPassBiquad, fs, 11000.0, 0.707);
+    circuit.dc1.prepare (fs);
+    circuit.dc2.prepare (fs);
     reset();
 }
 
 void PedalChaos::reset()
 {
     PedalBase::reset();
-    for (auto& c : channels)
-    {
-        for (auto& q : c.biquads)
-            q.clear();
-        c.stage1.clear();
-        c.stage2.clear();
-        c.dc1.clear();
-        c.dc2.clear();
-        c.envelope = 0.0;
-    }
+    auto& c = circuit;
+    for (auto& q : c.biquads)
+        q.clear();
+    c.stage1.clear();
+    c.stage2.clear();
+    c.dc1.clear();
+    c.dc2.clear();
+    c.envelope = Stereo::both (0.0);
 }
 
 void PedalChaos::update (float distortion, float low, float high, float levelKnob, float mixKnob, bool crushOn)
@@ -39,7 +34,9 @@ void PedalChaos::update (float distortion, float low, float high, float levelKno
     const double fs = oversampledRate();
     const double d = std::clamp (distortion, 0.0f, 1.0f), lo = std::clamp (low, 0.0f, 1.0f), hi = std::clamp (high, 0.0f, 1.0f);
     crush = crushOn;
-    auto& first = channels[0].biquads;
+    std::array<BiquadCoefficients64, numSlots> first;
+    for (size_t k = 0; k < numSlots; ++k)
+        first[k] = circuit.biquads[k].coefficients();
     if (! crush)
     {
         G = static_cast<float> (6.0 + 180.0 * std::pow (d, 2.1));
@@ -50,10 +47,9 @@ void PedalChaos::update (float distortion, float low, float high, float levelKno
         designPeakingBiquad (first[eq2], fs, 958.5, 2.2, 30.0 * hi - 15.0);
         designPeakingBiquad (first[eq3], fs, 1278.6, 2.2, 30.0 * hi - 15.0);
         for (const Slot s : { eq4, eq5, eq6 })
-            first[s].setIdentity();
+            first[s] = {};
         designLowPassBiquad (first[output], fs, 11000.0, 0.707);
-        for (auto& c : channels)
-            c.stage1.setShape (0.015, 0.08), c.stage2.setShape (0.0, 0.04);
+        circuit.stage1.setShape (0.015, 0.08), circuit.stage2.setShape (0.0, 0.04);
     }
     else
     {
@@ -69,52 +65,67 @@ void PedalChaos::update (float distortion, float low, float high, float levelKno
         designPeakingBiquad (first[eq3], fs, 1600.0, 0.7, 12.0 * hi - 3.0);
         designHighShelfBiquad (first[eq6], fs, 5200.0, 13.2 * hi - 6.6, 0.55);
         designLowPassBiquad (first[output], fs, std::clamp (7500.0 + 3000.0 * hi, 10.0, 0.49 * fs), 0.707);
-        for (auto& c : channels)
-            c.stage1.setShape (0.045, 0.06), c.stage2.setShape (0.0, 0.12);
+        circuit.stage1.setShape (0.045, 0.06), circuit.stage2.setShape (0.0, 0.12);
     }
     for (size_t s = 0; s < numSlots; ++s)
-        static_cast<BiquadCoefficients64&> (channels[1].biquads[s]) = first[s];
+        circuit.biquads[s].setCoefficients (first[s]);
     levelTarget = std::pow (10.0f, 0.8f * std::clamp (levelKnob, 0.0f, 1.0f) - 0.685f) * (crush ? 0.33648f : 0.13572f);
     mixTarget = std::clamp (mixKnob, 0.0f, 1.0f);
 }
 
-double PedalChaos::deadZone (double r) noexcept
+double PedalChaos::deadZone (double r) noexcept { return deadZone (Stereo::both (r)).left(); }
+
+Stereo PedalChaos::deadZone (Stereo r) noexcept
 {
-    const double e = std::abs (r) - 0.055;
-    const double z = 0.5 * (e + std::sqrt (e * e + 0.03025 * 0.03025)) - 0.00388496;
-    return r > 0.0 ? z : (r < 0.0 ? -z : 0.0);
+    const Stereo e = abs (r) - 0.055;
+    const Stereo z = 0.5 * (e + sqrt (e * e + 0.03025 * 0.03025)) - 0.00388496;
+    const Stereo zero = Stereo::both (0.0);
+    return select (r > zero, z, select (r < zero, -z, zero));
 }
 
 void PedalChaos::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
 {
-    const double gain = G;
-    for (int ch = 0; ch < numChannels; ++ch)
+    float* r = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    if (crush)
+        runCrush (block.getChannelPointer (0), r, numSamples);
+    else
+        runNormal (block.getChannelPointer (0), r, numSamples);
+}
+
+void PedalChaos::runNormal (float* l, float* r, int numSamples) noexcept
+{
+    const Stereo gain = Stereo::both (G);
+    auto c = circuit;
+    auto& q = c.biquads;
+    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
     {
-        auto& c = channels[static_cast<size_t> (ch)];
-        auto& q = c.biquads;
-        float* x = block.getChannelPointer (static_cast<size_t> (ch));
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double s = gain * q[pre3].process (q[pre2].process (q[pre1].process (x[i])));
-            double out;
-            if (! crush)
-            {
-                const double r = c.dc1.process (c.stage1.process (0.5 * s));
-                const double v = c.dc2.process (c.stage2.process (2.242 * deadZone (r) + 0.228 * r));
-                out = q[output].process (q[eq3].process (q[eq2].process (q[eq1].process (v))));
-            }
-            else
-            {
-                const double r = c.dc1.process (c.stage1.process (0.45 * s));
-                const double b = c.stage2.process (2.4 * r);
-                const double level = std::abs (b);
-                c.envelope = flushTiny (level + (c.envelope - level) * (c.envelope < level ? attack : release));
-                const double v = c.dc2.process (b / (1.0 + 0.55 * c.envelope));
-                out = q[eq5].process (q[eq4].process (v));
-                out = q[output].process (q[eq6].process (q[eq3].process (q[eq2].process (q[eq1].process (out)))));
-            }
-            x[i] = static_cast<float> (out);
-        }
-    }
+        const Stereo s = gain * q[pre3].process (q[pre2].process (q[pre1].process (in)));
+        const Stereo u = c.dc1.process (c.stage1.process (0.5 * s));
+        const Stereo v = c.dc2.process (c.stage2.process (2.242 * deadZone (u) + 0.228 * u));
+        return q[output].process (q[eq3].process (q[eq2].process (q[eq1].process (v))));
+    });
+    flushTinyStates (c.dc1, c.dc2, q[pre1], q[pre2], q[pre3], q[eq1], q[eq2], q[eq3], q[output]);
+    circuit = c;
+}
+
+void PedalChaos::runCrush (float* l, float* r, int numSamples) noexcept
+{
+    const Stereo gain = Stereo::both (G), attackLanes = Stereo::both (attack), releaseLanes = Stereo::both (release);
+    auto c = circuit;
+    auto& q = c.biquads;
+    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
+    {
+        const Stereo s = gain * q[pre3].process (q[pre2].process (q[pre1].process (in)));
+        const Stereo u = c.dc1.process (c.stage1.process (0.45 * s));
+        const Stereo b = c.stage2.process (2.4 * u);
+        const Stereo level = abs (b);
+        c.envelope = level + (c.envelope - level) * select (c.envelope < level, attackLanes, releaseLanes);
+        const Stereo v = c.dc2.process (b / (1.0 + 0.55 * c.envelope));
+        const Stereo o = q[eq5].process (q[eq4].process (v));
+        return q[output].process (q[eq6].process (q[eq3].process (q[eq2].process (q[eq1].process (o)))));
+    });
+    c.envelope = flushTiny (c.envelope);
+    flushTinyStates (c.dc1, c.dc2, q[pre1], q[pre2], q[pre3], q[eq1], q[eq2], q[eq3], q[eq4], q[eq5], q[eq6], q[output]);
+    circuit = c;
 }
 } // namespace drovak::dsp

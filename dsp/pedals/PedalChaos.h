@@ -15,20 +15,25 @@ public:
     KORVEX_AUDIO_THREAD void process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels) override;
 
     enum Slot { pre1, pre2, pre3, eq1, eq2, eq3, eq4, eq5, eq6, output, numSlots };
-    const PedalBiquad& biquad (int channel, Slot s) const noexcept { return channels[static_cast<size_t> (channel)].biquads[s]; }
+    BiquadCoefficients64 biquad (int /*channel*/, Slot s) const noexcept { return circuit.biquads[s].coefficients(); }
 
     // The normal voicing's rounded crossover dead zone, odd and continuous.
     static double deadZone (double r) noexcept;
+    KORVEX_AUDIO_THREAD static Stereo deadZone (Stereo r) noexcept;
 
 private:
-    struct Channel
+    // Both channels' circuits, left and right in lanes.
+    struct Circuit
     {
-        AntiAliasedTanh stage1, stage2;
-        DcBlocker dc1, dc2;
-        double envelope = 0.0;
-        std::array<PedalBiquad, numSlots> biquads;
+        StereoAntiAliasedTanh stage1, stage2;
+        StereoDcBlocker dc1, dc2;
+        Stereo envelope = Stereo::both (0.0);
+        std::array<StereoBiquad, numSlots> biquads;
     };
-    std::array<Channel, 2> channels;
+    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void runNormal (float* l, float* r, int numSamples) noexcept;
+    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void runCrush (float* l, float* r, int numSamples) noexcept;
+
+    Circuit circuit;
     UpdateCache<float, float, float, float, float, bool> cache;
     double attack = 0.0, release = 0.0;
     float G = 20.0f;
