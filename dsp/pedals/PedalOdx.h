@@ -15,9 +15,9 @@ public:
     KORVEX_AUDIO_THREAD void process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels) override;
 
     enum Slot { bass, treble, pushShelf, midPeak, output, numSlots };
-    const PedalBiquad& biquad (int channel, Slot s) const noexcept { return channels[static_cast<size_t> (channel)].biquads[s]; }
+    BiquadCoefficients64 biquad (int /*channel*/, Slot s) const noexcept { return circuit.biquads[s].coefficients(); }
     float gain() const noexcept { return G; }
-    double pushRampValue (int channel) const noexcept { return channels[static_cast<size_t> (channel)].push.current; }
+    double pushRampValue (int /*channel*/) const noexcept { return push.current; }
 
 private:
     struct LinearRamp
@@ -45,15 +45,18 @@ private:
             return current;
         }
     };
-    struct Channel
+    // Both channels' circuits, left and right in lanes.
+    struct Circuit
     {
-        OnePoleLowPass preFilter, opAmpPole, postLowPass;
-        AntiAliasedTanh tanh;
-        DcBlocker dc;
-        std::array<PedalBiquad, numSlots> biquads;
-        LinearRamp push;
+        StereoOnePole preFilter, opAmpPole, postLowPass;
+        StereoAntiAliasedTanh tanh;
+        StereoDcBlocker dc;
+        std::array<StereoBiquad, numSlots> biquads;
     };
-    std::array<Channel, 2> channels;
+    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
+
+    Circuit circuit;
+    LinearRamp push;
     UpdateCache<float, float, float, float, bool> cache;
     bool pushPrimed = false;
     float G = 20.0f;
