@@ -7,22 +7,20 @@ void PedalSwole::prepare (double rate, int maxBlock)
     PedalBase::prepare (rate, maxBlock, 3);
     const double fs = oversampledRate();
     toneStackRate = fs;
-    for (auto& c : channels)
+    auto& c = circuit;
+    const std::pair<StereoOnePole*, double> corners[] { { &c.input30, 30.0 }, { &c.coupling1, 35.0 }, { &c.coupling2, 35.0 },
+                                                         { &c.lowPass1, 5200.0 }, { &c.lowPass2, 5200.0 }, { &c.output9000, 9000.0 } };
+    for (auto [p, fc] : corners)
     {
-        const std::pair<OnePoleLowPass*, double> corners[] { { &c.input30, 30.0 }, { &c.coupling1, 35.0 }, { &c.coupling2, 35.0 },
-                                                             { &c.lowPass1, 5200.0 }, { &c.lowPass2, 5200.0 }, { &c.output9000, 9000.0 } };
-        for (auto [p, fc] : corners)
-        {
-            p->sampleRate = fs;
-            p->clear();
-            p->setCorner (fc);
-        }
-        for (auto* dc : { &c.dc1, &c.dc2, &c.dc3 })
-            dc->prepare (fs);
-        c.crunchStage.setShape (0.0, 0.0);
-        c.stage1.setShape (0.0, 0.04);
-        c.stage2.setShape (0.0, 0.04);
+        p->sampleRate = fs;
+        p->clear();
+        p->setCorner (fc);
     }
+    for (auto* dc : { &c.dc1, &c.dc2, &c.dc3 })
+        dc->prepare (fs);
+    c.crunchStage.setShape (0.0, 0.0);
+    c.stage1.setShape (0.0, 0.04);
+    c.stage2.setShape (0.0, 0.04);
     lastFilter = lastScoop = -1.0f;
     reset();
 }
@@ -30,16 +28,14 @@ void PedalSwole::prepare (double rate, int maxBlock)
 void PedalSwole::reset()
 {
     PedalBase::reset();
-    for (auto& c : channels)
-    {
-        for (auto* p : { &c.input30, &c.coupling1, &c.coupling2, &c.lowPass1, &c.lowPass2, &c.output9000 })
-            p->clear();
-        for (auto* t : { &c.crunchStage, &c.stage1, &c.stage2 })
-            t->clear();
-        for (auto* dc : { &c.dc1, &c.dc2, &c.dc3 })
-            dc->clear();
-        c.toneStack.clear();
-    }
+    auto& c = circuit;
+    for (auto* p : { &c.input30, &c.coupling1, &c.coupling2, &c.lowPass1, &c.lowPass2, &c.output9000 })
+        p->clear();
+    for (auto* t : { &c.crunchStage, &c.stage1, &c.stage2 })
+        t->clear();
+    for (auto* dc : { &c.dc1, &c.dc2, &c.dc3 })
+        dc->clear();
+    c.toneStack.clear();
 }
 
 void PedalSwole::update (float sustain, float filter, float loudness, float mixKnob, bool crunchOn, bool scoop)
@@ -87,31 +83,38 @@ void PedalSwole::updateToneStack (float filter, bool scoop)
     z.b2 = (a.p0 - a.p1 * c + a.p2 * c2) / D;
     z.a1 = 2.0 * (a.q0 - a.q2 * c2) / D;
     z.a2 = (a.q0 - a.q1 * c + a.q2 * c2) / D;
-    for (auto& ch : channels)
-        static_cast<BiquadCoefficients64&> (ch.toneStack) = z;
+    circuit.toneStack.setCoefficients (z);
 }
 
 void PedalSwole::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
 {
-    const double sustainGain = S, g1 = crunch ? 25.0 : 8.0;
-    for (int ch = 0; ch < numChannels; ++ch)
+    float* r = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    if (crunch)
+        run<true> (block.getChannelPointer (0), r, numSamples);
+    else
+        run<false> (block.getChannelPointer (0), r, numSamples);
+}
+
+template <bool crunched>
+void PedalSwole::run (float* l, float* r, int numSamples) noexcept
+{
+    const Stereo sustainGain = Stereo::both (S), g1 = Stereo::both (crunched ? 25.0 : 8.0);
+    auto c = circuit;
+    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
     {
-        auto& c = channels[static_cast<size_t> (ch)];
-        float* x = block.getChannelPointer (static_cast<size_t> (ch));
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double in = x[i];
-            double h = 6.0 * (in - c.input30.process (in));
-            if (crunch)
-                h = c.crunchStage.process (3.0 * h);
-            const double u = sustainGain * h;
-            const double a = c.stage1.process (g1 * (u - c.coupling1.process (u)));
-            const double e = c.dc1.process (c.lowPass1.process (a));
-            const double b = c.stage2.process (g1 * (e - c.coupling2.process (e)));
-            const double w = c.dc2.process (c.lowPass2.process (b));
-            const double y = static_cast<float> (c.toneStack.process (w));
-            x[i] = static_cast<float> (c.output9000.process (c.dc3.process (3.0 * y)));
-        }
-    }
+        Stereo h = 6.0 * (in - c.input30.process (in));
+        if constexpr (crunched)
+            h = c.crunchStage.process (3.0 * h);
+        const Stereo u = sustainGain * h;
+        const Stereo a = c.stage1.process (g1 * (u - c.coupling1.process (u)));
+        const Stereo e = c.dc1.process (c.lowPass1.process (a));
+        const Stereo b = c.stage2.process (g1 * (e - c.coupling2.process (e)));
+        const Stereo w = c.dc2.process (c.lowPass2.process (b));
+        // The tone stack's output passes through float, as it always has.
+        const Stereo y = roundedToFloat (c.toneStack.process (w));
+        return c.output9000.process (c.dc3.process (3.0 * y));
+    });
+    flushTinyStates (c.input30, c.coupling1, c.coupling2, c.lowPass1, c.lowPass2, c.output9000, c.dc1, c.dc2, c.dc3, c.toneStack);
+    circuit = c;
 }
 } // namespace drovak::dsp

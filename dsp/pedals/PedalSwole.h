@@ -19,18 +19,22 @@ public:
     // denominator q0..q2 of H(s).
     struct Analog { double p0, p1, p2, q0, q1, q2; };
     static Analog toneStackAnalog (double x, bool scoop) noexcept;
-    const PedalBiquad& toneStack (int channel) const noexcept { return channels[static_cast<size_t> (channel)].toneStack; }
+    BiquadCoefficients64 toneStack (int /*channel*/) const noexcept { return circuit.toneStack.coefficients(); }
     float sustainGain() const noexcept { return S; }
 
 private:
-    struct Channel
+    // Both channels' circuits, left and right in lanes.
+    struct Circuit
     {
-        OnePoleLowPass input30, coupling1, coupling2, lowPass1, lowPass2, output9000;
-        AntiAliasedTanh crunchStage, stage1, stage2;
-        DcBlocker dc1, dc2, dc3;
-        PedalBiquad toneStack;
+        StereoOnePole input30, coupling1, coupling2, lowPass1, lowPass2, output9000;
+        StereoAntiAliasedTanh crunchStage, stage1, stage2;
+        StereoDcBlocker dc1, dc2, dc3;
+        StereoBiquad toneStack;
     };
-    std::array<Channel, 2> channels;
+    template <bool crunched>
+    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
+
+    Circuit circuit;
     UpdateCache<float, float, float, float, bool, bool> cache;
     double toneStackRate = 384000.0;
     float S = 0.1f;
