@@ -85,6 +85,7 @@ KorvexAudioProcessor::KorvexAudioProcessor()
     noiseGateTrigger.prepare (2, currentBlockSize);
     noiseGateGain.prepare (2, currentBlockSize);
     noiseGateTrigger.AddListener (&noiseGateGain);
+    cabinetLoader.setFeed (&cabIrDesigner);
 }
 
 KorvexAudioProcessor::~KorvexAudioProcessor()
@@ -92,6 +93,7 @@ KorvexAudioProcessor::~KorvexAudioProcessor()
     stopTimer();
     // The designer thread goes before anything it uses.
     stopCabIrWorker();
+    cabinetLoader.setFeed (nullptr);
     for (auto* id : korvex::groups::model)
         apvts.removeParameterListener (id, this);
     cancelPendingUpdate();

@@ -5,6 +5,7 @@
 #include "dsp/AmpStage.h"
 #include "dsp/BiquadCascade.h"
 #include "dsp/BoostStage.h"
+#include "dsp/CabIrDesigner.h"
 #include "dsp/CabMicResponse.h"
 #include "dsp/CabinetStage.h"
 #include "dsp/CachedDecibelGain.h"
@@ -117,12 +118,8 @@ public:
     // Takes the user IR away (the engine is retired, not freed here).
     void dropCustomIr();
 
-    // Built-in cabinets: designs off the audio thread, handed over through a four-slot FIFO.
-    struct DesignedCabIr
-    {
-        juce::AudioBuffer<float> ir;
-        int cabIndex = 0;
-    };
+    // Built-in cabinets: designed by the worker, handed through a four-slot FIFO to the engines' loader.
+    using DesignedCabIr = ::DesignedCabIr;
     class CabIrWorker : public juce::Thread
     {
     public:
@@ -133,9 +130,8 @@ public:
     private:
         KorvexAudioProcessor& processor;
     };
+    // The microphone settings, output layout and cabinet choice handed to the designer.
     void updateCabIrs (bool immediate);
-    KORVEX_AUDIO_THREAD void popDesignedCabIrs();
-    void resetCabIrFifo();
     void stopCabIrWorker();
     // Prepare's cabinet steps: the designer, three new engines designed at once, then the worker.
     void prepareBuiltInCabinets (double sampleRate, int engineBlockSize);
@@ -281,8 +277,8 @@ public:
     juce::CriticalSection cabIrLock;
     qarnamp::CabMicParameterRefs cabMicRefs;
     qarnamp::CabMicResponsePtr cabMicResponse;
-    // The built-in engines share one loader thread (declared first: it outlives them); only the audio
-    // thread (or prepare, with audio stopped) hands them IRs.
+    // The built-in engines share one loader thread (declared first: it outlives them); it takes the
+    // worker's designs from the FIFO itself (prepare, with the worker stopped, loads them directly).
     ConvolutionLoader cabinetLoader;
     std::array<std::shared_ptr<CabinetConvolution>, 3> builtInCabEngines;
     qarnamp::CabMicSettings lastCabMicSettings;
@@ -291,6 +287,9 @@ public:
     juce::AbstractFifo cabIrFifo { 4 };
     std::array<DesignedCabIr, 4> designedCabIrs;
     std::unique_ptr<CabIrWorker> cabIrWorker;
+    // The designs and the FIFO above, fed to cabinetLoader's thread.
+    CabIrDesigner cabIrDesigner { cabIrLock, cabMicResponse, builtInCabEngines, lastCabMicSettings, lastStereoOutput,
+                                  hasCabIrDesign, cabIrFifo, designedCabIrs, cabinetLoader };
     // Length of the loaded user IR, for the tail (read by the host on any thread).
     std::atomic<double> customIrSeconds { 0.0 };
     juce::AudioBuffer<float> customIrBuffer;

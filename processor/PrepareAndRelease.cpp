@@ -104,12 +104,15 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 void KorvexAudioProcessor::releaseResources()
 {
     stopCabIrWorker();
-    resetCabIrFifo();
+    cabIrDesigner.reset();
     releaseAmpStage();
     // The timer has stopped: binding moves of the last blocks reach the parameters now.
     chainValues.publishPendingMoves();
-    for (auto& engine : builtInCabEngines)
-        engine.reset();
+    {
+        const juce::ScopedLock sl (cabIrLock); // the loader's feed reads them
+        for (auto& engine : builtInCabEngines)
+            engine.reset();
+    }
     ampMixBuffer.setSize (0, 0);
     postFxRack.reset();
     resetAllPedals (pedalBoard);

@@ -377,7 +377,6 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
     const int bufCh = view.getNumChannels();
     if (n <= 0)
         return;
-    popDesignedCabIrs();
     // The editor's meters work on the words it polls.
     Meters meters { inputPeakDbLeft, inputPeakDbRight, inputMeterLeft, inputMeterRight, outputMeterLeft, outputMeterRight };
 

@@ -60,8 +60,20 @@ void ConvolutionLoader::remove (CabinetConvolution& engine)
     engines.erase (std::remove (engines.begin(), engines.end(), &engine), engines.end());
 }
 
+void ConvolutionLoader::setFeed (Feed* newFeed)
+{
+    const juce::ScopedLock sl (feedLock);
+    feed = newFeed;
+}
+
 void ConvolutionLoader::serviceAll()
 {
+    {
+        // Not under enginesLock: a feed may take its owner's lock, which is held around add and remove.
+        const juce::ScopedLock fl (feedLock);
+        if (feed != nullptr)
+            feed->supply();
+    }
     const juce::ScopedLock sl (enginesLock);
     for (auto* engine : engines)
         engine->serviceLoader();

@@ -16,6 +16,15 @@ class CabinetConvolution;
 class ConvolutionLoader
 {
 public:
+    // Hands the engines new IRs from the loader's own thread (a designer's FIFO, say), so no other
+    // thread relays them: run at every wake-up, before the engines build.
+    class Feed
+    {
+    public:
+        virtual ~Feed() = default;
+        virtual void supply() = 0;
+    };
+
     ConvolutionLoader();
     ~ConvolutionLoader(); // every engine must be removed first
 
@@ -27,12 +36,18 @@ public:
     // Not the audio thread; returns once the thread no longer touches the engine.
     void remove (CabinetConvolution& engine);
 
+    // Not the audio thread; returns once the thread no longer runs the previous feed. The feed must
+    // outlive its registration (set nullptr before it goes).
+    void setFeed (Feed* newFeed);
+
     KORVEX_AUDIO_THREAD void wake() noexcept { signal.post(); }
 
 private:
     class Worker;
     void serviceAll();
 
+    juce::CriticalSection feedLock;    // the worker and setFeed, taken before any lock the feed takes
+    Feed* feed = nullptr;
     juce::CriticalSection enginesLock; // the worker and add/remove, never the audio thread
     std::vector<CabinetConvolution*> engines;
     WakeSignal signal;

@@ -24,15 +24,6 @@ bool waitFor (Condition&& condition)
     return true;
 }
 
-std::vector<int> fifoCabinets (KorvexAudioProcessor& p)
-{
-    int s1 = 0, n1 = 0, s2 = 0, n2 = 0;
-    p.cabIrFifo.prepareToRead (3, s1, n1, s2, n2);
-    std::vector<int> cabs;
-    for (int i = 0; i < n1 + n2; ++i)
-        cabs.push_back (p.designedCabIrs[static_cast<size_t> (i < n1 ? s1 + i : s2 + i - n1)].cabIndex);
-    return cabs;
-}
 } // namespace
 
 TEST (CabIrManagement, PrepareDesignsAtOnceAndTheWorkerOnlyOnChanges)
@@ -52,45 +43,29 @@ TEST (CabIrManagement, PrepareDesignsAtOnceAndTheWorkerOnlyOnChanges)
     p.updateCabIrs (false);
     EXPECT_EQ (p.cabIrFifo.getNumReady(), 0);
 
-    // A change is designed by the worker, the selected cabinet first; with choice 4 that is cabinet 3.
-    struct Case { int choice; std::vector<int> order; };
-    for (const auto& c : { Case { 4, { 2, 0, 1 } }, Case { 2, { 1, 2, 0 } } })
+    // A change reaches the engines through the worker and their loader without any audio block: the
+    // FIFO empties by itself and each engine holds a finished state for its next block.
+    for (const int choice : { 4, 2 })
     {
-        setParam (p, "irChoice", static_cast<float> (c.choice));
-        setParam (p, "cabMic1Distance", static_cast<float> (10 * c.choice));
-        ASSERT_TRUE (waitFor ([&] { return p.cabIrFifo.getNumReady() == 3; }));
-        EXPECT_EQ (fifoCabinets (p), c.order);
-        for (auto& slot : p.designedCabIrs)
-            EXPECT_TRUE (slot.ir.getNumSamples() == 0 || slot.ir.getNumChannels() == 2);
-
-        // While the audio thread hasn't taken the set, a further change waits.
-        setParam (p, "cabMic1Level", -3.0f * static_cast<float> (c.choice));
-        for (int i = 0; i < 5; ++i)
-            p.updateCabIrs (false);
-        EXPECT_EQ (p.cabIrFifo.getNumReady(), 3);
-        {
+        setParam (p, "irChoice", static_cast<float> (choice));
+        setParam (p, "cabMic1Distance", static_cast<float> (10 * choice));
+        const auto wanted = p.cabMicSnapshot();
+        ASSERT_TRUE (waitFor ([&] {
             const juce::ScopedLock sl (p.cabIrLock);
-            EXPECT_NE (p.lastCabMicSettings.levelDb[0], -3.0f * static_cast<float> (c.choice));
-        }
-
-        // One sub-block takes all three: the designs move into the engines' loaders.
+            return p.lastCabMicSettings == wanted && p.cabIrFifo.getNumReady() == 0;
+        }));
+        for (auto& engine : p.builtInCabEngines)
+            EXPECT_FALSE (engine->isLoaderIdle());
         juce::AudioBuffer<float> block (2, 256);
-        block.clear();
         juce::MidiBuffer midi;
-        p.processBlock (block, midi);
+        if (choice == 2) // once it plays (after the switch's fade), the chosen engine swaps its state in
         {
-            // The worker may already be designing the waiting change into the slots: look at them
-            // under its lock, and only while it hasn't published that set.
-            const juce::ScopedLock sl (p.cabIrLock);
-            if (p.cabIrFifo.getNumReady() == 0)
-            {
-                for (auto& slot : p.designedCabIrs)
-                    EXPECT_EQ (slot.ir.getNumSamples(), 0);
-            }
+            EXPECT_TRUE (waitFor ([&] {
+                block.clear();
+                p.processBlock (block, midi);
+                return p.builtInCabEngines[1]->isLoaderIdle();
+            }));
         }
-        // The waiting change follows.
-        ASSERT_TRUE (waitFor ([&] { return p.cabIrFifo.getNumReady() == 3; }));
-        p.processBlock (block, midi);
     }
 
     // Another output layout is another design even with the same settings.
@@ -98,7 +73,10 @@ TEST (CabIrManagement, PrepareDesignsAtOnceAndTheWorkerOnlyOnChanges)
         const juce::ScopedLock sl (p.cabIrLock);
         p.lastStereoOutput = ! p.stereoOutput.load();
     }
-    ASSERT_TRUE (waitFor ([&] { return p.cabIrFifo.getNumReady() == 3; }));
+    ASSERT_TRUE (waitFor ([&] {
+        const juce::ScopedLock sl (p.cabIrLock);
+        return p.lastStereoOutput == p.stereoOutput.load();
+    }));
 
     // Release stops the worker, empties the FIFO and drops the engines; the designer stays.
     p.releaseResources();

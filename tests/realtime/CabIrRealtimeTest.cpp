@@ -9,8 +9,8 @@
 
 using korvex::test::RealtimeScope;
 
-// Moving the microphones while audio runs: the worker designs, the audio thread hands the designs
-// to the engines and the engines cross-fade to them, and none of it allocates or locks there.
+// Moving the microphones while audio runs: the worker designs, the engines' loader builds, the audio
+// thread swaps the new states in and cross-fades to them, and none of it allocates or locks there.
 TEST (CabIrRealtime, MicrophoneChangesReachTheEnginesWithoutAllocating)
 {
     for (const int maxBlock : { 1, 64, 512 })
@@ -28,15 +28,17 @@ TEST (CabIrRealtime, MicrophoneChangesReachTheEnginesWithoutAllocating)
         juce::MidiBuffer midi;
         juce::Random random (7);
         int handOvers = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
-        for (int block = 0; handOvers < 6 && std::chrono::steady_clock::now() < end; ++block)
+        // Each hand-over waits for a design and an engine build (seconds under the sanitizers).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        for (int block = 0; handOvers < 3 && std::chrono::steady_clock::now() < end; ++block)
         {
             if (block % 50 == 0)
                 distance->setValueNotifyingHost (random.nextFloat());
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < maxBlock; ++i)
                     buffer.setSample (ch, i, 0.3f * (random.nextFloat() - 0.5f));
-            const bool ready = p.cabIrFifo.getNumReady() > 0;
+            // A finished state waits for the playing engine (the worker and the loader made it).
+            const bool ready = ! p.builtInCabEngines[0]->isLoaderIdle();
 
             RealtimeScope scope ("processBlock with designed IRs waiting");
             p.processBlock (buffer, midi);
