@@ -39,11 +39,12 @@ void ToneStack::prepare()
     }
     for (auto& f : filters)
         f.reset();
+    state.reset();
     lastRate = 0.0;
 }
 
 KORVEX_AUDIO_THREAD void ToneStack::update (double sampleRate, float low, float mid, float high, float tightValue, float tameValue,
-                                             float presence, float depth, const Weights& cabinetWeights, const Weights& openWeights)
+                                             float presence, float depth)
 {
     const double fs = sampleRate;
     if (! (fs > 0.0))

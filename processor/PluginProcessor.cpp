@@ -80,11 +80,9 @@ KorvexAudioProcessor::KorvexAudioProcessor()
         apvts.addParameterListener (id, this);
 
     // Safe to process even before a first prepare (some hosts do).
-    prepareToneStack();
-    gateChannelPointers.resize (2, nullptr);
-    noiseGateTrigger.prepare (2, currentBlockSize);
-    noiseGateGain.prepare (2, currentBlockSize);
-    noiseGateTrigger.AddListener (&noiseGateGain);
+    voicingEq.prepare();
+    toneStack.prepare();
+    noiseGate.prepare (currentBlockSize);
     cabinetLoader.setFeed (&cabIrDesigner);
 }
 

@@ -4,6 +4,7 @@
 
 #include "dsp/AmpStage.h"
 #include "dsp/BiquadCascade.h"
+#include "dsp/BoostPath.h"
 #include "dsp/BoostStage.h"
 #include "dsp/CabIrDesigner.h"
 #include "dsp/CabMicResponse.h"
@@ -13,10 +14,13 @@
 #include "dsp/GainStage.h"
 #include "dsp/HandOver.h"
 #include "dsp/InputLevelAnalyser.h"
+#include "dsp/NoiseGateStage.h"
 #include "dsp/PedalGate.h"
+#include "dsp/ToneStack.h"
 #include "dsp/TunerDetector.h"
 #include "dsp/VoicingEq.h"
 #include "dsp/pedals/PedalBoard.h"
+#include "dsp/pedals/PedalStage.h"
 #include "dsp/convolution/CabinetConvolution.h"
 #include "dsp/effects/PostFxRack.h"
 #include "dsp/pitch/Transposer.h"
@@ -29,6 +33,7 @@
 #include "dsp/ModelRateAdapter.h"
 #include "dsp/LatencyDelay.h"
 #include "processor/UserIrEngine.h"
+#include "processor/ToneStackWeights.h"
 #include "processor/VoicingGainTable.h"
 
 #include "noisegate/NoiseGate.h"
@@ -103,8 +108,6 @@ public:
     KORVEX_AUDIO_THREAD PostFxRack::Controls postFxControls (int numChannels) const;
     // Reads the play head's tempo (never from prepare, where hosts don't allow it).
     KORVEX_AUDIO_THREAD void updateHostTempo();
-    KORVEX_AUDIO_THREAD void updateNoiseGate (float thresholdDb);
-    KORVEX_AUDIO_THREAD void updateToneStack (float low, float mid, float high, float tight, float tame, float presence, float depth);
 
 
     static void addMissingParam (juce::ValueTree& state, const juce::String& id);
@@ -212,6 +215,7 @@ public:
 
     drovak::dsp::PedalBoard pedalBoard;
     PedalGate pedalGate;
+    drovak::dsp::PedalStage pedalStage { pedalBoard, pedalGate };
 
     float inputGain = 1.0f, preGain = 1.0f, outputGain = 1.0f, modelLevelGain = 1.0f;
     CachedDecibelGain inputGainCache, preGainCache, outputGainCache, modelLevelCache, irLevelCache;
@@ -234,6 +238,8 @@ public:
     // The filters above hold the coefficients; both channels' states run here.
     BiquadCascade<16> voicingEqState;
     BiquadCascade<6> toneStackState;
+    ToneStack toneStack { toneStackFilters, toneStackValues, toneStackRate, toneStackGainCabOn, toneStackGainCabOff,
+                          toneStackGain, toneStackState, toneStackGainRamp, toneStackWeightCab, toneStackWeightOpen };
     std::int64_t voicingLastVariant = -1, voicingLastRateClass = -1;
     float voicingLastProfile = -1.0f;
     VoicingEq voicingEq { voicingEqFilters, voicingEqState, voicingLastVariant, voicingLastRateClass, voicingLastProfile, voicingGainTable };
@@ -243,6 +249,7 @@ public:
     juce::AudioBuffer<float> boostBuffer;
     float boostAmount = 0.0f, boostPathGain = 0.0f;
     BoostMixRamp boostMixRamp;
+    BoostPath boostPath { boostStages, boostBuffer, boostAmount, boostPathGain, boostMixRamp };
 
     std::array<juce::AudioBuffer<float>, 3> slotBuffers;
     float latencyAlignment[2][10][4] {};
@@ -265,6 +272,7 @@ public:
                         modelFadeLength, modelLevelGain, modelLevelCache, &modelLevelDb };
 
     std::vector<float*> gateChannelPointers;
+    NoiseGateStage noiseGate { noiseGateTrigger, noiseGateGain, noiseGateLastThreshold, noiseGateLastRate, gateChannelPointers };
 
     int dualAmpState = 0;
     bool rightModelStale = false;
@@ -338,13 +346,6 @@ private:
     juce::String currentPresetName;
     std::atomic<std::uint32_t> stateGeneration { 0 };
 
-    void prepareToneStack();
-    KORVEX_AUDIO_THREAD void updatePedalParameters();
-    // The pedal-stage gate around the board, on the first activeInputs channels.
-    KORVEX_AUDIO_THREAD void runPedalStage (juce::AudioBuffer<float>& view, int activeInputs, int n, bool gateOn);
-    // Returns the wet share the boost ends this sub-block at, or a negative value while the stage is off.
-    KORVEX_AUDIO_THREAD float runBoostPre (juce::AudioBuffer<float>& view, int activeInputs, int n, bool dual, bool bank, bool boost);
-    KORVEX_AUDIO_THREAD void runBoostPost (juce::AudioBuffer<float>& view, int n, bool dual, bool monoPath, float mixEnd);
     KORVEX_AUDIO_THREAD void runAmplifierSection (juce::AudioBuffer<float>& view, int activeInputs, int bufCh, int n,
                                                   bool bank, bool boost, float P, bool& monoPath);
     void prepareAmpStage (double sampleRate, int blockSize, float profile);

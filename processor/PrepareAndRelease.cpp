@@ -24,23 +24,10 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     const float profile = korvex::clampAmpProfile (valueOf (coreRefs[cAmpProfile]));
     prepareAmpStage (sampleRate, b, profile);
 
-    noiseGateTrigger.prepare (2, b);
-    noiseGateGain.prepare (2, b);
-    noiseGateTrigger.AddListener (&noiseGateGain);
-    noiseGateLastThreshold = 1000.0f;
-    noiseGateLastRate = 0.0;
-    updateNoiseGate (valueOf (coreRefs[cGate]));
-    if (gateChannelPointers.size() < 2)
-        gateChannelPointers.resize (2, nullptr);
-
-    prepareAllPedals (pedalBoard, sampleRate, b);
-    pedalGate.prepare (sampleRate, b);
-    resetAllPedals (pedalBoard);
-    for (auto& stage : boostStages)
-        stage.prepare (sampleRate, b);
-    boostBuffer.setSize (1, b, false, true, false);
-    boostAmount = boostPathGain = 0.0f;
-    boostMixRamp.prepare (b);
+    noiseGate.prepare (b);
+    noiseGate.update (valueOf (coreRefs[cGate]), currentSampleRate);
+    pedalStage.prepare (sampleRate, b);
+    boostPath.prepare (sampleRate, b);
 
     const int irChoice = juce::jlimit (1, 4, static_cast<int> (valueOf (coreRefs[cIrChoice]) + 0.5f));
     cabEngineBlockSize = sampleRate >= 88200.0 && b == 128 ? 256 : b;
@@ -57,13 +44,12 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     // Audio is stopped: engines replaced before now can go.
     irEngineHandOver.clearRetired();
 
-    prepareToneStack();
+    voicingEq.prepare();
+    toneStack.prepare();
     voicingEq.update (currentSampleRate, (ampBankFlag ? 1 : 0) + (ampBoostFlag ? 2 : 0), profile, true);
-    updateToneStack (valueOf (coreRefs[cEqLow]), valueOf (coreRefs[cEqMid]), valueOf (coreRefs[cEqHigh]), valueOf (coreRefs[cTight]),
-                     valueOf (coreRefs[cTame]), valueOf (coreRefs[cPresence]), valueOf (coreRefs[cDepth]));
-    for (auto& f : toneStackFilters)
-        f.reset();
-    toneStackState.reset();
+    toneStack.update (currentSampleRate, valueOf (coreRefs[cEqLow]), valueOf (coreRefs[cEqMid]), valueOf (coreRefs[cEqHigh]),
+                      valueOf (coreRefs[cTight]), valueOf (coreRefs[cTame]), valueOf (coreRefs[cPresence]), valueOf (coreRefs[cDepth]));
+    toneStack.reset();
     voicingEq.reset();
     voicingLastProfile = profile;
 
@@ -74,8 +60,8 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     inputAnalyser.prepare (sampleRate); // disarms input learning
     preStage.prepare (valueOf (coreRefs[cPre]));
     outputStage.prepare (valueOf (coreRefs[cOutput]) + 4.667f);
-    toneStackGain = isOn (coreRefs[cIrEnable]) || coreRefs[cIrEnable] == nullptr ? toneStackGainCabOn : toneStackGainCabOff;
-    for (auto* ramp : { &modelLevelGainRamp, &toneStackGainRamp, &irLevelGainRamp })
+    toneStack.startMakeUp (isOn (coreRefs[cIrEnable]) || coreRefs[cIrEnable] == nullptr);
+    for (auto* ramp : { &modelLevelGainRamp, &irLevelGainRamp })
         ramp->reset();
 
     customIrEngineInUse = irEngineHandOver.load();
@@ -115,6 +101,5 @@ void KorvexAudioProcessor::releaseResources()
     }
     ampMixBuffer.setSize (0, 0);
     postFxRack.reset();
-    resetAllPedals (pedalBoard);
-    pedalGate.reset();
+    pedalStage.reset();
 }

@@ -73,18 +73,6 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processBlockBypassed (juce::Audio
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 }
 
-KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateNoiseGate (float thresholdDb)
-{
-    if (std::isnan (thresholdDb))
-        return;
-    if (currentSampleRate == noiseGateLastRate && std::abs (thresholdDb - noiseGateLastThreshold) < 1e-4f)
-        return;
-    noiseGateTrigger.SetParams ({ 0.01, static_cast<double> (thresholdDb), 0.1, 0.005, 0.01, 0.05 });
-    noiseGateTrigger.SetSampleRate (currentSampleRate);
-    noiseGateLastThreshold = thresholdDb;
-    noiseGateLastRate = currentSampleRate;
-}
-
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateHostTempo()
 {
     if (auto* head = getPlayHead())
@@ -96,7 +84,14 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateHostTempo()
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateUnitParameters()
 {
-    updatePedalParameters();
+    drovak::dsp::PedalStage::Controls pedals;
+    if (coreRefs[cPedalChain] != nullptr)
+        pedals.chainCode = static_cast<int> (juce::jlimit (0L, 65535L, std::lroundf (valueOf (coreRefs[cPedalChain]))));
+    for (size_t i = 0; i < pedals.values.size(); ++i)
+        for (size_t k = 0; k < pedals.values[i].size(); ++k)
+            pedals.values[i][k] = valueOf (pedalParameterRefs[i][k]);
+    pedalStage.update (pedals);
+
     const double tempo = hostTempo.load();
     if (tempo > 1.0 && std::isfinite (tempo))
         echoTempo = static_cast<float> (juce::jlimit (20.0, 400.0, tempo));
@@ -156,131 +151,6 @@ KORVEX_AUDIO_THREAD PostFxRack::Controls KorvexAudioProcessor::postFxControls (i
     return c;
 }
 
-KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updatePedalParameters()
-{
-    if (coreRefs[cPedalChain] != nullptr)
-        pedalBoard.chainCode = static_cast<int> (juce::jlimit (0L, 65535L, std::lroundf (valueOf (coreRefs[cPedalChain]))));
-    using namespace korvex::groups;
-    auto knob = [this] (int pedal, PedalSlot k) { return valueOf (pedalParameterRefs[static_cast<size_t> (pedal)][k]); };
-    auto sw = [this] (int pedal, PedalSlot k) { return isOn (pedalParameterRefs[static_cast<size_t> (pedal)][k]); };
-    for (int i = 0; i < drovak::dsp::PedalBoard::numPedals; ++i)
-        if (auto* pedal = pedalBoard.pedal (i))
-            pedal->enabled = sw (i, pedalOn) && isPedalInChain (pedalBoard, i);
-    auto& b = pedalBoard;
-    b.scream.update (knob (0, pedalKnob1), knob (0, pedalKnob2), knob (0, pedalKnob3), knob (0, pedalKnob5), sw (0, pedalSwitch1));
-    b.snarl.update (knob (1, pedalKnob1), knob (1, pedalKnob2), knob (1, pedalKnob3), knob (1, pedalKnob5), sw (1, pedalSwitch1));
-    b.hyper.update (knob (2, pedalKnob1), knob (2, pedalKnob2), knob (2, pedalKnob3), knob (2, pedalKnob5), sw (2, pedalSwitch1));
-    b.chaos.update (knob (3, pedalKnob1), knob (3, pedalKnob2), knob (3, pedalKnob3), knob (3, pedalKnob4), knob (3, pedalKnob5),
-                    sw (3, pedalSwitch1));
-    b.merciless.update (knob (4, pedalKnob1), knob (4, pedalKnob2), knob (4, pedalKnob3));
-    b.odx.update (knob (5, pedalKnob1), knob (5, pedalKnob2), knob (5, pedalKnob3), knob (5, pedalKnob4), sw (5, pedalSwitch1));
-    b.swole.update (knob (6, pedalKnob1), knob (6, pedalKnob2), knob (6, pedalKnob3), knob (6, pedalKnob5), sw (6, pedalSwitch1),
-                    sw (6, pedalSwitch2));
-    b.bigOrse.update (knob (7, pedalKnob1), knob (7, pedalKnob2), knob (7, pedalKnob3)); // the pedal holds them to 0..1
-    // The octave and chorus updates redesign filters: only while they play.
-    if (b.pog.enabled)
-        b.pog.update (knob (8, pedalKnob1), knob (8, pedalKnob2), knob (8, pedalKnob3), knob (8, pedalKnob4));
-    if (b.chorus.enabled)
-        b.chorus.update (knob (9, pedalKnob1), knob (9, pedalKnob2), knob (9, pedalKnob3), knob (9, pedalKnob4),
-                         sw (9, pedalSwitch1), sw (9, pedalSwitch2));
-}
-
-KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runPedalStage (juce::AudioBuffer<float>& view, int activeInputs, int n, bool gateOn)
-{
-    const bool pedalBypass = isOn (coreRefs[cPedalBypass]);
-    bool anyEnabled = false;
-    for (int i = 0; i < drovak::dsp::PedalBoard::numPedals; ++i)
-        if (auto* pedal = pedalBoard.pedal (i))
-        {
-            pedal->enabled = pedal->enabled && ! pedalBypass;
-            anyEnabled = anyEnabled || pedal->enabled;
-        }
-    pedalGate.setThresholdDb (valueOf (coreRefs[cGate]));
-    pedalGate.enabled = gateOn && ! pedalBypass && anyEnabled;
-
-    // A mono input on a stereo output has a silent second channel here, overwritten further on.
-    juce::AudioBuffer<float> board (view.getArrayOfWritePointers(), activeInputs, n);
-    pedalGate.detect (board, n);
-    runPedalChain (pedalBoard, board);
-    pedalGate.apply (board, n);
-}
-
-KORVEX_AUDIO_THREAD float KorvexAudioProcessor::runBoostPre (juce::AudioBuffer<float>& view, int activeInputs, int n, bool dual,
-                                                            bool bank, bool boost)
-{
-    const float target = bank && boost ? 0.5f : 0.0f;
-    if (target != 0.5f && boostAmount <= 1.0e-4f)
-        return -1.0f;
-    if (boostAmount <= 1.0e-4f)
-        for (auto& stage : boostStages)
-            stage.restart();
-    boostAmount = smoothBoostAmount (boostAmount, target, n, currentSampleRate);
-    const float amount = juce::jlimit (0.0f, 1.0f, boostAmount);
-    for (auto& stage : boostStages)
-    {
-        stage.previousAmount = stage.amount;
-        if (std::abs (amount - stage.amount) >= 1.0e-4f)
-        {
-            stage.amount = amount;
-            stage.updateFilters();
-        }
-    }
-
-    const float mixEnd = target == 0.5f ? 1.0f : 0.0f;
-    const float* mix = boostMixRamp.advance (boostPathGain, mixEnd, n);
-    float* wet = boostBuffer.getWritePointer (0);
-    auto crossfade = [&] (float* x)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = mix[i];
-            x[i] = (1.0f - m) * x[i] + m * wet[i];
-        }
-    };
-    if (dual)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            std::copy (view.getReadPointer (ch), view.getReadPointer (ch) + n, wet);
-            boostStages[static_cast<size_t> (ch)].processPre (wet, n);
-            crossfade (view.getWritePointer (ch));
-        }
-    }
-    else
-    {
-        const float share = 1.0f / static_cast<float> (juce::jmax (1, activeInputs));
-        std::fill (wet, wet + n, 0.0f);
-        for (int ch = 0; ch < activeInputs; ++ch)
-            juce::FloatVectorOperations::addWithMultiply (wet, view.getReadPointer (ch), share, n);
-        boostStages[0].processPre (wet, n);
-        for (int ch = 0; ch < activeInputs; ++ch)
-            crossfade (view.getWritePointer (ch));
-    }
-    return mixEnd;
-}
-
-KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runBoostPost (juce::AudioBuffer<float>& view, int n, bool dual, bool monoPath, float mixEnd)
-{
-    juce::ignoreUnused (mixEnd);
-    // The same shares as the pre-stage's crossfade in this sub-block.
-    const float* mix = boostMixRamp.values();
-    float* wet = boostBuffer.getWritePointer (0);
-    for (int ch = 0; ch < (dual ? 2 : 1); ++ch)
-    {
-        float* x = view.getWritePointer (ch);
-        std::copy (x, x + n, wet);
-        boostStages[static_cast<size_t> (ch)].processPost (wet, n);
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = mix[i];
-            x[i] = (1.0f - m) * x[i] + m * wet[i];
-        }
-    }
-    if (! dual && monoPath)
-        for (int ch = 1; ch < view.getNumChannels(); ++ch)
-            view.copyFrom (ch, 0, view, 0, 0, n);
-}
-
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioBuffer<float>& view, int activeInputs, int bufCh,
                                                                    int n, bool bank, bool boost, float P, bool& monoPath)
 {
@@ -291,7 +161,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
                       && std::all_of (currentAmpWindow->slots.begin(), currentAmpWindow->slots.end(),
                                       [] (const AmpModelSlot& s) { return s.stereo != nullptr; });
 
-    const float boostMix = runBoostPre (view, activeInputs, n, dual, bank, boost);
+    const bool boostRan = boostPath.processPre (view.getArrayOfWritePointers(), activeInputs, n, dual, bank && boost, currentSampleRate);
     const auto weights = computeSlotWeights (*currentAmpWindow, P);
     if (dual)
     {
@@ -349,24 +219,20 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
         monoPath = true;
     }
     slotWeights = weights;
-    if (boostMix >= 0.0f)
-        runBoostPost (view, n, dual, monoPath, boostMix);
+    if (boostRan)
+        boostPath.processPost (view.getArrayOfWritePointers(), view.getNumChannels(), n, dual, monoPath);
 
-    updateToneStack (valueOf (coreRefs[cEqLow]), valueOf (coreRefs[cEqMid]), valueOf (coreRefs[cEqHigh]), valueOf (coreRefs[cTight]),
-                     valueOf (coreRefs[cTame]), valueOf (coreRefs[cPresence]), valueOf (coreRefs[cDepth]));
+    toneStack.update (currentSampleRate, valueOf (coreRefs[cEqLow]), valueOf (coreRefs[cEqMid]), valueOf (coreRefs[cEqHigh]),
+                      valueOf (coreRefs[cTight]), valueOf (coreRefs[cTame]), valueOf (coreRefs[cPresence]), valueOf (coreRefs[cDepth]));
 
     const int eqChannels = (! monoPath && bufCh == 2) ? 2 : 1;
     voicingEq.process (currentSampleRate, variant, P, view.getWritePointer (0), eqChannels == 2 ? view.getWritePointer (1) : nullptr, n);
-    if (eqChannels == 2)
-        toneStackState.processStereo (toneStackFilters.data(), 6, view.getWritePointer (0), view.getWritePointer (1), n);
-    else
-        toneStackState.processMono (toneStackFilters.data(), 6, 0, view.getWritePointer (0), n);
+    toneStack.process (view.getWritePointer (0), eqChannels == 2 ? view.getWritePointer (1) : nullptr, n);
 
     const int gainChannels = monoPath ? 1 : bufCh;
     const bool cabinetOn = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);
-    const float makeUp = cabinetOn ? toneStackGainCabOn : toneStackGainCabOff;
     const float level = modelLevelCache.get (modelLevelDb (bank, boost, P) - 2.3f);
-    toneStackGainRamp.process (toneStackGain, makeUp, view.getArrayOfWritePointers(), gainChannels, n);
+    toneStack.applyMakeUp (cabinetOn, view.getArrayOfWritePointers(), gainChannels, n);
     modelLevelGainRamp.process (modelLevelGain, level, view.getArrayOfWritePointers(), gainChannels, n);
 }
 
@@ -426,7 +292,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
             dryPathDelay.reset();
             ampStage.startFlush (currentSampleRate, getLatencySamples());
             voicingEqState.reset();
-            toneStackState.reset();
+            toneStack.reset();
             for (auto& engine : builtInCabEngines)
                 if (engine != nullptr)
                     engine->reset();
@@ -461,18 +327,12 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processSubBlock (juce::AudioBuffe
 
     if (gateOn)
     {
-        updateNoiseGate (valueOf (coreRefs[cGate]));
-        for (int ch = 0; ch < activeInputs; ++ch)
-            gateChannelPointers[static_cast<size_t> (ch)] = view.getWritePointer (ch);
-        noiseGateTrigger.Process (gateChannelPointers.data(), static_cast<size_t> (activeInputs), static_cast<size_t> (n));
-        float** gated = noiseGateGain.Process (gateChannelPointers.data(), static_cast<size_t> (activeInputs), static_cast<size_t> (n));
-        for (int ch = 0; ch < activeInputs; ++ch)
-            if (gated[ch] != view.getReadPointer (ch))
-                view.copyFrom (ch, 0, gated[ch], n);
+        noiseGate.update (valueOf (coreRefs[cGate]), currentSampleRate);
+        noiseGate.process (view.getArrayOfWritePointers(), activeInputs, n);
     }
 
     if (! bypass)
-        runPedalStage (view, activeInputs, n, gateOn);
+        pedalStage.process (view.getArrayOfWritePointers(), activeInputs, n, gateOn, isOn (coreRefs[cPedalBypass]), valueOf (coreRefs[cGate]));
 
     bool monoPath = activeInputs == 1 && bufCh == 2;
     const bool ampRuns = ! bypass && ! ampBypass && haveWindow;

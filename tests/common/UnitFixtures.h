@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/ToneStack.h"
 #include "dsp/TunerDetector.h"
 #include "dsp/VoicingEq.h"
+#include "processor/ToneStackWeights.h"
 
 // Units with storage of their own, handed in as the processor hands in its members.
 struct OwnedTuner
@@ -37,4 +39,18 @@ struct OwnedVoicingEq
             db += juce::Decibels::gainToDecibels (filters[0][band].coefficients->getMagnitudeForFrequency (hz, rate), -300.0);
         return db;
     }
+};
+
+struct OwnedToneStack
+{
+    std::array<juce::dsp::IIR::Filter<float>, 12> filters;
+    std::array<float, 7> lastValues { 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f };
+    double lastRate = 0.0;
+    float gainWithCabinet = 1.0f, gainWithoutCabinet = 1.0f, gain = 1.0f;
+    BiquadCascade<6> state;
+    GainRamp gainRamp;
+    ToneStack toneStack { filters, lastValues, lastRate, gainWithCabinet, gainWithoutCabinet, gain, state, gainRamp,
+                          toneStackWeightCab, toneStackWeightOpen };
+
+    OwnedToneStack() { toneStack.prepare(); }
 };

@@ -11,9 +11,11 @@ struct Stack
     std::array<juce::dsp::IIR::Filter<float>, 12> filters;
     std::array<float, 7> lastValues {};
     double lastRate = 0.0;
-    float withCabinet = 1.0f, withoutCabinet = 1.0f;
-    ToneStack unit { filters, lastValues, lastRate, withCabinet, withoutCabinet };
+    float withCabinet = 1.0f, withoutCabinet = 1.0f, gain = 1.0f;
+    BiquadCascade<6> state;
+    GainRamp ramp;
     ToneStack::Weights flat {};
+    ToneStack unit { filters, lastValues, lastRate, withCabinet, withoutCabinet, gain, state, ramp, flat, flat };
 
     Stack()
     {
@@ -23,7 +25,7 @@ struct Stack
     }
     void set (double rate, float low, float mid, float high, float presence)
     {
-        unit.update (rate, low, mid, high, 0.0f, 0.0f, presence, 0.5f, flat, flat);
+        unit.update (rate, low, mid, high, 0.0f, 0.0f, presence, 0.5f);
     }
     double gainDb (double hz, double rate) const
     {

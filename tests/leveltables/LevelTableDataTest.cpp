@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/LevelTableData.h"
-#include "processor/PluginProcessor.h"
+#include "tests/common/UnitFixtures.h"
 #include "processor/ToneStackWeights.h"
 
 #include <algorithm>
@@ -41,12 +41,14 @@ TEST (ToneStackWeights, KeepTheirValuesAndShape)
 
 TEST (ToneStackWeights, MakeUpAnswersEveryShapingKnob)
 {
-    KorvexAudioProcessor p;
-    p.currentSampleRate = 48000;
+    OwnedToneStack t;
+    auto updateToneStack = [&] (float low, float mid, float high, float tight, float tame, float presence, float depth) {
+        t.toneStack.update (48000, low, mid, high, tight, tame, presence, depth);
+    };
 
-    p.updateToneStack (0, 0, 0, 0, 0, 0, 0.5f);
-    EXPECT_EQ (p.toneStackGainCabOn, 1.0f);
-    EXPECT_EQ (p.toneStackGainCabOff, 1.0f);
+    updateToneStack (0, 0, 0, 0, 0, 0, 0.5f);
+    EXPECT_EQ (t.gainWithCabinet, 1.0f);
+    EXPECT_EQ (t.gainWithoutCabinet, 1.0f);
 
     // A boost is made up with less gain, a cut with more; tight and tame never enter it.
     for (int knob = 0; knob < 4; ++knob)
@@ -54,8 +56,8 @@ TEST (ToneStackWeights, MakeUpAnswersEveryShapingKnob)
         {
             std::array<float, 4> v {};
             v[static_cast<size_t> (knob)] = value;
-            p.updateToneStack (v[0], v[1], v[2], 0, 0, v[3], 0.5f);
-            for (float gain : { p.toneStackGainCabOn, p.toneStackGainCabOff })
+            updateToneStack (v[0], v[1], v[2], 0, 0, v[3], 0.5f);
+            for (float gain : { t.gainWithCabinet, t.gainWithoutCabinet })
             {
                 if (value > 0)
                 {
@@ -68,10 +70,10 @@ TEST (ToneStackWeights, MakeUpAnswersEveryShapingKnob)
             }
         }
 
-    p.updateToneStack (12, 0, 0, 0, 0, 0, 0.5f);
-    const float low = p.toneStackGainCabOn;
-    p.updateToneStack (12, 0, 0, 1, 1, 0, 0.5f);
-    EXPECT_EQ (p.toneStackGainCabOn, low);
+    updateToneStack (12, 0, 0, 0, 0, 0, 0.5f);
+    const float low = t.gainWithCabinet;
+    updateToneStack (12, 0, 0, 1, 1, 0, 0.5f);
+    EXPECT_EQ (t.gainWithCabinet, low);
 }
 
 TEST (IrLevelTable, RowsKeepTheirValuesStayInRangeAndMoveSmoothly)

@@ -501,9 +501,6 @@ TEST (SignalChain, HostBypassContinuesTheDelayedSignalOnBothOutputs)
 
 TEST (VoicingAndToneStack, Designs)
 {
-    KorvexAudioProcessor p;
-    p.prepareToPlay (48000, 64);
-
     // Rate classes: 46050 Hz sits exactly between 44.1 and 48 kHz and keeps the lower.
     OwnedVoicingEq v (voicingGainTable);
     v.eq.prepare();
@@ -520,28 +517,43 @@ TEST (VoicingAndToneStack, Designs)
     EXPECT_EQ (v.filters[1][12].coefficients, v.filters[0][12].coefficients);
 
     // Tone stack: the depth knob moves the mid band only while "eq_mid" sits at 0.
-    auto midGainDb = [&] { return juce::Decibels::gainToDecibels (p.toneStackFilters[2].coefficients->getMagnitudeForFrequency (600.0, 48000.0)); };
-    p.updateToneStack (0, 0, 0, 0, 0, 0, 1.0f);
+    OwnedToneStack t;
+    auto update = [&] (float low, float mid, float high, float tight, float tame, float presence, float depth, double rate = 48000) {
+        t.toneStack.update (rate, low, mid, high, tight, tame, presence, depth);
+    };
+    auto midGainDb = [&] { return juce::Decibels::gainToDecibels (t.filters[2].coefficients->getMagnitudeForFrequency (600.0, 48000.0)); };
+    update (0, 0, 0, 0, 0, 0, 1.0f);
     EXPECT_NEAR (midGainDb(), 3.0, 1e-3);
-    p.updateToneStack (0, 0, 0, 0, 0, 0, 0.0f);
+    update (0, 0, 0, 0, 0, 0, 0.0f);
     EXPECT_NEAR (midGainDb(), -3.0, 1e-3);
-    p.updateToneStack (0, 6.0f, 0, 0, 0, 0, 1.0f);
+    update (0, 6.0f, 0, 0, 0, 0, 1.0f);
     EXPECT_NEAR (midGainDb(), 3.0, 1e-3);
 
     // Tight and tame at 0 pass everything; the flat stack needs no make-up.
-    p.updateToneStack (0, 0, 0, 0, 0, 0, 0.5f);
+    update (0, 0, 0, 0, 0, 0, 0.5f);
     for (size_t f : { 0u, 5u })
         for (double hz : { 30.0, 1000.0, 15000.0 })
-            EXPECT_NEAR (p.toneStackFilters[f].coefficients->getMagnitudeForFrequency (hz, 48000.0), 1.0, 1e-6);
-    EXPECT_NEAR (p.toneStackGainCabOn, 1.0f, 1e-4f);
-    p.updateToneStack (12, 0, 12, 0, 0, 12, 0.5f);
-    EXPECT_LT (p.toneStackGainCabOn, 0.9f);
-    EXPECT_LT (p.toneStackGainCabOff, 0.9f);
+            EXPECT_NEAR (t.filters[f].coefficients->getMagnitudeForFrequency (hz, 48000.0), 1.0, 1e-6);
+    EXPECT_NEAR (t.gainWithCabinet, 1.0f, 1e-4f);
+    update (12, 0, 12, 0, 0, 12, 0.5f);
+    EXPECT_LT (t.gainWithCabinet, 0.9f);
+    EXPECT_LT (t.gainWithoutCabinet, 0.9f);
 
-    KorvexAudioProcessor unprepared;
-    unprepared.currentSampleRate = 0;
-    unprepared.updateToneStack (5, 5, 5, 0.5f, 0.5f, 5, 0.5f);
-    EXPECT_EQ (unprepared.toneStackRate, 0.0);
+    // No rate, no design.
+    OwnedToneStack unprepared;
+    unprepared.toneStack.update (0, 5, 5, 5, 0.5f, 0.5f, 5, 0.5f);
+    EXPECT_EQ (unprepared.lastRate, 0.0);
+
+    // The make-up follows the cabinet switch with a ramp from where it stood.
+    t.toneStack.startMakeUp (true);
+    EXPECT_EQ (t.gain, t.gainWithCabinet);
+    juce::AudioBuffer<float> ones (1, 256);
+    for (int i = 0; i < 256; ++i)
+        ones.setSample (0, i, 1.0f);
+    t.toneStack.applyMakeUp (false, ones.getArrayOfWritePointers(), 1, 256);
+    EXPECT_FLOAT_EQ (ones.getSample (0, 0), t.gainWithCabinet);
+    EXPECT_NEAR (ones.getSample (0, 255), t.gainWithoutCabinet, std::abs (t.gainWithCabinet - t.gainWithoutCabinet) * 0.01f);
+    EXPECT_EQ (t.gain, t.gainWithoutCabinet);
 }
 
 TEST (SignalChain, PostRackRunsAfterTheCabinetAndFollowsItsSwitches)

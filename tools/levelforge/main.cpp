@@ -134,10 +134,13 @@ std::vector<Biquad> toneSections (float low, float mid, float high, float presen
     std::array<juce::dsp::IIR::Filter<float>, 12> filters;
     std::array<float, 7> lastValues {};
     double lastRate = 0.0;
-    float gainWithCabinet = 1.0f, gainWithoutCabinet = 1.0f;
-    ToneStack toneStack { filters, lastValues, lastRate, gainWithCabinet, gainWithoutCabinet };
+    float gainWithCabinet = 1.0f, gainWithoutCabinet = 1.0f, gain = 1.0f;
+    BiquadCascade<6> state;
+    GainRamp ramp;
+    ToneStack toneStack { filters, lastValues, lastRate, gainWithCabinet, gainWithoutCabinet, gain, state, ramp,
+                          toneStackWeightCab, toneStackWeightOpen };
     toneStack.prepare();
-    toneStack.update (sampleRate, low, mid, high, 0.0f, 0.0f, presence, 0.5f, toneStackWeightCab, toneStackWeightOpen);
+    toneStack.update (sampleRate, low, mid, high, 0.0f, 0.0f, presence, 0.5f);
     return sectionsOf ({ &filters[ToneStack::lowShelf], &filters[ToneStack::midPeak], &filters[ToneStack::presencePeak],
                          &filters[ToneStack::highShelf] });
 }
