@@ -72,18 +72,26 @@ void PedalScream::run (float* l, float* r, int numSamples) noexcept
 {
     const Stereo gain = Stereo::both (G), tone = Stereo::both (t), band = Stereo::both (focusBand);
     auto c = circuit;
-    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
+    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        Stereo h = in - c.preEmphasis.process (in);
-        if constexpr (focused)
-            h += band * c.focusBandPass.process (in);
-        const Stereo s = c.opAmpPole.process (in + gain * h);
-        const Stereo v = c.dc.process (c.tanh.process (s));
-        const Stereo a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
-        Stereo o = a + tone * ((v - b) * 0.9 + 0.35 * v - a);
-        if constexpr (focused)
-            o = c.focusPeak.process (o);
-        return c.outputLowPass.process (o);
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo in = x[i];
+            Stereo h = in - c.preEmphasis.process (in);
+            if constexpr (focused)
+                h += band * c.focusBandPass.process (in);
+            x[i] = c.opAmpPole.process (in + gain * h);
+        }
+        c.tanh.process (x, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo v = c.dc.process (x[i]);
+            const Stereo a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
+            Stereo o = a + tone * ((v - b) * 0.9 + 0.35 * v - a);
+            if constexpr (focused)
+                o = c.focusPeak.process (o);
+            x[i] = c.outputLowPass.process (o);
+        }
     });
     flushTinyStates (c.preEmphasis, c.opAmpPole, c.toneLowPass1, c.toneLowPass2, c.outputLowPass, c.focusBandPass, c.focusPeak, c.dc);
     circuit = c;

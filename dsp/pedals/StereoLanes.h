@@ -176,4 +176,30 @@ KORVEX_AUDIO_THREAD inline void forEachStereoSample (float* l, float* r, int n, 
         for (int i = 0; i < n; ++i)
             l[i] = static_cast<float> (body (loadStereo (l, l, i)).left());
 }
+// Chunks of up to stereoChunk samples of two channels as lanes: body (Stereo* x, int m) works on
+// the chunk in place, stage by stage, so a stage without feedback (the saturators) runs its
+// samples independently of each other instead of waiting on the previous sample's stages.
+// With r null (mono) both lanes read the left channel and only the left lane is written back.
+constexpr int stereoChunk = 64;
+
+template <typename Body>
+KORVEX_AUDIO_THREAD inline void forEachStereoChunk (float* l, float* r, int n, Body&& body) noexcept
+{
+    Stereo x[stereoChunk];
+    for (int start = 0; start < n; start += stereoChunk)
+    {
+        const int m = std::min (stereoChunk, n - start);
+        float* cl = l + start;
+        float* cr = r != nullptr ? r + start : nullptr;
+        for (int i = 0; i < m; ++i)
+            x[i] = loadStereo (cl, cr != nullptr ? cr : cl, i);
+        body (x, m);
+        if (cr != nullptr)
+            for (int i = 0; i < m; ++i)
+                storeStereo (cl, cr, i, x[i]);
+        else
+            for (int i = 0; i < m; ++i)
+                cl[i] = static_cast<float> (x[i].left());
+    }
+}
 } // namespace drovak::dsp

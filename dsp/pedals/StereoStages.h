@@ -120,6 +120,32 @@ struct StereoAntiAliasedTanh
         F1 = F;
         return y - offset;
     }
+
+    // process() over a chunk in place: every antiderivative first (no sample waits on another),
+    // then the difference quotients.
+    KORVEX_AUDIO_THREAD void process (Stereo* x, int m) noexcept
+    {
+        Stereo d[stereoChunk], F[stereoChunk];
+        for (int i = 0; i < m; ++i)
+        {
+            d[i] = x[i] + bias;
+            const Stereo k = select (d[i] >= Stereo::both (0.0), kPos, kNeg);
+            F[i] = stereoTanhAntiderivative (abs (k * d[i])) / (k * k);
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo previousD = i > 0 ? d[i - 1] : x1, previousF = i > 0 ? F[i - 1] : F1;
+            const Stereo delta = d[i] - previousD;
+            Stereo y = (F[i] - previousF) / delta;
+            const int flat = (abs (delta) >= Stereo::both (1.0e-5)).bits() ^ 3;
+            if (flat != 0)
+                y = Stereo::of ((flat & 1) != 0 ? atMidpoint (d[i].left(), previousD.left()) : y.left(),
+                                (flat & 2) != 0 ? atMidpoint (d[i].right(), previousD.right()) : y.right());
+            x[i] = y - offset;
+        }
+        if (m > 0)
+            x1 = d[m - 1], F1 = F[m - 1];
+    }
     void clear() noexcept { x1 = F1 = Stereo::both (0.0); }
 
 private:

@@ -87,6 +87,29 @@ TEST (StereoLanes, StagesMatchTheirScalarStagesPerLane)
     EXPECT_LT (largestTanhError, 1.0e-10);
 }
 
+// The chunk form of the saturator is its per-sample form, whatever the chunk lengths.
+TEST (StereoLanes, TanhChunksMatchSampleBySample)
+{
+    std::mt19937 random (5);
+    std::normal_distribution<double> noise (0.0, 2.0);
+    StereoAntiAliasedTanh perSample, chunked;
+    for (auto* t : { &perSample, &chunked })
+        t->setShape (0.015, 0.08);
+    for (const int m : { 1, 7, stereoChunk, 33, stereoChunk, 2 })
+    {
+        Stereo x[stereoChunk], expected[stereoChunk];
+        for (int i = 0; i < m; ++i)
+        {
+            x[i] = i % 5 == 4 ? x[i - 1] : Stereo::of (noise (random), noise (random));
+            expected[i] = perSample.process (x[i]);
+        }
+        chunked.process (x, m);
+        for (int i = 0; i < m; ++i)
+            for (int lane = 0; lane < 2; ++lane)
+                EXPECT_EQ (x[i].lane (lane), expected[i].lane (lane)) << m << " " << i;
+    }
+}
+
 // Mono: both lanes read the one channel, and nothing is written beyond it.
 TEST (StereoLanes, MonoWritesTheLeftChannelOnly)
 {
