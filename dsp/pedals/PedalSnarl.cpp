@@ -83,12 +83,21 @@ void PedalSnarl::runDrive (float* l, float* r, int numSamples) noexcept
     const Stereo gain = Stereo::both (G), tone = Stereo::both (T);
     auto c = circuit;
     auto& q = c.biquads;
-    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
+    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        const Stereo h = in - c.preFilter.process (in);
-        const Stereo v = c.dc1.process (c.tanh.process (c.opAmpPole.process (in + gain * h)));
-        const Stereo a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
-        return q[D].process (a + tone * ((v - b) * 0.9 + 0.35 * v - a));
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo in = x[i];
+            const Stereo h = in - c.preFilter.process (in);
+            x[i] = c.opAmpPole.process (in + gain * h);
+        }
+        c.tanh.process (x, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo v = c.dc1.process (x[i]);
+            const Stereo a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
+            x[i] = q[D].process (a + tone * ((v - b) * 0.9 + 0.35 * v - a));
+        }
     });
     flushTinyStates (c.preFilter, c.opAmpPole, c.toneLowPass1, c.toneLowPass2, c.dc1, q[D]);
     circuit = c;
