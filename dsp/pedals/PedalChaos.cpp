@@ -97,12 +97,19 @@ void PedalChaos::runNormal (float* l, float* r, int numSamples) noexcept
     const Stereo gain = Stereo::both (G);
     auto c = circuit;
     auto& q = c.biquads;
-    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
+    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        const Stereo s = gain * q[pre3].process (q[pre2].process (q[pre1].process (in)));
-        const Stereo u = c.dc1.process (c.stage1.process (0.5 * s));
-        const Stereo v = c.dc2.process (c.stage2.process (2.242 * deadZone (u) + 0.228 * u));
-        return q[output].process (q[eq3].process (q[eq2].process (q[eq1].process (v))));
+        for (int i = 0; i < m; ++i)
+            x[i] = 0.5 * (gain * q[pre3].process (q[pre2].process (q[pre1].process (x[i]))));
+        c.stage1.process (x, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo u = c.dc1.process (x[i]);
+            x[i] = 2.242 * deadZone (u) + 0.228 * u;
+        }
+        c.stage2.process (x, m);
+        for (int i = 0; i < m; ++i)
+            x[i] = q[output].process (q[eq3].process (q[eq2].process (q[eq1].process (c.dc2.process (x[i])))));
     });
     flushTinyStates (c.dc1, c.dc2, q[pre1], q[pre2], q[pre3], q[eq1], q[eq2], q[eq3], q[output]);
     circuit = c;
@@ -113,16 +120,21 @@ void PedalChaos::runCrush (float* l, float* r, int numSamples) noexcept
     const Stereo gain = Stereo::both (G), attackLanes = Stereo::both (attack), releaseLanes = Stereo::both (release);
     auto c = circuit;
     auto& q = c.biquads;
-    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
+    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        const Stereo s = gain * q[pre3].process (q[pre2].process (q[pre1].process (in)));
-        const Stereo u = c.dc1.process (c.stage1.process (0.45 * s));
-        const Stereo b = c.stage2.process (2.4 * u);
-        const Stereo level = abs (b);
-        c.envelope = level + (c.envelope - level) * select (c.envelope < level, attackLanes, releaseLanes);
-        const Stereo v = c.dc2.process (b / (1.0 + 0.55 * c.envelope));
-        const Stereo o = q[eq5].process (q[eq4].process (v));
-        return q[output].process (q[eq6].process (q[eq3].process (q[eq2].process (q[eq1].process (o)))));
+        for (int i = 0; i < m; ++i)
+            x[i] = 0.45 * (gain * q[pre3].process (q[pre2].process (q[pre1].process (x[i]))));
+        c.stage1.process (x, m);
+        for (int i = 0; i < m; ++i)
+            x[i] = 2.4 * c.dc1.process (x[i]);
+        c.stage2.process (x, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo b = x[i], level = abs (b);
+            c.envelope = level + (c.envelope - level) * select (c.envelope < level, attackLanes, releaseLanes);
+            const Stereo o = q[eq5].process (q[eq4].process (c.dc2.process (b / (1.0 + 0.55 * c.envelope))));
+            x[i] = q[output].process (q[eq6].process (q[eq3].process (q[eq2].process (q[eq1].process (o)))));
+        }
     });
     c.envelope = flushTiny (c.envelope);
     flushTinyStates (c.dc1, c.dc2, q[pre1], q[pre2], q[pre3], q[eq1], q[eq2], q[eq3], q[eq4], q[eq5], q[eq6], q[output]);
