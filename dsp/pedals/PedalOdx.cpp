@@ -73,15 +73,23 @@ void PedalOdx::run (float* l, float* r, int numSamples) noexcept
     auto& q = c.biquads;
     auto ramp = push;
     const bool steady = ramp.countdown == 0;
-    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
+    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        const Stereo h = in - c.preFilter.process (in);
-        const Stereo s = c.opAmpPole.process (in + gain * h);
-        const Stereo v = c.postLowPass.process (c.dc.process (c.tanh.process (s)));
-        const Stereo a = q[pushShelf].process (q[treble].process (q[bass].process (v)));
-        const Stereo b = q[midPeak].process (a);
-        const Stereo p = Stereo::both (steady ? ramp.current : ramp.next());
-        return q[output].process (a + p * (b - a));
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo in = x[i];
+            const Stereo h = in - c.preFilter.process (in);
+            x[i] = c.opAmpPole.process (in + gain * h);
+        }
+        c.tanh.process (x, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo v = c.postLowPass.process (c.dc.process (x[i]));
+            const Stereo a = q[pushShelf].process (q[treble].process (q[bass].process (v)));
+            const Stereo b = q[midPeak].process (a);
+            const Stereo p = Stereo::both (steady ? ramp.current : ramp.next());
+            x[i] = q[output].process (a + p * (b - a));
+        }
     });
     flushTinyStates (c.preFilter, c.opAmpPole, c.postLowPass, c.dc, q[bass], q[treble], q[pushShelf], q[midPeak], q[output]);
     circuit = c;
