@@ -100,19 +100,38 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
 {
     const Stereo sustainGain = Stereo::both (S), g1 = Stereo::both (crunched ? 25.0 : 8.0);
     auto c = circuit;
-    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
+    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        Stereo h = 6.0 * (in - c.input30.process (in));
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo in = x[i];
+            x[i] = 6.0 * (in - c.input30.process (in));
+        }
         if constexpr (crunched)
-            h = c.crunchStage.process (3.0 * h);
-        const Stereo u = sustainGain * h;
-        const Stereo a = c.stage1.process (g1 * (u - c.coupling1.process (u)));
-        const Stereo e = c.dc1.process (c.lowPass1.process (a));
-        const Stereo b = c.stage2.process (g1 * (e - c.coupling2.process (e)));
-        const Stereo w = c.dc2.process (c.lowPass2.process (b));
-        // The tone stack's output passes through float, as it always has.
-        const Stereo y = roundedToFloat (c.toneStack.process (w));
-        return c.output9000.process (c.dc3.process (3.0 * y));
+        {
+            for (int i = 0; i < m; ++i)
+                x[i] = 3.0 * x[i];
+            c.crunchStage.process (x, m);
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo u = sustainGain * x[i];
+            x[i] = g1 * (u - c.coupling1.process (u));
+        }
+        c.stage1.process (x, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo e = c.dc1.process (c.lowPass1.process (x[i]));
+            x[i] = g1 * (e - c.coupling2.process (e));
+        }
+        c.stage2.process (x, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const Stereo w = c.dc2.process (c.lowPass2.process (x[i]));
+            // The tone stack's output passes through float, as it always has.
+            const Stereo y = roundedToFloat (c.toneStack.process (w));
+            x[i] = c.output9000.process (c.dc3.process (3.0 * y));
+        }
     });
     flushTinyStates (c.input30, c.coupling1, c.coupling2, c.lowPass1, c.lowPass2, c.output9000, c.dc1, c.dc2, c.dc3, c.toneStack);
     circuit = c;
