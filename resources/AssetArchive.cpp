@@ -91,6 +91,39 @@ const juce::MemoryBlock& AssetArchive::getEntry (const juce::String& name)
     return it->second;
 }
 
+bool AssetArchive::readEntry (const juce::String& name, juce::MemoryBlock& bytes)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (auto it = cache.find (name); it != cache.end())
+    {
+        bytes = it->second;
+        return ! bytes.isEmpty();
+    }
+
+    const auto index = zip->getIndexOfFileName (name);
+
+    if (index < 0)
+    {
+        bytes.reset();
+        return false;
+    }
+
+    return readZipEntry (*zip, index, bytes);
+}
+
+juce::StringArray AssetArchive::entryNames (const juce::String& folder, const juce::String& suffix)
+{
+    const juce::ScopedLock sl (lock);
+    juce::StringArray names;
+
+    for (int i = 0; i < zip->getNumEntries(); ++i)
+        if (const auto* entry = zip->getEntry (i); entry != nullptr && entry->filename.startsWith (folder) && entry->filename.endsWith (suffix))
+            names.add (entry->filename);
+
+    return names;
+}
+
 SkinArchive::SkinArchive (const void* archiveData, size_t archiveSize)
     : zip (openZip (archiveData, archiveSize))
 {

@@ -19,6 +19,12 @@ public:
     // reference stays valid, with unchanged contents, for the archive's lifetime.
     const juce::MemoryBlock& getEntry (const juce::String& name);
 
+    // The entry's bytes into `bytes` without keeping them (for readers that keep their own decoded
+    // form); from the cache when the entry is there. False and an empty block when missing.
+    bool readEntry (const juce::String& name, juce::MemoryBlock& bytes);
+    // The names of every entry under `folder` ("revision/") whose name ends with `suffix`, in archive order.
+    juce::StringArray entryNames (const juce::String& folder, const juce::String& suffix);
+
     // How many times the zip's entry list has been searched (once per distinct name).
     int getNumSearches() const noexcept { return numSearches.load(); }
 

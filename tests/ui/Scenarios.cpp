@@ -241,7 +241,11 @@ int reopenScenario (const Options& o)
         }
         xinput::pump (10);
         if (i == 0)
+        {
+            // The process keeps every page's art, which the first editor has queued: measured once it is in.
+            check (korvex::art::waitForPrefetch (120000), "every page's art decoded after the first open");
             afterFirst = residentMb();
+        }
     }
     const double last = residentMb();
     const double firstMs = openMs.front();
@@ -254,6 +258,22 @@ int reopenScenario (const Options& o)
         check (last - afterFirst <= o.rssBoundMb, "RSS grows by at most " + juce::String (o.rssBoundMb) + " MB over the cycles after the first");
     return check.failed;
 }
+int closeDuringDecodeScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    {
+        EditorWindow w (rig.processor, o.size, o.page);
+        if (! check (w.get() != nullptr, "the editor opens"))
+            return check.failed;
+        xinput::pump (100);
+        check (w->isShowing(), "the editor shows its first page");
+    }
+    check (! korvex::art::waitForPrefetch (0), "the editor closed while the other pages' art was still decoding");
+    xinput::pump (100);
+    // The program then ends with decodes queued and running: the decoders stop at shutdown.
+    return check.failed;
+}
 } // namespace
 
 int run (const Options& o)
@@ -263,6 +283,7 @@ int run (const Options& o)
     if (o.scenario == "tooltip") return tooltipScenario (o);
     if (o.scenario == "callout") return calloutScenario (o);
     if (o.scenario == "reopen") return reopenScenario (o);
+    if (o.scenario == "close-during-decode") return closeDuringDecodeScenario (o);
     std::fprintf (stderr, "unknown scenario %s\n", o.scenario.toRawUTF8());
     return 1;
 }

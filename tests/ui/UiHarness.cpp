@@ -31,6 +31,7 @@ scenarios:
              the editor closed while a tip shows
   callout    the editor closed while the input-learn call-out and a pop-up menu are open
   reopen     open and close the editor --count times while audio runs; RSS growth within --rss-mb
+  close-during-decode   close the editor and end the program while the other pages' art decodes
 options:
   --size WxH            editor size (1100x675)
   --page N              page to show (1)

@@ -2,41 +2,20 @@
 
 #include "resources/EmbeddedResources.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <cstring>
 #include <set>
+#include <string_view>
 
 namespace korvex::art
 {
 namespace
 {
-struct Cache
-{
-    std::mutex lock;
-    std::map<juce::String, juce::Image> images;
-    std::size_t bytes = 0;
-};
-
-Cache& cache()
-{
-    static Cache c;
-    return c;
-}
-
-struct Withheld
-{
-    std::mutex lock;
-    std::set<juce::String> paths;
-    bool placeholders = false;
-};
-
-Withheld& withheld()
-{
-    static Withheld w;
-    return w;
-}
-
 juce::Image decode (const juce::MemoryBlock& bytes)
 {
     if (bytes.isEmpty())
@@ -46,17 +25,24 @@ juce::Image decode (const juce::MemoryBlock& bytes)
     if (format == nullptr)
         return {};
     in.setPosition (0);
-    auto decoded = format->decodeImage (in);
+    juce::Image decoded;
+    try
+    {
+        decoded = format->decodeImage (in);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
     if (! decoded.isValid())
         return {};
-    // The decoder's own image type may be a native one; keep a software copy.
-    juce::Image soft (juce::Image::ARGB, decoded.getWidth(), decoded.getHeight(), true, juce::SoftwareImageType());
-    {
-        juce::Graphics g (soft);
-        g.drawImageAt (decoded, 0, 0);
-    }
-    return soft;
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
+    return decoded; // the framework's native images are software images here
+#else
+    return juce::SoftwareImageType().convert (decoded).convertedToFormat (juce::Image::ARGB);
+#endif
 }
+
 juce::Image placeholder (const juce::String& archivePath, const juce::MemoryBlock& bytes)
 {
     // The size from the PNG header, without decoding.
@@ -81,60 +67,342 @@ juce::Image placeholder (const juce::String& archivePath, const juce::MemoryBloc
     g.drawRect (0, 0, w, h, 2);
     return img;
 }
+
+std::size_t pixelBytes (const juce::Image& image)
+{
+    if (! image.isValid())
+        return 0;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    return static_cast<std::size_t> (data.lineStride) * static_cast<std::size_t> (data.height);
+}
+
+// The process's art: decoded images by path, identical files sharing one image, and the background
+// decoders. Deleted when the framework shuts down (in a plug-in: when its module is unloaded), after
+// the decoders have stopped.
+class Store : public juce::DeletedAtShutdown
+{
+public:
+    Store() = default;
+
+    ~Store() override
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            stopping = true;
+            queue.clear();
+        }
+        decoders.reset(); // waits for the decode in progress; queued work is dropped
+        clearSingletonInstance();
+    }
+
+    juce::Image get (const juce::String& path)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        for (;;)
+        {
+            auto found = entries.find (path);
+            if (found == entries.end())
+                found = entries.emplace (path, Entry {}).first;
+            auto& entry = found->second;
+            if (entry.state == State::done)
+                return entry.image;
+            if (entry.state == State::queued)
+            {
+                entry.state = State::decoding; // taken from the queue: no decoder starts it now
+                guard.unlock();
+                return decodeAndStore (path);
+            }
+            changed.wait (guard); // a decoder has it; it is nearly done
+        }
+    }
+
+    juce::Image getIfReady (const juce::String& path)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        auto found = entries.find (path);
+        if (found != entries.end() && found->second.state == State::done)
+            return found->second.image;
+        if (found == entries.end())
+            entries.emplace (path, Entry {});
+        if (found == entries.end() || found->second.state == State::queued)
+        {
+            queue.push_front (path); // an older place in the queue is skipped once it is decoded
+            startDecoders();
+        }
+        return {};
+    }
+
+    bool ready (const juce::String& path)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        const auto found = entries.find (path);
+        return found != entries.end() && found->second.state == State::done;
+    }
+
+    void enqueue (const juce::StringArray& paths)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        for (const auto& path : paths)
+            if (entries.emplace (path, Entry {}).second)
+                queue.push_back (path);
+        startDecoders();
+    }
+
+    bool waitUntilIdle (int timeoutMs)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        return changed.wait_for (guard, std::chrono::milliseconds (timeoutMs), [this] { return queue.empty() && running == 0; });
+    }
+
+    std::size_t heldBytes()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return bytesHeld;
+    }
+
+    void withhold (const juce::String& path)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        withheld.insert (path);
+    }
+
+    bool isWithheld (const juce::String& path)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return withheld.count (path) != 0;
+    }
+
+    void usePlaceholders()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        placeholders = true;
+    }
+
+    std::atomic<std::uint32_t> finished { 0 };
+
+    JUCE_DECLARE_SINGLETON (Store, true)
+
+private:
+    enum class State { queued, decoding, done };
+    struct Entry
+    {
+        State state = State::queued;
+        juce::Image image;
+    };
+
+    // Drains the queue; a new one is started when work is queued and fewer are running.
+    class DecodeJob : public juce::ThreadPoolJob
+    {
+    public:
+        explicit DecodeJob (Store& s) : juce::ThreadPoolJob ("art decode"), store (s) {}
+        JobStatus runJob() override
+        {
+            while (! shouldExit())
+            {
+                const auto path = store.takeQueued();
+                if (path.isEmpty())
+                    break;
+                store.decodeAndStore (path);
+            }
+            store.decoderFinished();
+            return jobHasFinished;
+        }
+
+    private:
+        Store& store;
+    };
+
+    // Caller holds the lock.
+    void startDecoders()
+    {
+        if (stopping || queue.empty())
+            return;
+        if (decoders == nullptr)
+            decoders = std::make_unique<juce::ThreadPool> (numDecoders, 0, juce::Thread::Priority::low);
+        while (running < numDecoders)
+        {
+            ++running;
+            decoders->addJob (new DecodeJob (*this), true);
+        }
+    }
+
+    juce::String takeQueued()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        while (! queue.empty() && ! stopping)
+        {
+            const auto path = queue.front();
+            queue.pop_front();
+            auto found = entries.find (path);
+            if (found != entries.end() && found->second.state == State::queued)
+            {
+                found->second.state = State::decoding;
+                return path;
+            }
+        }
+        return {};
+    }
+
+    void decoderFinished()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            --running;
+        }
+        changed.notify_all();
+    }
+
+    // Decodes outside the lock, then publishes the image (or its absence) to every waiter.
+    juce::Image decodeAndStore (const juce::String& path)
+    {
+        bool standIn = false, hidden = false;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            standIn = placeholders;
+            hidden = withheld.count (path) != 0;
+        }
+        juce::MemoryBlock data;
+        if (! hidden)
+            getAssetArchive().readEntry (path, data);
+
+        // Identical files (the artwork has some) share one image: 64 bits of hash and the length.
+        const ContentKey key { data.getSize(), std::hash<std::string_view>() (std::string_view (static_cast<const char*> (data.getData()), data.getSize())) };
+        juce::Image image;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (auto same = byContent.find (key); same != byContent.end() && ! standIn)
+                image = same->second;
+        }
+        if (! image.isValid())
+            image = standIn ? placeholder (path, data) : decode (data);
+        if (! image.isValid())
+            juce::Logger::writeToLog ("Korvex: missing art " + path);
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (image.isValid() && ! standIn)
+            {
+                auto [same, added] = byContent.emplace (key, image);
+                if (added)
+                    bytesHeld += pixelBytes (image);
+                else
+                    image = same->second; // decoded twice at once: keep the first
+            }
+            else if (image.isValid())
+            {
+                bytesHeld += pixelBytes (image);
+            }
+            auto& entry = entries[path];
+            entry.image = image; // a missing image is looked up once, too
+            entry.state = State::done;
+        }
+        finished.fetch_add (1, std::memory_order_release);
+        changed.notify_all();
+        return image;
+    }
+
+    using ContentKey = std::pair<std::size_t, std::size_t>;
+    static constexpr int numDecoders = 2;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<juce::String, Entry> entries;
+    std::map<ContentKey, juce::Image> byContent;
+    std::deque<juce::String> queue;
+    int running = 0;
+    bool stopping = false;
+    std::size_t bytesHeld = 0;
+    std::unique_ptr<juce::ThreadPool> decoders;
+    // The test rig's switches.
+    std::set<juce::String> withheld;
+    bool placeholders = false;
+};
+
+JUCE_IMPLEMENT_SINGLETON (Store)
 } // namespace
 
 juce::Image image (const juce::String& archivePath)
 {
-    auto& c = cache();
-    const std::lock_guard<std::mutex> guard (c.lock);
-    if (auto found = c.images.find (archivePath); found != c.images.end())
-        return found->second;
+    auto* store = Store::getInstance();
+    return store != nullptr ? store->get (archivePath) : juce::Image();
+}
 
-    bool standIn = false;
+juce::Image imageIfReady (const juce::String& archivePath)
+{
+    auto* store = Store::getInstance();
+    return store != nullptr ? store->getIfReady (archivePath) : juce::Image();
+}
+
+bool isReady (const juce::String& archivePath)
+{
+    auto* store = Store::getInstance();
+    return store != nullptr && store->ready (archivePath);
+}
+
+void prefetch (const juce::StringArray& archivePaths)
+{
+    if (auto* store = Store::getInstance())
+        store->enqueue (archivePaths);
+}
+
+juce::StringArray everyPageArt()
+{
+    static const juce::StringArray names = []
     {
-        auto& w = withheld();
-        const std::lock_guard<std::mutex> guard (w.lock);
-        standIn = w.placeholders;
-    }
-    auto decoded = standIn ? placeholder (archivePath, bytes (archivePath)) : decode (bytes (archivePath));
-    if (decoded.isValid())
-        c.bytes += static_cast<std::size_t> (decoded.getWidth()) * static_cast<std::size_t> (decoded.getHeight()) * 4u;
-    else
-        juce::Logger::writeToLog ("Korvex: missing art " + archivePath);
-    c.images.emplace (archivePath, decoded); // a missing image is looked up once, too
-    return decoded;
+        auto& archive = getAssetArchive();
+        juce::StringArray all = archive.entryNames ("revision/", ".png");
+        all.addArray (archive.entryNames ("legacy/", ".png"));
+
+        // The amplifier page (the one the editor opens on) first: its art, then the legacy controls.
+        auto firstPage = [] (const juce::String& n)
+        {
+            if (n == "revision/pages/BG ALL.png")
+                return 0;
+            if (n.startsWith ("revision/pages/AMP ") || n.startsWith ("revision/pages/KORVEX ") || n.startsWith ("revision/pages/DROVAK "))
+                return 1;
+            return n.startsWith ("legacy/") ? 2 : 3;
+        };
+        std::stable_sort (all.strings.begin(), all.strings.end(),
+                          [&] (const juce::String& a, const juce::String& b) { return firstPage (a) < firstPage (b); });
+        return all;
+    }();
+    return names;
+}
+
+std::uint32_t generation()
+{
+    auto* store = Store::getInstance();
+    return store != nullptr ? store->finished.load (std::memory_order_acquire) : 0u;
+}
+
+bool waitForPrefetch (int timeoutMs)
+{
+    auto* store = Store::getInstance();
+    return store == nullptr || store->waitUntilIdle (timeoutMs);
+}
+
+std::size_t decodedBytes()
+{
+    auto* store = Store::getInstance();
+    return store != nullptr ? store->heldBytes() : 0u;
 }
 
 const juce::MemoryBlock& bytes (const juce::String& archivePath)
 {
     static const juce::MemoryBlock none;
-    auto& w = withheld();
-    {
-        const std::lock_guard<std::mutex> guard (w.lock);
-        if (w.paths.count (archivePath) != 0)
-            return none;
-    }
-    return getAssetArchiveEntry (archivePath);
+    auto* store = Store::getInstance();
+    return store != nullptr && store->isWithheld (archivePath) ? none : getAssetArchiveEntry (archivePath);
 }
 
 void withhold (const juce::String& archivePath)
 {
-    auto& w = withheld();
-    const std::lock_guard<std::mutex> guard (w.lock);
-    w.paths.insert (archivePath);
+    if (auto* store = Store::getInstance())
+        store->withhold (archivePath);
 }
 
 void usePlaceholders()
 {
-    auto& w = withheld();
-    const std::lock_guard<std::mutex> guard (w.lock);
-    w.placeholders = true;
-}
-
-std::size_t decodedBytes()
-{
-    auto& c = cache();
-    const std::lock_guard<std::mutex> guard (c.lock);
-    return c.bytes;
+    if (auto* store = Store::getInstance())
+        store->usePlaceholders();
 }
 } // namespace korvex::art

@@ -7,6 +7,9 @@
 KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
+    // The background decoders start on the shown page's art while the editor is built; the other
+    // pages' art arrives while this one is shown.
+    korvex::art::prefetch (korvex::art::everyPageArt());
     stateGenerationSeen = processor.getStateGeneration();
 #if JUCE_LINUX
     repaintRateNudgePending = limitUnreportedDisplayRefreshRates();
@@ -158,6 +161,18 @@ void KorvexAudioProcessorEditor::paintBackground (juce::Graphics& g)
         scaledBackground = art.rescaled (area.getWidth(), area.getHeight(), juce::Graphics::highResamplingQuality);
     }
     g.drawImageAt (scaledBackground, area.getX(), area.getY());
+}
+
+juce::Image KorvexAudioProcessorEditor::artWhenReady (const juce::String& archivePath)
+{
+    const auto seen = korvex::art::generation();
+    auto image = korvex::art::imageIfReady (archivePath);
+    if (! image.isValid() && ! korvex::art::isReady (archivePath))
+    {
+        artGenerationSeen = artAwaited ? artGenerationSeen : seen;
+        artAwaited = true;
+    }
+    return image;
 }
 
 void KorvexAudioProcessorEditor::paintMeterCaptions (juce::Graphics& g)
@@ -325,6 +340,11 @@ void KorvexAudioProcessorEditor::timerCallback()
     {
         repaintRateNudgePending = false;
         refreshWindowRepaintRate (*getTopLevelComponent());
+    }
+    if (artAwaited && korvex::art::generation() != artGenerationSeen)
+    {
+        artAwaited = false; // the painter asks again and waits on whatever is still missing
+        repaint();
     }
     if (const auto generation = processor.getStateGeneration(); generation != stateGenerationSeen)
     {

@@ -35,6 +35,9 @@ public:
     void placeByExactName (juce::Component* component, const juce::String& name);
 
     void paintBackground (juce::Graphics&);
+    // Art of a page other than the first: the image when it is decoded, else an invalid image, and the
+    // timer repaints once more of the art has arrived. Never waits for a decode.
+    juce::Image artWhenReady (const juce::String& archivePath);
     // The fixed layer over the page art: corner glows, captions and the preset name box.
     void paintMeterCaptions (juce::Graphics&);
 
@@ -90,6 +93,8 @@ private:
     LegacyLayout legacyLayout;
     juce::Image scaledBackground;
     std::uint32_t stateGenerationSeen = 0;
+    std::uint32_t artGenerationSeen = 0;
+    bool artAwaited = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvexAudioProcessorEditor)
 };
