@@ -1,6 +1,7 @@
 #include "ui/editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateChunk.h"
+#include "ui/controls/FigmaDrawing.h"
 #include "ui/editor/ArtImages.h"
 #include "ui/editor/DisplayRefresh.h"
 
@@ -10,6 +11,7 @@ KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     // The background decoders start on the shown page's art while the editor is built; the other
     // pages' art arrives while this one is shown.
     korvex::art::prefetch (korvex::art::everyPageArt());
+    QarnFigma::figmaTypefaceName(); // the font list is read now, while the decoders work
     stateGenerationSeen = processor.getStateGeneration();
 #if JUCE_LINUX
     repaintRateNudgePending = limitUnreportedDisplayRefreshRates();
@@ -196,16 +198,9 @@ void KorvexAudioProcessorEditor::paintMeterCaptions (juce::Graphics& g)
     struct Caption { const char* text; float x, y; bool centred; };
     static constexpr Caption captions[] = { { "INPUT", 64.0f, 36.0f, false }, { "OUTPUT", 2075.0f, 36.0f, false },
                                             { "GATE", 324.5f, 102.8f, true }, { "PITCH", 518.0f, 102.8f, false } };
-    juce::Font font (17.0f * s, juce::Font::bold);
-    font.setExtraKerningFactor (0.05f); // letter spacing 0.85 at size 17
-    g.setFont (font);
-    g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (230)));
+    const auto captionColour = juce::Colours::white.withAlpha (static_cast<juce::uint8> (230));
     for (const auto& c : captions)
-    {
-        const float w = font.getStringWidthFloat (c.text);
-        const float x = c.centred ? px (c.x) - 0.5f * w : px (c.x);
-        g.drawText (c.text, juce::Rectangle<float> (x, py (c.y), w + 2.0f, font.getHeight() * 1.2f), juce::Justification::centredLeft, false);
-    }
+        QarnFigma::drawFigmaText (g, c.text, px (c.x), py (c.y), 17.0f, juce::Font::bold, 0.85f, captionColour, c.centred, s);
 
     const juce::Rectangle<float> box (px (878.05f), py (73.8f), 486.0f * s, 77.0f * s);
     juce::ColourGradient fill (juce::Colours::white.withAlpha (static_cast<juce::uint8> (31)), 0.0f, py (73.8f + 0.075f * 77.0f),
