@@ -87,11 +87,14 @@ public:
     ~Store() override
     {
         {
-            const std::lock_guard<std::mutex> guard (lock);
+            // Queued work is dropped; a decode in progress is waited for however long it takes (the
+            // pool's own timeout would kill its thread).
+            std::unique_lock<std::mutex> guard (lock);
             stopping = true;
             queue.clear();
+            changed.wait (guard, [this] { return running == 0; });
         }
-        decoders.reset(); // waits for the decode in progress; queued work is dropped
+        decoders.reset();
         clearSingletonInstance();
     }
 
