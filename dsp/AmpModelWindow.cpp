@@ -49,3 +49,51 @@ KORVEX_AUDIO_THREAD void runModelInPlace (nam::DSP& model, float* samples, int n
     float* io[1] { samples };
     model.process (io, io, n);
 }
+
+AmpModelWindowPtr buildAmpWindow (int profile, bool bank, bool boost, bool withStereo, const AmpModelWindowPtr& reuseFrom,
+                                  const LoadModelPair& loadPair, const LoadStereoModel& loadStereo)
+{
+    auto window = std::make_shared<AmpModelWindow>();
+    window->centreProfile = juce::jlimit (1, 9, profile);
+    window->bank = bank;
+    window->boost = boost;
+    const auto profiles = ampWindowForProfile (window->centreProfile);
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        auto& slot = window->slots[i];
+        slot.profile = profiles[i];
+
+        if (reuseFrom != nullptr && reuseFrom->bank == bank && reuseFrom->boost == boost)
+            for (const auto& old : reuseFrom->slots)
+                if (old.profile == slot.profile)
+                {
+                    slot.mono = old.mono;
+                    slot.stereo = old.stereo;
+                    break;
+                }
+
+        const auto name = ampModelFileName (slot.profile, bank, boost);
+        if (slot.mono == nullptr)
+        {
+            loadPair (name, slot.mono, slot.stereo, withStereo);
+            if (slot.mono != nullptr)
+                slot.mono->prewarm();
+            if (slot.stereo != nullptr)
+                slot.stereo->prewarm();
+        }
+        else if (withStereo && slot.stereo == nullptr)
+        {
+            slot.stereo = loadStereo (name);
+            if (slot.stereo != nullptr)
+                slot.stereo->prewarm();
+        }
+
+        if (slot.mono == nullptr || (withStereo && slot.stereo == nullptr))
+        {
+            juce::Logger::writeToLog ("Korvex amp window load failed for " + name);
+            return {};
+        }
+    }
+    return window;
+}

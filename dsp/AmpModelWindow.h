@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -42,6 +43,17 @@ struct AmpModelWindow : std::enable_shared_from_this<AmpModelWindow>
 };
 
 using AmpModelWindowPtr = std::shared_ptr<AmpModelWindow>;
+
+// Where a window's models come from: the mono model of a file and, withStereo, a second instance
+// (true when at least one was built); a second instance alone.
+using LoadModelPair = std::function<bool (const juce::String& fileName, NeuralModel& mono, NeuralModel& stereo, bool withStereo)>;
+using LoadStereoModel = std::function<NeuralModel (const juce::String& fileName)>;
+
+// The window of the three profiles around `profile` (1..9) for bank and boost: the models of
+// `reuseFrom` where it has the same variant and profile, the others loaded and prewarmed. Off the
+// audio thread. Null, logged, when a model (or a wanted second instance) doesn't load.
+AmpModelWindowPtr buildAmpWindow (int profile, bool bank, bool boost, bool withStereo, const AmpModelWindowPtr& reuseFrom,
+                                  const LoadModelPair& loadPair, const LoadStereoModel& loadStereo);
 
 int profileIndexForValue (float x);
 std::array<int, 3> ampWindowForProfile (int profile);

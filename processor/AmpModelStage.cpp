@@ -8,6 +8,21 @@
 
 #include <cmath>
 
+namespace
+{
+// A window of the embedded (or the tests' own) model files for the prepared rate and block size.
+AmpModelWindowPtr loadAmpWindow (double rate, int block, int profile, bool bank, bool boost, bool withStereo,
+                                 const AmpModelWindowPtr& reuseFrom)
+{
+    return buildAmpWindow (
+        profile, bank, boost, withStereo, reuseFrom,
+        [rate, block] (const juce::String& name, NeuralModel& mono, NeuralModel& stereo, bool both) {
+            return loadModelPair (name, rate, block, mono, stereo, both);
+        },
+        [rate, block] (const juce::String& name) { return loadStereoModel (name, rate, block); });
+}
+} // namespace
+
 void KorvexAudioProcessor::parameterChanged (const juce::String& id, float value)
 {
     if (id == "ampProfile")
@@ -54,7 +69,7 @@ void KorvexAudioProcessor::handleAsyncUpdate()
 
         if (published == nullptr || published->bank != bank || published->boost != boost
             || published->centreProfile != profile || needStereo)
-            if (auto next = loadAmpWindow (profile, bank, boost, isStereoLayout(), published))
+            if (auto next = loadAmpWindow (currentSampleRate, currentBlockSize, profile, bank, boost, isStereoLayout(), published))
                 windowHandOver.publish (std::move (next));
     }
 
@@ -89,56 +104,8 @@ void KorvexAudioProcessor::ensureStereoModels()
     for (const auto& slot : published->slots)
         missing = missing || slot.stereo == nullptr;
     if (missing)
-        if (auto next = loadAmpWindow (published->centreProfile, published->bank, published->boost, true, published))
+        if (auto next = loadAmpWindow (currentSampleRate, currentBlockSize, published->centreProfile, published->bank, published->boost, true, published))
             windowHandOver.publish (std::move (next));
-}
-
-AmpModelWindowPtr KorvexAudioProcessor::loadAmpWindow (int profile, bool bank, bool boost, bool withStereo,
-                                                      const AmpModelWindowPtr& reuseFrom)
-{
-    auto window = std::make_shared<AmpModelWindow>();
-    window->centreProfile = juce::jlimit (1, 9, profile);
-    window->bank = bank;
-    window->boost = boost;
-    const auto profiles = ampWindowForProfile (window->centreProfile);
-
-    for (size_t i = 0; i < 3; ++i)
-    {
-        auto& slot = window->slots[i];
-        slot.profile = profiles[i];
-
-        if (reuseFrom != nullptr && reuseFrom->bank == bank && reuseFrom->boost == boost)
-            for (const auto& old : reuseFrom->slots)
-                if (old.profile == slot.profile)
-                {
-                    slot.mono = old.mono;
-                    slot.stereo = old.stereo;
-                    break;
-                }
-
-        const auto name = ampModelFileName (slot.profile, bank, boost);
-        if (slot.mono == nullptr)
-        {
-            loadModelPair (name, currentSampleRate, currentBlockSize, slot.mono, slot.stereo, withStereo);
-            if (slot.mono != nullptr)
-                slot.mono->prewarm();
-            if (slot.stereo != nullptr)
-                slot.stereo->prewarm();
-        }
-        else if (withStereo && slot.stereo == nullptr)
-        {
-            slot.stereo = loadStereoModel (name, currentSampleRate, currentBlockSize);
-            if (slot.stereo != nullptr)
-                slot.stereo->prewarm();
-        }
-
-        if (slot.mono == nullptr || (withStereo && slot.stereo == nullptr))
-        {
-            juce::Logger::writeToLog ("Korvex amp window load failed for " + name);
-            return {};
-        }
-    }
-    return window;
 }
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::noteAudioGeneration()
@@ -177,7 +144,7 @@ void KorvexAudioProcessor::prepareAmpStage (double sampleRate, int blockSize, fl
     nam::activations::enableFastTanh();
 
     const bool stereo = getMainBusNumInputChannels() >= 2 && getMainBusNumOutputChannels() >= 2;
-    if (auto w = loadAmpWindow (ampProfileIndex, ampBankFlag, ampBoostFlag, stereo, {}))
+    if (auto w = loadAmpWindow (currentSampleRate, currentBlockSize, ampProfileIndex, ampBankFlag, ampBoostFlag, stereo, {}))
     {
         windowHandOver.install (w);
         currentAmpWindow = w;

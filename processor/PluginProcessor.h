@@ -99,7 +99,6 @@ public:
     // Amplifier-model windows: requests and building on the message thread, adoption and mixing on the audio thread.
     bool isStereoLayout() const;
     void ensureStereoModels();
-    AmpModelWindowPtr loadAmpWindow (int profile, bool bank, bool boost, bool withStereo, const AmpModelWindowPtr& reuseFrom);
     KORVEX_AUDIO_THREAD void noteAudioGeneration();
     // The signal chain: one sub-block of at most currentBlockSize samples on at most two channels.
     KORVEX_AUDIO_THREAD void processSubBlock (juce::AudioBuffer<float>& view);

@@ -29,21 +29,13 @@ struct OwnedAmpStage
 inline AmpModelWindowPtr loadTestWindow (int centre, bool bank, bool boost, bool withStereo, double rate, int block,
                                          std::uint64_t generation)
 {
-    auto w = std::make_shared<AmpModelWindow>();
-    w->centreProfile = centre;
-    w->bank = bank;
-    w->boost = boost;
-    w->generation = generation;
-    const auto profiles = ampWindowForProfile (centre);
-    for (size_t i = 0; i < 3; ++i)
-    {
-        auto& slot = w->slots[i];
-        slot.profile = profiles[i];
-        if (! loadModelPair (ampModelFileName (slot.profile, bank, boost), rate, block, slot.mono, slot.stereo, withStereo))
-            return {};
-        slot.mono->prewarm();
-        if (slot.stereo != nullptr)
-            slot.stereo->prewarm();
-    }
+    auto w = buildAmpWindow (
+        centre, bank, boost, withStereo, {},
+        [=] (const juce::String& name, NeuralModel& mono, NeuralModel& stereo, bool both) {
+            return loadModelPair (name, rate, block, mono, stereo, both);
+        },
+        [=] (const juce::String& name) { return loadStereoModel (name, rate, block); });
+    if (w != nullptr)
+        w->generation = generation;
     return w;
 }

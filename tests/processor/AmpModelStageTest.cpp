@@ -135,6 +135,49 @@ TEST (NeuralModelLoading, BrokenFilesAreLoggedAndNeverThrow)
     EXPECT_TRUE (log.lines[0].startsWith ("Korvex NAM load failed for amp01.nam: "));
 }
 
+// Without a processor: a window takes the models another window of its variant holds, loads the rest,
+// adds second instances where they are wanted, and is nothing when a file doesn't load.
+TEST (AmpModelWindow, BuiltFromTheFilesReusingWhatAnotherHolds)
+{
+    ConformanceModels models;
+    int pairs = 0, seconds = 0;
+    const LoadModelPair pair = [&] (const juce::String& name, NeuralModel& mono, NeuralModel& stereo, bool both) {
+        ++pairs;
+        return loadModelPair (name, 48000, 128, mono, stereo, both);
+    };
+    const LoadStereoModel second = [&] (const juce::String& name) {
+        ++seconds;
+        return loadStereoModel (name, 48000, 128);
+    };
+
+    const auto four = buildAmpWindow (4, false, false, false, {}, pair, second);
+    ASSERT_NE (four, nullptr);
+    EXPECT_EQ (pairs, 3);
+    const auto five = buildAmpWindow (5, false, false, false, four, pair, second);
+    ASSERT_NE (five, nullptr);
+    EXPECT_EQ (pairs, 4);
+    EXPECT_EQ (five->slots[0].mono, four->slots[1].mono); // profile 4
+    EXPECT_EQ (five->slots[1].mono, four->slots[2].mono); // profile 5
+
+    const auto wide = buildAmpWindow (5, false, false, true, five, pair, second);
+    ASSERT_NE (wide, nullptr);
+    EXPECT_EQ (pairs, 4);
+    EXPECT_EQ (seconds, 3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (wide->slots[i].mono, five->slots[i].mono);
+        EXPECT_NE (wide->slots[i].stereo, nullptr);
+    }
+
+    const auto otherBank = buildAmpWindow (5, true, false, false, five, pair, second);
+    ASSERT_NE (otherBank, nullptr);
+    EXPECT_EQ (pairs, 7);
+    EXPECT_TRUE (otherBank->bank);
+
+    const LoadModelPair failing = [] (const juce::String&, NeuralModel&, NeuralModel&, bool) { return false; };
+    EXPECT_EQ (buildAmpWindow (5, false, false, false, {}, failing, second), nullptr);
+}
+
 TEST (AmpModelWindow, ProfileMovesReuseModelsAndSwitchWithoutAFade)
 {
     ConformanceModels models;
