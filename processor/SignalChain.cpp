@@ -84,13 +84,10 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateHostTempo()
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::updateUnitParameters()
 {
-    drovak::dsp::PedalStage::Controls pedals;
-    if (coreRefs[cPedalChain] != nullptr)
-        pedals.chainCode = static_cast<int> (juce::jlimit (0L, 65535L, std::lroundf (valueOf (coreRefs[cPedalChain]))));
-    for (size_t i = 0; i < pedals.values.size(); ++i)
-        for (size_t k = 0; k < pedals.values[i].size(); ++k)
-            pedals.values[i][k] = valueOf (pedalParameterRefs[i][k]);
-    pedalStage.update (pedals);
+    const int chainCode = coreRefs[cPedalChain] != nullptr
+                              ? static_cast<int> (juce::jlimit (0L, 65535L, std::lroundf (valueOf (coreRefs[cPedalChain]))))
+                              : -1;
+    pedalStage.update (chainCode, [this] (size_t pedal, size_t slot) { return valueOf (pedalParameterRefs[pedal][slot]); });
 
     const double tempo = hostTempo.load();
     if (tempo > 1.0 && std::isfinite (tempo))
