@@ -75,15 +75,18 @@ void PedalHyper::run (float* l, float* r, int numSamples) noexcept
         const Stereo b = c.burnBandPass.process (c.rectifierDc.process (rectified));
         return dry * s + wet * b;
     };
-    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
+    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        Stereo clipped;
-        if constexpr (! squareMode)
-            clipped = c.clip.process (gain * burnBlend (c.preClipDc.process (c.preClipShelf.process (in))));
-        else
-            clipped = c.clip.process (squareGain * burnBlend (in) + squareBias);
-        const Stereo o = c.trebleShelf.process (c.bassShelf.process (c.postClipDc.process (clipped)));
-        return c.outputLowPass.process (o);
+        for (int i = 0; i < m; ++i)
+        {
+            if constexpr (! squareMode)
+                x[i] = gain * burnBlend (c.preClipDc.process (c.preClipShelf.process (x[i])));
+            else
+                x[i] = squareGain * burnBlend (x[i]) + squareBias;
+        }
+        c.clip.process (x, m);
+        for (int i = 0; i < m; ++i)
+            x[i] = c.outputLowPass.process (c.trebleShelf.process (c.bassShelf.process (c.postClipDc.process (x[i]))));
     });
     flushTinyStates (c.burnBandPass, c.rectifierDc, c.preClipShelf, c.preClipDc, c.postClipDc, c.bassShelf, c.trebleShelf, c.outputLowPass);
     circuit = c;

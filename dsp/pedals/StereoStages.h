@@ -171,6 +171,12 @@ struct StereoAntiAliasedHardClip
         F1 = F;
         return y;
     }
+    // process() over a chunk in place (its samples need nothing of each other's results).
+    KORVEX_AUDIO_THREAD void process (Stereo* x, int m) noexcept
+    {
+        for (int i = 0; i < m; ++i)
+            x[i] = process (x[i]);
+    }
     void clear() noexcept { x1 = F1 = Stereo::both (0.0); }
 };
 // flushTiny() on each of a circuit's recursive stages.
