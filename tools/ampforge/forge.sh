@@ -5,6 +5,7 @@
 # Needs: scripts/setup-forge (PyTorch and NumPy for /usr/bin/python3).
 # KORVEX_FORGE_VOICED=1 captures through the output voicing network (see README.md); the trainer
 # uses the corpus's tones part and writes every model with zero output at zero input.
+# KORVEX_FORGE_TRAIN_ARGS: more trainer options (e.g. "--tone-weight 0 --alias-weight 0 --deadline T").
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 work=${1:-build/forge}
@@ -36,7 +37,8 @@ pids=()
 for chain in "${chains[@]}"; do
   # shellcheck disable=SC2086
   OMP_NUM_THREADS=1 nice -n 10 /usr/bin/python3 tools/ampforge/trainer/train.py "$work" "$out" \
-    --models $chain --threads 1 --steps "$steps" --first-steps "$first_steps" --ampforge "$ampforge" &
+    --models $chain --threads 1 --steps "$steps" --first-steps "$first_steps" --ampforge "$ampforge" \
+    ${KORVEX_FORGE_TRAIN_ARGS:-} &
   pids+=($!)
 done
 for p in "${pids[@]}"; do wait "$p"; done

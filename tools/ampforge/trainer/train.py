@@ -25,6 +25,7 @@ SEGMENT = 16384
 BATCH = 4
 PREWARM = 6400  # zero samples the engine feeds before playing (blocks of 64)
 ALIAS_WEIGHT = 5.0  # weight of the error outside the harmonics of a steady sine
+TONE_WEIGHT = 0.5  # weight of the tones part's ESR
 
 
 def load(path):
@@ -94,11 +95,11 @@ def zero_dc(model):
         model.head_b -= c / float(model.head_scale)
 
 
-def train_one(model, name, work, steps, lr, seed, log):
+def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, alias_weight=ALIAS_WEIGHT):
     """Returns the mean seconds per step."""
     di = torch.from_numpy(load(f"{work}/training.f32"))
     target = torch.from_numpy(load(f"{work}/{name}.training.f32"))
-    tones = load_tones(work)
+    tones = load_tones(work) if tone_weight > 0 or alias_weight > 0 else []
     if tones:
         tdi = torch.from_numpy(load(f"{work}/tones.f32"))
         ttarget = torch.from_numpy(load(f"{work}/{name}.tones.f32"))
@@ -118,7 +119,7 @@ def train_one(model, name, work, steps, lr, seed, log):
         loss = torch.mean((pred - y) ** 2) / (torch.mean(y ** 2) + 1e-9)
         if tones:
             tone_esr, alias = tone_losses(model, tdi, ttarget, tones, gen)
-            loss = loss + 0.5 * tone_esr + ALIAS_WEIGHT * alias
+            loss = loss + tone_weight * tone_esr + alias_weight * alias
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -150,6 +151,9 @@ def main():
                     help="refit the head of a model that starts from weights to its target first (least squares)")
     ap.add_argument("--step-seconds", type=float, default=0.35, help="first guess of a step's time, for --deadline")
     ap.add_argument("--lr", type=float, default=2e-3, help="peak learning rate of a model that starts from weights")
+    ap.add_argument("--tone-weight", type=float, default=TONE_WEIGHT, help="weight of the tones part's ESR in the loss")
+    ap.add_argument("--alias-weight", type=float, default=ALIAS_WEIGHT,
+                    help="weight of a steady sine's error outside its harmonics; both weights 0: guitar ESR alone")
     ap.add_argument("--deadline", type=float, default=0.0,
                     help="unix time by which the chain must end; later models get fewer steps")
     args = ap.parse_args()
@@ -188,7 +192,7 @@ def main():
                 steps = max(200, min(steps, int(budget / step_seconds)))
             if args.head_refit and (args.init_own or args.init):
                 head_fit.refit_head(model, load(f"{args.work}/training.f32"), load(f"{args.work}/{name}.training.f32"))
-            step_seconds = train_one(model, name, args.work, steps, lr, seed, log)
+            step_seconds = train_one(model, name, args.work, steps, lr, seed, log, args.tone_weight, args.alias_weight)
             zero_dc(model)
             val = esr(load(f"{args.work}/{name}.validation.f32"), play(model, val_di), skip=4800)
             check_pred = play(model, check_di)
