@@ -1,7 +1,8 @@
 // The circuit overdrive's diode-pair solve and the whole circuit, 48 kHz host rate (4x inside),
 // full gain, on a tone that sweeps through the guitar's range at a strong level.
 //   circuit_bench [seconds]   prints ns per diode solve (fast and reference) and x-real-time of the
-//                             two circuits of a stereo pedal, anti-aliased and plain.
+//                             two circuits of a stereo pedal, anti-aliased and plain, one channel at a
+//                             time and side by side (as the pedal runs them).
 // Instructions per sample:
 //   valgrind --tool=callgrind --toggle-collect='drovak::dsp::BigOrseCircuit::processSample*' circuit_bench 2
 // and divide the collected Ir by 2 x the oversampled samples printed.
@@ -87,5 +88,29 @@ int main (int argc, char** argv)
         }
         std::printf ("stereo circuit, %s: %.1f x real time, %.1f ns per oversampled sample and channel (%zu samples; %g)\n",
                      antiAliased ? "anti-aliased" : "plain", seconds / best, 1e9 * best / (2.0 * double (x.size())), x.size(), sink);
+    }
+
+    // As the pedal runs them: both channels side by side, 32 samples at a time.
+    {
+        BigOrseCircuit left (fs), right (fs);
+        std::vector<float> l (x.size()), r (x.size());
+        double best = 1e30, sink = 0.0;
+        for (int run = 0; run < 3; ++run)
+        {
+            for (auto* c : { &left, &right })
+            {
+                c->reset();
+                c->apply (design);
+            }
+            for (size_t i = 0; i < x.size(); ++i)
+                l[i] = x[i], r[i] = 0.7f * x[i];
+            const auto start = Clock::now();
+            for (size_t i = 0; i < x.size(); i += 32)
+                BigOrseCircuit::processStereo (left, right, l.data() + i, r.data() + i, int (std::min<size_t> (32, x.size() - i)));
+            best = std::min (best, secondsSince (start));
+            sink += l.back() + r.back();
+        }
+        std::printf ("stereo circuit side by side, anti-aliased: %.1f x real time, %.1f ns per oversampled stereo sample (%g)\n",
+                     seconds / best, 1e9 * best / double (x.size()), sink);
     }
 }

@@ -20,6 +20,20 @@ CircuitBiquad bilinear (double K, double B0, double B1, double B2, double A0, do
     f.a2 = (A0 - A1 * K + A2 * K2) / a0;
     return f;
 }
+
+// (B0 + B1 s) / (A0 + A1 s) the same way, as a first-order section (b2 = a2 = 0): the biquad form
+// of a first-order prototype puts a pole and a zero on z = -1 that only rounding keeps apart.
+CircuitBiquad bilinear (double K, double B0, double B1, double A0, double A1) noexcept
+{
+    const double a0 = A0 + A1 * K;
+    CircuitBiquad f;
+    f.b0 = (B0 + B1 * K) / a0;
+    f.b1 = (B0 - B1 * K) / a0;
+    f.b2 = 0.0;
+    f.a1 = (A0 - A1 * K) / a0;
+    f.a2 = 0.0;
+    return f;
+}
 } // namespace
 
 BigOrseCircuit::Design BigOrseCircuit::design (double fs, double g, double t, double o) noexcept
@@ -30,7 +44,7 @@ BigOrseCircuit::Design BigOrseCircuit::design (double fs, double g, double t, do
     d.Rg = std::max (1.0, 100000.0 * gf);
     d.Rh = std::max (1.0, 100000.0 * (1.0 - gf));
 
-    d.f1 = bilinear (c, 0.0, 0.1, 0.0, 1.0, 0.101, 0.0);
+    d.f1 = bilinear (c, 0.0, 0.1, 1.0, 0.101);
 
     // Gain stage: the pot's lower leg r = 1 - gain sets the zeros and poles.
     const double r = 1.0 - g;
@@ -39,15 +53,15 @@ BigOrseCircuit::Design BigOrseCircuit::design (double fs, double g, double t, do
     const double p2 = 0.02024334 * r + 0.0004048668;
     d.f2 = bilinear (c, p0, p1, p2, q0, q1, p2);
 
-    d.f3 = bilinear (c, 392000.0, 0.0, 0.0, 1.0, 3.2144e-4, 0.0);
+    d.f3 = bilinear (c, 392000.0, 0.0, 1.0, 3.2144e-4);
 
     // Treble: prewarped at 2564.1 rad/s.
     const double G1 = 1.0 / (1800.0 + 10000.0 * (1.0 - t)), G2 = 1.0 / (4700.0 + 10000.0 * t);
     const double w = 2564.102564, K = w / std::tan (w / c);
     const double dc = 1.0e-5 * (G1 + G2);
-    d.f4 = bilinear (K, -dc, -(3.9e-9 * G1 + 3.9e-14), 0.0, dc, 3.9e-9 * (G2 - 1.0e-5), 0.0);
+    d.f4 = bilinear (K, -dc, -(3.9e-9 * G1 + 3.9e-14), dc, 3.9e-9 * (G2 - 1.0e-5));
 
-    d.f5 = bilinear (c, 0.0, o * 0.047, 0.0, 1.0, 0.049632, 0.0);
+    d.f5 = bilinear (c, 0.0, o * 0.047, 1.0, 0.049632);
     return d;
 }
 

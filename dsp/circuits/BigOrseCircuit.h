@@ -63,21 +63,26 @@ struct LinearNetworkForm
 
     KORVEX_AUDIO_THREAD void process (double u, double (&y)[M]) noexcept
     {
+        KORVEX_UNROLL
         for (int m = 0; m < M; ++m)
         {
             double s = D[m] * u;
+            KORVEX_UNROLL
             for (int k = 0; k < N; ++k)
                 s += C[m][k] * z[k];
             y[m] = s;
         }
         double next[N];
+        KORVEX_UNROLL
         for (int i = 0; i < N; ++i)
         {
             double s = B[i] * u;
+            KORVEX_UNROLL
             for (int k = 0; k < N; ++k)
                 s += A[i][k] * z[k];
             next[i] = std::abs (s) < 1.0e-20 ? 0.0 : s;
         }
+        KORVEX_UNROLL
         for (int i = 0; i < N; ++i)
             z[i] = next[i];
     }
@@ -100,8 +105,10 @@ struct LinearNetworkForm
             net.Vin.setVoltage (k < N ? 0.0 : 1.0);
             net.Vin.process();
             const auto y = outputs();
+            KORVEX_UNROLL
             for (int i = 0; i < N; ++i)
                 (k < N ? A[i][k] : B[i]) = caps[i]->state();
+            KORVEX_UNROLL
             for (int m = 0; m < M; ++m)
                 (k < N ? C[m][k] : D[m]) = y[size_t (m)];
         }
@@ -122,6 +129,7 @@ struct ClipperNetworkForm
     KORVEX_AUDIO_THREAD double wave (double v) const noexcept
     {
         double s = Da * v;
+        KORVEX_UNROLL
         for (int k = 0; k < 2; ++k)
             s += Ca[k] * z[k];
         return s;
@@ -130,12 +138,15 @@ struct ClipperNetworkForm
     KORVEX_AUDIO_THREAD double step (double v, double b) noexcept
     {
         double i = Di * v + Ei * b;
+        KORVEX_UNROLL
         for (int k = 0; k < 2; ++k)
             i += Ci[k] * z[k];
         double next[2];
+        KORVEX_UNROLL
         for (int j = 0; j < 2; ++j)
         {
             double s = B[j] * v + E[j] * b;
+            KORVEX_UNROLL
             for (int k = 0; k < 2; ++k)
                 s += A[j][k] * z[k];
             next[j] = std::abs (s) < 1.0e-20 ? 0.0 : s;

@@ -1,35 +1,22 @@
 // Both channels of the circuit overdrive side by side: every step of BigOrseCircuit::processSample
 // in the same order of operations, two double lanes at a time, so each lane gives that channel's
-// output to the bit. Only the diode pairs answer one channel at a time.
+// output to the bit.
 #include "dsp/circuits/BigOrseCircuit.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KORVEX_CIRCUIT_SSE 1
-#else
- #define KORVEX_CIRCUIT_SSE 0
-#endif
+#include "dsp/circuits/Lanes.h"
 
 namespace drovak::dsp
 {
 #if KORVEX_CIRCUIT_SSE
 namespace
 {
-struct D2
-{
-    __m128d v;
-};
-inline D2 operator+ (D2 a, D2 b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
-inline D2 operator- (D2 a, D2 b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
-inline D2 operator* (D2 a, D2 b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
-inline D2 operator/ (D2 a, D2 b) noexcept { return { _mm_div_pd (a.v, b.v) }; }
-inline D2 all (double x) noexcept { return { _mm_set1_pd (x) }; }
-inline D2 lanes (double l, double r) noexcept { return { _mm_setr_pd (l, r) }; }
-inline double lane0 (D2 a) noexcept { return _mm_cvtsd_f64 (a.v); }
-inline double lane1 (D2 a) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (a.v, a.v)); }
-inline D2 magnitude (D2 a) noexcept { return { _mm_andnot_pd (_mm_set1_pd (-0.0), a.v) }; }
-// Where mask, a; else b.
-inline D2 select (__m128d mask, D2 a, D2 b) noexcept { return { _mm_or_pd (_mm_and_pd (mask, a.v), _mm_andnot_pd (mask, b.v)) }; }
+using D2 = lanes::Lane2;
+using lanes::lane0;
+using lanes::lane1;
+using lanes::twoLanes;
+using lanes::magnitude;
+using lanes::select;
+inline D2 all (double x) noexcept { return lanes::all2 (x); }
 inline D2 clampTo (D2 x, double lo, double hi) noexcept { return { _mm_min_pd (_mm_max_pd (x.v, _mm_set1_pd (lo)), _mm_set1_pd (hi)) }; }
 // Rounded to float and back, as the circuit rounds its branch signals.
 inline __m128 toFloat (D2 a) noexcept { return _mm_cvtpd_ps (a.v); }
@@ -46,7 +33,7 @@ struct Biquad2
     D2 b0, b1, b2, a1, a2, s1, s2;
 
     Biquad2 (const CircuitBiquad& l, const CircuitBiquad& r) noexcept
-        : b0 (all (l.b0)), b1 (all (l.b1)), b2 (all (l.b2)), a1 (all (l.a1)), a2 (all (l.a2)), s1 (lanes (l.s1, r.s1)), s2 (lanes (l.s2, r.s2))
+        : b0 (all (l.b0)), b1 (all (l.b1)), b2 (all (l.b2)), a1 (all (l.a1)), a2 (all (l.a2)), s1 (twoLanes (l.s1, r.s1)), s2 (twoLanes (l.s2, r.s2))
     {
     }
     void save (CircuitBiquad& l, CircuitBiquad& r) const noexcept
@@ -54,11 +41,29 @@ struct Biquad2
         l.s1 = lane0 (s1), r.s1 = lane1 (s1);
         l.s2 = lane0 (s2), r.s2 = lane1 (s2);
     }
-    KORVEX_AUDIO_THREAD D2 process (D2 x) noexcept
+    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE D2 process (D2 x) noexcept
     {
         const D2 y = b0 * x + s1;
         s1 = flushTiny (b1 * x - a1 * y + s2);
         s2 = flushTiny (b2 * x - a2 * y);
+        return y;
+    }
+};
+
+// A first-order section (b2 = a2 = 0): Biquad2 without its second state, which stays 0.
+struct FirstOrder2
+{
+    D2 b0, b1, a1, s1;
+
+    FirstOrder2 (const CircuitBiquad& l, const CircuitBiquad& r) noexcept
+        : b0 (all (l.b0)), b1 (all (l.b1)), a1 (all (l.a1)), s1 (twoLanes (l.s1, r.s1))
+    {
+    }
+    void save (CircuitBiquad& l, CircuitBiquad& r) const noexcept { l.s1 = lane0 (s1), r.s1 = lane1 (s1); }
+    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE D2 process (D2 x) noexcept
+    {
+        const D2 y = b0 * x + s1;
+        s1 = flushTiny (b1 * x - a1 * y);
         return y;
     }
 };
@@ -70,15 +75,19 @@ struct Form2
 
     Form2 (const LinearNetworkForm<N, M>& l, const LinearNetworkForm<N, M>& r) noexcept
     {
+        KORVEX_UNROLL
         for (int i = 0; i < N; ++i)
         {
+            KORVEX_UNROLL
             for (int k = 0; k < N; ++k)
                 A[i][k] = all (l.A[i][k]);
             B[i] = all (l.B[i]);
-            z[i] = lanes (l.z[i], r.z[i]);
+            z[i] = twoLanes (l.z[i], r.z[i]);
         }
+        KORVEX_UNROLL
         for (int m = 0; m < M; ++m)
         {
+            KORVEX_UNROLL
             for (int k = 0; k < N; ++k)
                 C[m][k] = all (l.C[m][k]);
             D[m] = all (l.D[m]);
@@ -86,26 +95,32 @@ struct Form2
     }
     void save (LinearNetworkForm<N, M>& l, LinearNetworkForm<N, M>& r) const noexcept
     {
+        KORVEX_UNROLL
         for (int i = 0; i < N; ++i)
             l.z[i] = lane0 (z[i]), r.z[i] = lane1 (z[i]);
     }
-    KORVEX_AUDIO_THREAD void process (D2 u, D2 (&y)[M]) noexcept
+    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE void process (D2 u, D2 (&y)[M]) noexcept
     {
+        KORVEX_UNROLL
         for (int m = 0; m < M; ++m)
         {
             D2 s = D[m] * u;
+            KORVEX_UNROLL
             for (int k = 0; k < N; ++k)
                 s = s + C[m][k] * z[k];
             y[m] = s;
         }
         D2 next[N];
+        KORVEX_UNROLL
         for (int i = 0; i < N; ++i)
         {
             D2 s = B[i] * u;
+            KORVEX_UNROLL
             for (int k = 0; k < N; ++k)
                 s = s + A[i][k] * z[k];
             next[i] = flushTiny (s);
         }
+        KORVEX_UNROLL
         for (int i = 0; i < N; ++i)
             z[i] = next[i];
     }
@@ -118,38 +133,45 @@ struct Clipper2
     Clipper2 (const ClipperNetworkForm& l, const ClipperNetworkForm& r) noexcept
         : Da (all (l.Da)), Di (all (l.Di)), Ei (all (l.Ei))
     {
+        KORVEX_UNROLL
         for (int k = 0; k < 2; ++k)
         {
             Ca[k] = all (l.Ca[k]);
             Ci[k] = all (l.Ci[k]);
             B[k] = all (l.B[k]);
             E[k] = all (l.E[k]);
-            z[k] = lanes (l.z[k], r.z[k]);
+            z[k] = twoLanes (l.z[k], r.z[k]);
+            KORVEX_UNROLL
             for (int j = 0; j < 2; ++j)
                 A[k][j] = all (l.A[k][j]);
         }
     }
     void save (ClipperNetworkForm& l, ClipperNetworkForm& r) const noexcept
     {
+        KORVEX_UNROLL
         for (int k = 0; k < 2; ++k)
             l.z[k] = lane0 (z[k]), r.z[k] = lane1 (z[k]);
     }
-    KORVEX_AUDIO_THREAD D2 wave (D2 v) const noexcept
+    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE D2 wave (D2 v) const noexcept
     {
         D2 s = Da * v;
+        KORVEX_UNROLL
         for (int k = 0; k < 2; ++k)
             s = s + Ca[k] * z[k];
         return s;
     }
-    KORVEX_AUDIO_THREAD D2 step (D2 v, D2 b) noexcept
+    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE D2 step (D2 v, D2 b) noexcept
     {
         D2 i = Di * v + Ei * b;
+        KORVEX_UNROLL
         for (int k = 0; k < 2; ++k)
             i = i + Ci[k] * z[k];
         D2 next[2];
+        KORVEX_UNROLL
         for (int j = 0; j < 2; ++j)
         {
             D2 s = B[j] * v + E[j] * b;
+            KORVEX_UNROLL
             for (int k = 0; k < 2; ++k)
                 s = s + A[j][k] * z[k];
             next[j] = flushTiny (s);
@@ -166,7 +188,7 @@ struct Clamp2
     double limit;
     D2 x1, F1;
 
-    KORVEX_AUDIO_THREAD D2 process (D2 x) noexcept
+    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE D2 process (D2 x) noexcept
     {
         const D2 ax = magnitude (x), L = all (limit);
         const D2 F = select (_mm_cmple_pd (ax.v, L.v), all (0.5) * x * x, L * ax - all (0.5 * limit * limit));
@@ -182,7 +204,12 @@ struct Clamp2
 
 void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept
 {
-    if (left.directNetworks || right.directNetworks || left.antiAliased != right.antiAliased)
+    const auto& leftPair = left.clipper.D1;
+    const auto firstOrder = [] (const CircuitBiquad& f) { return f.b2 == 0.0 && f.a2 == 0.0 && f.s2 == 0.0; };
+    if (! (firstOrder (left.F1) && firstOrder (left.F3) && firstOrder (left.F4) && firstOrder (left.F5)) || left.directNetworks
+        || right.directNetworks || left.antiAliased != right.antiAliased || leftPair.exactSolve
+        || right.clipper.D1.exactSolve || leftPair.antiAliased != right.clipper.D1.antiAliased
+        || leftPair.diodeSolver().slope() != right.clipper.D1.diodeSolver().slope())
     {
         for (int i = 0; i < n; ++i)
         {
@@ -191,16 +218,15 @@ void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right,
         }
         return;
     }
-    Biquad2 f1 (left.F1, right.F1), f2 (left.F2, right.F2), f3 (left.F3, right.F3), f4 (left.F4, right.F4), f5 (left.F5, right.F5);
+    Biquad2 f2 (left.F2, right.F2);
+    FirstOrder2 f1 (left.F1, right.F1), f3 (left.F3, right.F3), f4 (left.F4, right.F4), f5 (left.F5, right.F5);
     Form2<3, 2> inputForm (left.inputForm, right.inputForm);
     Form2<4, 1> gainForm (left.gainForm, right.gainForm);
     Clipper2 clipper (left.clipperForm, right.clipperForm);
-    Clamp2 clamp { clipperLimit, lanes (left.clipperClamp.x1, right.clipperClamp.x1), lanes (left.clipperClamp.F1, right.clipperClamp.F1) };
+    Clamp2 clamp { clipperLimit, twoLanes (left.clipperClamp.x1, right.clipperClamp.x1), twoLanes (left.clipperClamp.F1, right.clipperClamp.F1) };
     const bool antiAliased = left.antiAliased;
     __m128 delayed = _mm_setr_ps (left.delayedA, right.delayedA, 0.0f, 0.0f);
     __m128 delayedC = _mm_setr_ps (left.delayedC, right.delayedC, 0.0f, 0.0f);
-    auto& leftPair = left.clipper.D1;
-    auto& rightPair = right.clipper.D1;
 
     for (int i = 0; i < n; ++i)
     {
@@ -213,7 +239,7 @@ void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right,
         const D2 gainStage = f2.process (vA);
         const D2 clipperIn = roundToFloat (antiAliased ? clamp.process (gainStage) : clampTo (gainStage, -clipperLimit, clipperLimit));
         const D2 a = clipper.wave (clipperIn);
-        const D2 b = lanes (leftPair.reflect (lane0 (a)), rightPair.reflect (lane1 (a)));
+        const D2 b = decltype (left.clipper.D1)::reflect (left.clipper.D1, right.clipper.D1, a);
         const __m128 iB = toFloat (clipper.step (clipperIn, b));
 
         __m128 iA = toFloat (inputOut[1]), iC = toFloat (gainOut[0]);

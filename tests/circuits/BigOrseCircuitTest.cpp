@@ -3,6 +3,7 @@
 // the aliasing of the anti-aliased diode pair and clamp.
 #include "dsp/circuits/BigOrseCircuit.h"
 
+#include <JuceHeader.h>
 #include <NetlistBuilder.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -189,6 +191,28 @@ TEST (BigOrseCircuit, FastDiodeSolveMatchesTheReference)
     }
 }
 
+// The solve's exponential: within a few units in the last place of the library's, the same bits on
+// one lane and on two.
+TEST (BigOrseCircuit, LaneExponentialIsAccurateAndTheSameOnEveryLane)
+{
+    using namespace drovak::dsp::lanes;
+    double worst = 0.0;
+    int mismatches = 0;
+    for (double x = -40.0; x <= 40.0; x += 1.0e-3 * M_PI)
+    {
+        const double e = exponential (x, all1), want = std::exp (x);
+        worst = std::max (worst, std::abs (e - want) / want);
+#if KORVEX_CIRCUIT_SSE
+        const auto two = exponential (twoLanes (x, -x), all2);
+        mismatches += lane0 (two) != e;
+        mismatches += lane1 (two) != exponential (-x, all1);
+#endif
+    }
+    EXPECT_LT (worst, 4.0 * std::numeric_limits<double>::epsilon());
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_EQ (exponential (0.0, all1), 1.0);
+}
+
 // The linear networks run as state-space forms measured from their wave digital realisations; a
 // pot that moves mid-run keeps the capacitor states either way.
 TEST (BigOrseCircuit, StateSpaceFormsEqualTheWaveNetworks)
@@ -277,40 +301,19 @@ struct Lines
 Lines measureLines (const std::vector<double>& y, double fs, double f0)
 {
     const size_t n = y.size();
-    std::vector<std::complex<double>> a (n);
+    const int order = juce::roundToInt (std::log2 (double (n)));
+    std::vector<float> a (2 * n, 0.0f);
     for (size_t i = 0; i < n; ++i)
     {
         const double t = 2.0 * M_PI * double (i) / double (n);
-        a[i] = y[i] * (0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t));
+        a[i] = float (y[i] * (0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t)));
     }
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const auto step = std::polar (1.0, -2.0 * M_PI / double (len));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w (1.0);
-            for (size_t j = 0; j < len / 2; ++j, w *= step)
-            {
-                const auto u = a[i + j], v = a[i + j + len / 2] * w;
-                a[i + j] = u + v;
-                a[i + j + len / 2] = u - v;
-            }
-        }
-    }
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (a.data());
     const double bin = fs / double (n);
     double fundamental = 0.0, worst = 0.0;
     for (size_t k = 1; k < n / 2; ++k)
     {
-        const double f = double (k) * bin, m = std::abs (a[k]);
+        const double f = double (k) * bin, m = a[k];
         const double h = std::round (f / f0);
         if (h >= 1.0 && std::abs (f - h * f0) < 8.0 * bin)
         {
