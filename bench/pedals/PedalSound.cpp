@@ -1,5 +1,5 @@
 // pedal_sound [--dump DIR] [--compare DIR]
-// The sound of each drive pedal and of the boost stage at 48 kHz, for before/after comparisons of
+// The sound of each drive pedal, the chorus and the boost stage at 48 kHz, for before/after comparisons of
 // changes that should keep it: output level and THD of 110 Hz and 1 kHz sines, alias energy (all
 // that is not a harmonic, 20 Hz .. 20 kHz, against the fundamental) of 1, 3, 5, 7 and 10 kHz sines,
 // and the largest sample step when the pedal is switched on and off under a sine (clicks).
@@ -212,6 +212,9 @@ int main (int argc, char** argv)
         { "swole-crunch", pedal<PedalSwole> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f, 1.0f, true, false); }) },
         { "bigorse", pedal<PedalBigOrse> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f); }) },
         { "scream-mix", pedal<PedalScream> ([] (auto& p) { p.update (0.6f, 0.5f, 0.5f, 0.5f, true); }) },
+        { "chorus", pedal<PedalQarnChorus> ([] (auto& p) { p.update (1.0f, 0.4f, 0.5f, 0.3f, false, false); }) },
+        { "chorus-high", pedal<PedalQarnChorus> ([] (auto& p) { p.update (0.8f, 0.7f, 1.0f, 0.8f, false, true); }) },
+        { "vibrato", pedal<PedalQarnChorus> ([] (auto& p) { p.update (1.0f, 1.0f, 0.6f, 0.5f, true, false); }) },
         { "boost-pre", boost (false) },
         { "boost-post", boost (true) },
     };

@@ -1,6 +1,7 @@
 // 48 kHz stereo, block 128, on a synthetic guitar line (plucked notes every 250 ms): x-real-time of
 // the transposer (on, +7, fully shifted), a PitchShifter (one channel, +12), the octave pedal
 // (both voices and dry) and the chorus (default settings), the pedals through their block path.
+// Timed in the thread's CPU time (best of the runs), so that a loaded machine's waits are left out.
 // Instructions per sample:
 //   valgrind --tool=callgrind --toggle-collect='Transposer::process*' pitch_bench 5 transposer
 // and divide the collected Ir by the frames printed (the same for 'PitchShifter::process*' with
@@ -11,13 +12,14 @@
 #include "dsp/pitch/Transposer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace
 {
@@ -41,15 +43,22 @@ std::vector<float> guitarLine (size_t frames, double detune)
     return x;
 }
 
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1.0e-9 * static_cast<double> (t.tv_nsec);
+}
+
 template <typename Run>
 double timeIt (size_t frames, int runs, Run&& run)
 {
     double best = 1e30;
     for (int r = 0; r < runs; ++r)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuSeconds();
         run();
-        best = std::min (best, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        best = std::min (best, cpuSeconds() - start);
     }
     return static_cast<double> (frames) / rate / best;
 }

@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KORVEX_CHORUS_SSE 1
+#else
+ #define KORVEX_CHORUS_SSE 0
+#endif
+
 namespace drovak::dsp
 {
 namespace
@@ -23,6 +30,150 @@ double binomial (int n, int k)
         r = r * (n - k + i) / i;
     return r;
 }
+
+// Taylor coefficients: 1/k! (the exponential) and (-1)^k/(2k)! (the cosine).
+struct Series
+{
+    double exp[13] {}, cos[11] {};
+    constexpr Series()
+    {
+        double f = 1.0;
+        for (int k = 0; k <= 20; ++k)
+        {
+            if (k > 0)
+                f *= k;
+            if (k <= 12)
+                exp[k] = 1.0 / f;
+            if (k % 2 == 0)
+                cos[k / 2] = (k % 4 == 0 ? 1.0 : -1.0) / f;
+        }
+    }
+};
+constexpr Series series;
+
+// The series from term K on, by Horner's rule, unrolled at compile time so that every coefficient
+// is a constant.
+template <int K>
+inline double cosSeries (double q2) noexcept
+{
+    if constexpr (K == 10)
+        return series.cos[10];
+    else
+        return cosSeries<K + 1> (q2) * q2 + series.cos[K];
+}
+
+// sin(2 pi p - pi/2) = cos(2 pi (p - 1/2)) for p in [0, 1], from the cosine's series on a quarter
+// turn (the first term left out is below 2e-17).
+KORVEX_AUDIO_THREAD double lfoSine (double p) noexcept
+{
+    const double a = std::abs (p - 0.5);
+    const bool far = a > 0.25;
+    const double q = twoPi * (far ? 0.5 - a : a), q2 = q * q;
+    const double c = cosSeries<0> (q2);
+    return far ? -c : c;
+}
+
+#if KORVEX_CHORUS_SSE
+// Two double lanes: left and right.
+struct D2
+{
+    __m128d v;
+};
+inline D2 operator+ (D2 a, D2 b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+inline D2 operator- (D2 a, D2 b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
+inline D2 operator* (D2 a, D2 b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
+inline D2 operator/ (D2 a, D2 b) noexcept { return { _mm_div_pd (a.v, b.v) }; }
+inline D2 all (double x) noexcept { return { _mm_set1_pd (x) }; }
+inline D2 lanes (double l, double r) noexcept { return { _mm_setr_pd (l, r) }; }
+inline double lane0 (D2 a) noexcept { return _mm_cvtsd_f64 (a.v); }
+inline double lane1 (D2 a) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (a.v, a.v)); }
+// Two floats (one frame of the delay lines) as two doubles.
+inline D2 frameAt (const float* p) noexcept { return { _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)))) }; }
+inline D2 flushTiny (D2 s) noexcept
+{
+    const __m128d magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), s.v);
+    return { _mm_andnot_pd (_mm_cmplt_pd (magnitude, _mm_set1_pd (1.0e-20)), s.v) };
+}
+
+// The series of e^r to r^12 in Estrin's scheme: short chains of dependent operations.
+inline D2 expSeries (D2 r) noexcept
+{
+    const auto& c = series.exp;
+    const D2 r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const D2 q0 = all (c[0]) + all (c[1]) * r, q1 = all (c[2]) + all (c[3]) * r, q2 = all (c[4]) + all (c[5]) * r;
+    const D2 q3 = all (c[6]) + all (c[7]) * r, q4 = all (c[8]) + all (c[9]) * r, q5 = all (c[10]) + all (c[11]) * r;
+    const D2 s0 = q0 + q1 * r2, s1 = q2 + q3 * r2, s2 = q4 + q5 * r2;
+    return (s0 + s1 * r4) + (s2 + all (c[12]) * r4) * r8;
+}
+
+// e^y for 0 <= y <= 40: y = n ln 2 + r with |r| <= ln 2 / 2, e^r by its series to r^12 (relative
+// error below 2e-16), 2^n added to the exponent.
+KORVEX_AUDIO_THREAD inline D2 expOf (D2 y) noexcept
+{
+    constexpr double roundingBias = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+    constexpr double ln2Hi = 0.693359375, ln2Lo = -2.12194440054690582768e-4;
+    const D2 biased = y * all (1.4426950408889634074) + all (roundingBias);
+    const D2 n = biased - all (roundingBias);
+    const D2 r = (y - n * all (ln2Hi)) - n * all (ln2Lo);
+    const D2 p = expSeries (r);
+    const __m128i scale = _mm_slli_epi64 (_mm_castpd_si128 (biased.v), 52);
+    return { _mm_castsi128_pd (_mm_add_epi64 (_mm_castpd_si128 (p.v), scale)) };
+}
+
+// tanh as 1 - 2 / (e^2|x| + 1) with the sign of x, within 1e-15 of std::tanh (beyond |x| = 20 it
+// is 1 in double anyway).
+KORVEX_AUDIO_THREAD inline D2 tanhOf (D2 x) noexcept
+{
+    const __m128d signBit = _mm_set1_pd (-0.0);
+    const D2 a { _mm_min_pd (_mm_andnot_pd (signBit, x.v), _mm_set1_pd (20.0)) };
+    const D2 t = all (1.0) - all (2.0) / (expOf (a + a) + all (1.0));
+    return { _mm_or_pd (t.v, _mm_and_pd (x.v, signBit)) };
+}
+
+// IirFilter<N> of both channels (the same coefficients) in two lanes, the same operations in the
+// same order.
+template <int N>
+struct LaneIir
+{
+    D2 a[N + 1], b[N + 1], s[N];
+
+    LaneIir (const PedalQarnChorus::IirFilter<N>& l, const PedalQarnChorus::IirFilter<N>& r) noexcept
+    {
+        for (size_t k = 0; k <= N; ++k)
+        {
+            a[k] = all (l.a[k]);
+            b[k] = all (l.b[k]);
+        }
+        for (size_t k = 0; k < N; ++k)
+            s[k] = lanes (l.s[k], r.s[k]);
+    }
+    void save (PedalQarnChorus::IirFilter<N>& l, PedalQarnChorus::IirFilter<N>& r) const noexcept
+    {
+        for (size_t k = 0; k < N; ++k)
+        {
+            l.s[k] = lane0 (s[k]);
+            r.s[k] = lane1 (s[k]);
+        }
+    }
+    KORVEX_AUDIO_THREAD D2 process (D2 x) noexcept
+    {
+        const D2 y = b[0] * x + s[0];
+        updateStates<1> (x, y);
+        s[N - 1] = flushTiny (b[N] * x - a[N] * y);
+        return y;
+    }
+    // States 0 .. N-2, written out at compile time.
+    template <int K>
+    KORVEX_AUDIO_THREAD void updateStates (D2 x, D2 y) noexcept
+    {
+        if constexpr (K < N)
+        {
+            s[K - 1] = flushTiny (b[K] * x + s[K] - a[K] * y);
+            updateStates<K + 1> (x, y);
+        }
+    }
+};
+#endif
 } // namespace
 
 template <int N>
@@ -58,8 +209,11 @@ void PedalQarnChorus::prepare (double sampleRate, int maxBlockSize)
 {
     PedalBase::prepare (sampleRate, maxBlockSize, 1);
     osRate = oversampledRate();
-    for (auto& line : delayLines)
-        line.assign (static_cast<size_t> (std::ceil (0.012 * osRate)) + 8, 0.0f);
+    lineFrames = static_cast<int> (std::ceil (0.012 * osRate)) + 8;
+    delayLines.assign (static_cast<size_t> (2 * (lineFrames + 3)), 0.0f);
+    const auto oversampledBlock = static_cast<size_t> (PedalBase::maxBlockSize * oversamplingFactor);
+    mixes.assign (oversampledBlock, Mix {});
+    taps.assign (oversampledBlock, Tap {});
     for (int c = 0; c < 2; ++c)
     {
         bilinearFromAnalog<3> (inputFilter[static_cast<size_t> (c)], osRate, { 0.3125, 4.675e-5, 0.0, 0.0 }, { 1.0, 7.3625e-5, 1.728125e-9, 2.19725e-14 });
@@ -75,8 +229,7 @@ void PedalQarnChorus::prepare (double sampleRate, int maxBlockSize)
 void PedalQarnChorus::reset()
 {
     PedalBase::reset();
-    for (auto& line : delayLines)
-        std::fill (line.begin(), line.end(), 0.0f);
+    std::fill (delayLines.begin(), delayLines.end(), 0.0f);
     for (auto& f : inputFilter)
         f.clear();
     for (auto& f : outputFilter)
@@ -120,12 +273,57 @@ double PedalQarnChorus::currentDelay() const noexcept
     return (256.0 * osRate / clock - d0) * (2.0 - v) + d0;
 }
 
+double PedalQarnChorus::lfoStep (float rateValue, float v) noexcept
+{
+    if (rateValue != lfoRateSetting) // the two powers only while the rate glides
+    {
+        lfoRateSetting = rateValue;
+        chorusHz = 0.41666666 * std::pow (8.0, static_cast<double> (lfoRateSetting));
+        vibratoHz = 3.076923 * std::pow (3.611111, static_cast<double> (lfoRateSetting));
+    }
+    return (chorusHz + (vibratoHz - chorusHz) * v) / osRate;
+}
+
+inline PedalQarnChorus::Tap PedalQarnChorus::tapAt (double delay) const noexcept
+{
+    const int n = static_cast<int> (delay);
+    const double f = delay - n;
+    int first = (f > 0.0 ? writeIndex - n - 1 : writeIndex - n) - 1;
+    if (first < 0)
+        first += lineFrames;
+    return { f > 0.0 ? 1.0 - f : 0.0, first };
+}
+
+void PedalQarnChorus::writeLine (int c, float value) noexcept
+{
+    delayLines[static_cast<size_t> (2 * writeIndex + c)] = value;
+    if (writeIndex < 3)
+        delayLines[static_cast<size_t> (2 * (writeIndex + lineFrames) + c)] = value;
+}
+
 void PedalQarnChorus::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
 {
     const int channels = std::min (numChannels, 2);
-    const int m = static_cast<int> (delayLines[0].size());
-    const float targets[numSmoothers] { levelGain, intensity, depth, rate, vibrato, drive, dryGain, wetGain, mixCorrelation };
     float* x[2] { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
+#if KORVEX_CHORUS_SSE
+    if (! referencePath)
+    {
+        const int most = static_cast<int> (taps.size());
+        for (int start = 0; start < numSamples; start += most)
+        {
+            float* piece[2] { x[0] + start, x[1] != nullptr ? x[1] + start : nullptr };
+            processLanes (piece, std::min (most, numSamples - start), channels);
+        }
+        return;
+    }
+#endif
+    processReference (x, numSamples, channels);
+}
+
+void PedalQarnChorus::processReference (float* const* x, int numSamples, int channels)
+{
+    const int m = lineFrames;
+    const float targets[numSmoothers] { levelGain, intensity, depth, rate, vibrato, drive, dryGain, wetGain, mixCorrelation };
     for (int i = 0; i < numSamples; ++i)
     {
         float v[numSmoothers];
@@ -141,28 +339,133 @@ void PedalQarnChorus::process (const juce::dsp::AudioBlock<float>& block, int nu
         const double f = delay - n;
         const int z = f > 0.0 ? writeIndex - n - 1 : writeIndex - n;
         const double t = f > 0.0 ? 1.0 - f : 0.0;
-        auto at = [m] (int k) { return static_cast<size_t> (((k % m) + m) % m); };
+        auto at = [this, m] (int k, int c) { return delayLines[static_cast<size_t> (2 * (((k % m) + m) % m) + c)]; };
         for (int c = 0; c < channels; ++c)
         {
-            auto& line = delayLines[static_cast<size_t> (c)];
             const double u = std::tanh (0.384 * v[sDrive] * x[c][i]) * 12.5;
             const double y = inputFilter[static_cast<size_t> (c)].process (u);
-            line[static_cast<size_t> (writeIndex)] = static_cast<float> (std::tanh (y * 0.6666667) * 1.5);
-            const double p0 = line[at (z - 1)], p1 = line[at (z)], p2 = line[at (z + 1)], p3 = line[at (z + 2)];
+            writeLine (c, static_cast<float> (std::tanh (y * 0.6666667) * 1.5));
+            const double p0 = at (z - 1, c), p1 = at (z, c), p2 = at (z + 1, c), p3 = at (z + 2, c);
             const double read = p1 + 0.5 * t * ((p2 - p0) + t * ((2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) + t * (3.0 * (p1 - p2) + p3 - p0)));
             const double w = outputFilter[static_cast<size_t> (c)].process (read);
             x[c][i] = static_cast<float> ((w * 0.6666667 * v[sWet] * R + v[sDry] * (u * 0.20833333) * S) * G);
         }
         writeIndex = (writeIndex + 1) % m;
-        if (v[sRate] != lfoRateSetting) // the two powers only while the rate glides
-        {
-            lfoRateSetting = v[sRate];
-            chorusHz = 0.41666666 * std::pow (8.0, static_cast<double> (lfoRateSetting));
-            vibratoHz = 3.076923 * std::pow (3.611111, static_cast<double> (lfoRateSetting));
-        }
-        lfoPhase += (chorusHz + (vibratoHz - chorusHz) * V) / osRate;
+        lfoPhase += lfoStep (v[sRate], V);
         if (lfoPhase >= 1.0)
             lfoPhase -= 1.0;
     }
+}
+
+void PedalQarnChorus::processLanes (float* const* x, int numSamples, int channels)
+{
+    const float targets[numSmoothers] { levelGain, intensity, depth, rate, vibrato, drive, dryGain, wetGain, mixCorrelation };
+    bool steady = true;
+    for (int k = 0; k < numSmoothers; ++k)
+        steady = steady && smoothers[static_cast<size_t> (k)].value == targets[k];
+    auto mixOf = [] (const float* v)
+    {
+        const double R = v[sIntensity] * (v[sVibrato] + 1.0f) * 0.5f, S = 1.0 - R;
+        const double G = v[sLevel] / std::sqrt (std::max (R * R + S * S + 2.0 * v[sCorrelation] * R * S, 1.0e-6));
+        return Mix { 0.384 * v[sDrive], v[sWet], R, v[sDry], S, G };
+    };
+
+    // The controls first, as the reference advances them sample by sample; a landed glide stays put.
+    const double clockScale = 256.0 * osRate;
+    const auto d0 = static_cast<float> (256.0 * osRate / 130000.0);
+    const int start = writeIndex;
+    float v[numSmoothers];
+    for (int k = 0; k < numSmoothers; ++k)
+        v[k] = targets[k];
+    const double steadyStep = steady ? lfoStep (v[sRate], v[sVibrato]) : 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (! steady)
+        {
+            for (int k = 0; k < numSmoothers; ++k)
+                v[k] = smoothers[static_cast<size_t> (k)].advance (targets[k]);
+            mixes[static_cast<size_t> (i)] = mixOf (v);
+        }
+        const double V = v[sVibrato], D = v[sDepth], p = lfoPhase;
+        const double triangle = 1.0 - 4.0 * std::abs (p - 0.5);
+        const double lfo = V == 0.0 ? triangle : triangle + (lfoSine (p) - triangle) * V;
+        const double clock = 130000.0 + 70000.0 * D * lfo;
+        taps[static_cast<size_t> (i)] = tapAt ((clockScale / clock - d0) * (2.0 - V) + d0);
+        if (++writeIndex == lineFrames)
+            writeIndex = 0;
+        lfoPhase += steady ? steadyStep : lfoStep (v[sRate], v[sVibrato]);
+        if (lfoPhase >= 1.0)
+            lfoPhase -= 1.0;
+    }
+    writeIndex = start;
+    if (steady)
+        runLanes<true> (x, numSamples, channels, mixOf (v));
+    else
+        runLanes<false> (x, numSamples, channels, Mix {});
+}
+
+// In pieces of up to 64 samples, one step of the chain after the other over the piece: only the two
+// filters carry a dependency from sample to sample, so the saturations of many samples overlap.
+// The taps reach at least 56 samples back and the line is more than 64 samples longer than the
+// longest delay, so a piece's writes never reach what its reads take.
+template <bool steady>
+void PedalQarnChorus::runLanes (float* const* x, int numSamples, int channels, const Mix& fixed)
+{
+#if KORVEX_CHORUS_SSE
+    constexpr int piece = 64;
+    float* left = x[0];
+    float* right = channels > 1 ? x[1] : nullptr;
+    LaneIir<3> in (inputFilter[0], inputFilter[1]);
+    LaneIir<4> out (outputFilter[0], outputFilter[1]);
+    float* line = delayLines.data();
+    const int m = lineFrames;
+    D2 u[piece], v[piece];
+    for (int start = 0; start < numSamples; start += piece)
+    {
+        const int n = std::min (piece, numSamples - start);
+        const Mix* mix = steady ? &fixed : mixes.data() + start;
+        for (int i = 0; i < n; ++i)
+        {
+            const double drive = mix[steady ? 0 : i].drive;
+            u[i] = tanhOf (all (drive) * lanes (left[start + i], right != nullptr ? right[start + i] : 0.0f)) * all (12.5);
+        }
+        for (int i = 0; i < n; ++i)
+            v[i] = in.process (u[i]);
+        int w = writeIndex;
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 written = _mm_cvtpd_ps ((tanhOf (v[i] * all (0.6666667)) * all (1.5)).v);
+            _mm_storel_pi (reinterpret_cast<__m64*> (line + 2 * w), written);
+            if (w < 3)
+                _mm_storel_pi (reinterpret_cast<__m64*> (line + 2 * (w + m)), written);
+            if (++w == m)
+                w = 0;
+        }
+        writeIndex = w;
+        const Tap* tap = taps.data() + start;
+        for (int i = 0; i < n; ++i)
+        {
+            const float* p = line + 2 * tap[i].first;
+            const D2 p0 = frameAt (p), p1 = frameAt (p + 2), p2 = frameAt (p + 4), p3 = frameAt (p + 6);
+            const D2 t = all (tap[i].t);
+            const D2 cubic = (all (3.0) * (p1 - p2) + p3) - p0;
+            const D2 square = ((all (2.0) * p0 - all (5.0) * p1) + all (4.0) * p2) - p3;
+            v[i] = p1 + all (0.5) * t * ((p2 - p0) + t * (square + t * cubic));
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const Mix& k = mix[steady ? 0 : i];
+            const D2 wet = out.process (v[i]);
+            const D2 y = (wet * all (0.6666667) * all (k.wet) * all (k.r) + all (k.dry) * (u[i] * all (0.20833333)) * all (k.s)) * all (k.g);
+            left[start + i] = static_cast<float> (lane0 (y));
+            if (right != nullptr)
+                right[start + i] = static_cast<float> (lane1 (y));
+        }
+    }
+    in.save (inputFilter[0], inputFilter[1]);
+    out.save (outputFilter[0], outputFilter[1]);
+#else
+    juce::ignoreUnused (x, numSamples, channels, fixed);
+#endif
 }
 } // namespace drovak::dsp

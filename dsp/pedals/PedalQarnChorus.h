@@ -10,7 +10,8 @@ namespace drovak::dsp
 // Bucket-brigade chorus and vibrato, 2x oversampled: input saturation, an analog-modelled
 // anti-alias pre-filter, a compander-like saturation into a delay line read at the delay of a
 // 256-stage clock swept by the LFO, a reconstruction filter, and a wet/dry mix normalised to
-// constant power. Its own filtering is in double.
+// constant power. Its own filtering is in double. Both channels run side by side in two double
+// lanes where the platform has them; the plain per-sample form is the reference they are held to.
 class PedalQarnChorus : public PedalBase
 {
 public:
@@ -47,10 +48,13 @@ public:
     KORVEX_AUDIO_THREAD void update (float level, float intensityKnob, float depthKnob, float rateKnob, bool vibratoOn, bool highOn);
     KORVEX_AUDIO_THREAD void process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels) override;
 
+    // Runs the plain per-sample form instead of the two-lane one (for comparisons).
+    bool referencePath = false;
+
     // The read delay in oversampled samples at the current LFO phase and smoothed depth/vibrato.
     double currentDelay() const noexcept;
     double getOsRate() const noexcept { return osRate; }
-    int lineLength() const noexcept { return static_cast<int> (delayLines[0].size()); }
+    int lineLength() const noexcept { return lineFrames; }
 
     float dryGain = 1.0f, wetGain = 1.0f, mixCorrelation = 0.0f, levelGain = 1.0f;
     float intensity = 1.0f, depth = 0.5f, rate = 0.3f, vibrato = 0.0f, drive = 1.0f;
@@ -60,12 +64,38 @@ private:
     using Smoother = ControlSmoother;
     enum { sLevel, sIntensity, sDepth, sRate, sVibrato, sDrive, sDry, sWet, sCorrelation, numSmoothers };
 
+    // The per-sample controls both channels share: the input drive and the mix weights (only while a
+    // control glides) and the read position, as the first of the four taps and the Catmull-Rom t.
+    struct Mix
+    {
+        double drive, wet, r, dry, s, g;
+    };
+    struct Tap
+    {
+        double t;
+        int first;
+    };
+
+    KORVEX_AUDIO_THREAD void processReference (float* const* x, int numSamples, int channels);
+    KORVEX_AUDIO_THREAD void processLanes (float* const* x, int numSamples, int channels);
+    template <bool steady>
+    KORVEX_AUDIO_THREAD void runLanes (float* const* x, int numSamples, int channels, const Mix& fixed);
+    KORVEX_AUDIO_THREAD Tap tapAt (double delay) const noexcept;
+    // The LFO's phase step at this rate setting and vibrato share.
+    KORVEX_AUDIO_THREAD double lfoStep (float rateValue, float v) noexcept;
+    KORVEX_AUDIO_THREAD void writeLine (int c, float value) noexcept;
+
     double osRate = 96000.0;
     double lfoPhase = 0.0;
     float lfoRateSetting = -1.0f;
     double chorusHz = 0.0, vibratoHz = 0.0;
     int writeIndex = 0;
-    std::array<std::vector<float>, 2> delayLines;
+    int lineFrames = 0;
+    // Both channels' delay lines, frame after frame (left, right), lineFrames long and followed by a
+    // copy of their first three frames, so that four taps never wrap.
+    std::vector<float> delayLines;
+    std::vector<Mix> mixes;
+    std::vector<Tap> taps;
     std::array<IirFilter3, 2> inputFilter;
     std::array<IirFilter4, 2> outputFilter;
     std::array<Smoother, numSmoothers> smoothers;

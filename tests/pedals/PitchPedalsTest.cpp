@@ -174,3 +174,52 @@ TEST (PedalQarnChorus, ChorusSweepAndDryOnlyAtZeroIntensity)
     const auto out = runInBlocks (in, 256, [&] (juce::AudioBuffer<float>& buf) { q.processBlock (buf); });
     EXPECT_NEAR (rmsOf (out, 0, 24000, 48000) / rmsOf (in, 0, 24000, 48000), std::pow (10.0, 0.036768466 / 20.0), 0.01);
 }
+
+// The two-lane form against the plain per-sample one: hot input (both saturations busy), settings
+// that glide, switch to vibrato and back, at low and high rates, tiny and large blocks, mono.
+TEST (PedalQarnChorus, TwoLanesMatchThePlainForm)
+{
+    struct Row { double rate; int block, channels; };
+    for (const auto& r : { Row { 22050.0, 1, 2 }, Row { 44100.0, 128, 2 }, Row { 48000.0, 4096, 1 }, Row { 192000.0, 333, 2 } })
+    {
+        SCOPED_TRACE (testing::Message() << r.rate << " Hz, block " << r.block << ", " << r.channels << " channels");
+        const int n = static_cast<int> (0.6 * r.rate);
+        juce::AudioBuffer<float> in (r.channels, n);
+        juce::Random random (5);
+        for (int c = 0; c < r.channels; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = i / r.rate;
+                in.setSample (c, i, static_cast<float> (0.6 * std::sin (2.0 * 3.141592653589793 * (110.0 + 40.0 * c) * t) + 0.3 * std::sin (2.0 * 3.141592653589793 * 2300.0 * t))
+                                        + 0.2f * (random.nextFloat() - 0.5f));
+            }
+        juce::AudioBuffer<float> out[2];
+        for (int path = 0; path < 2; ++path)
+        {
+            PedalQarnChorus p;
+            p.referencePath = path == 1;
+            p.prepare (r.rate, r.block);
+            p.enabled = true;
+            int done = 0;
+            out[path] = runInBlocks (in, r.block, [&] (juce::AudioBuffer<float>& b)
+            {
+                if (done < n / 3)
+                    p.update (1.0f, 0.4f, 0.5f, 0.3f, false, false);
+                else if (done < 2 * n / 3)
+                    p.update (0.8f, 1.0f, 1.0f, 0.9f, true, true);
+                else
+                    p.update (1.0f, 0.7f, 0.2f, 0.0f, false, false);
+                p.processBlock (b);
+                done += b.getNumSamples();
+            });
+        }
+        for (int c = 0; c < r.channels; ++c)
+        {
+            float worst = 0.0f;
+            for (int i = 0; i < n; ++i)
+                worst = std::max (worst, std::abs (out[0].getSample (c, i) - out[1].getSample (c, i)));
+            EXPECT_LT (worst, 1.0e-6f) << "channel " << c;
+            EXPECT_GT (rmsOf (out[1], c, 0, n), 0.05);
+        }
+    }
+}
