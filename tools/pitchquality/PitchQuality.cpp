@@ -238,14 +238,17 @@ int trace (size_t index, double rate, int semitones)
     {
         const float in[2] { x[i], 0.0f };
         float out[2];
-        const bool wasCrossfading = engine.isCrossfading();
+        const bool wasCrossfading = engine.isCrossfading(), wasLocked = engine.isLocked();
+        const auto onsets = engine.getOnsetCount(), levelOnsets = engine.getLevelOnsetCount();
         engine.processSample (semitones, in, out);
         y[i] = out[0];
         const double ms = 1000.0 * (static_cast<double> (i) - static_cast<double> (pick)) / rate;
-        if (i % static_cast<size_t> (0.005 * rate) == 0 || (engine.isCrossfading() && ! wasCrossfading))
-            std::printf ("%8.1f ms %s period/T %.4f candidate/T %.4f head %.0f%s\n", ms, engine.isLocked() ? "locked" : "free  ",
+        const bool onset = engine.getOnsetCount() != onsets || engine.getLevelOnsetCount() != levelOnsets;
+        if (i % static_cast<size_t> (0.005 * rate) == 0 || (engine.isCrossfading() && ! wasCrossfading) || engine.isLocked() != wasLocked || onset)
+            std::printf ("%8.1f ms %s period/T %.4f candidate/T %.4f head %.0f%s%s%s\n", ms, engine.isLocked() ? "locked" : "free  ",
                          engine.getPeriod() / period, engine.getCandidatePeriod() / period, engine.headDistance (engine.getActiveHead()),
-                         engine.isCrossfading() && ! wasCrossfading ? " JUMP" : "");
+                         engine.isCrossfading() && ! wasCrossfading ? " JUMP" : "", engine.getOnsetCount() != onsets ? " ONSET" : "",
+                         engine.getLevelOnsetCount() != levelOnsets ? " LEVEL-ONSET" : "");
     }
     for (double t = pickTime + 0.03; t + 0.1 <= pickTime + noteLength; t += 0.1)
         std::printf ("share %.2f..%.2f s: %.1f dB\n", t - pickTime, t - pickTime + 0.1,
