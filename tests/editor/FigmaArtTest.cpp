@@ -10,7 +10,7 @@ TEST (FigmaArt, TableHoldsTheTwentyFourFilesSortedWithTheirNominalSizes)
 {
     const auto& table = figmaArtTable();
     for (size_t i = 1; i < table.size(); ++i)
-        EXPECT_LT (std::strcmp (table[i - 1].name, table[i].name), 0) << table[i].name;
+        EXPECT_LT (std::strcmp (table[i - 1].name.toRawUTF8(), table[i].name.toRawUTF8()), 0) << table[i].name;
 
     struct Size { const char* name; float w, h; };
     const Size sizes[] = {
@@ -52,8 +52,13 @@ TEST (FigmaArt, TableHoldsTheTwentyFourFilesSortedWithTheirNominalSizes)
 
 TEST (FigmaArt, LookupsAreExactAndUnknownArtDrawsNothing)
 {
-    EXPECT_EQ (lookupFigmaArt ("Save.png").data, nullptr);
-    EXPECT_EQ (lookupFigmaArt ("save.png ").data, nullptr);
+    for (const char* unknown : { "Save.png", "save.png ", "" })
+    {
+        const auto row = lookupFigmaArt (unknown);
+        EXPECT_EQ (row.name, unknown);
+        EXPECT_EQ (row.data, nullptr);
+        EXPECT_EQ (row.size, 0);
+    }
     EXPECT_FALSE (createFigmaDrawable ("Save.png").isValid());
 
     const auto& missing = getFigmaSvg ("not_there.svg", false);

@@ -43,7 +43,7 @@ FigmaArt lookupFigmaArt (const juce::String& name)
     for (const auto& row : figmaArtTable())
         if (name == row.name)
             return row;
-    return { nullptr, nullptr, 0 };
+    return { name, nullptr, 0 };
 }
 
 juce::Image createFigmaDrawable (const juce::String& name)

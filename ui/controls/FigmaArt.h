@@ -8,7 +8,7 @@ namespace QarnFigma
 {
 struct FigmaArt
 {
-    const char* name;
+    juce::String name;
     const char* data; // null when the name is not in the table
     int size;
 };
