@@ -130,6 +130,10 @@ bool KorvexAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 {
     const auto out = layouts.getMainOutputChannelSet();
     const auto in = layouts.getMainInputChannelSet();
+    // The standalone takes the channels the device has active: JACK counts only connected ports, so
+    // either side can have none or one for a while (while connecting, or when the user unplugs them).
+    if (wrapperType == wrapperType_Standalone)
+        return (in.isDisabled() || isMonoOrStereo (in)) && (out.isDisabled() || isMonoOrStereo (out));
     if (! isMonoOrStereo (out) || ! isMonoOrStereo (in))
         return false;
     return ! (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::mono());

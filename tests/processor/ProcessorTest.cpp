@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "processor/PluginProcessor.h"
 #include "ui/editor/PluginEditor.h"
 
@@ -54,6 +56,37 @@ TEST (Processor, BusLayouts)
         layout.outputBuses.add (c.out);
         EXPECT_EQ (p.isBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
     }
+}
+
+// JACK reports only connected ports: the standalone meets every count from none to two on each side
+// while ports connect or are unplugged, and must take each without leaving its buses behind.
+TEST (Processor, StandaloneTakesTheChannelsTheDeviceHasActive)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    KorvexAudioProcessor p;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (p.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    for (int ins = 0; ins <= 2; ++ins)
+        for (int outs = 0; outs <= 2; ++outs)
+        {
+            SCOPED_TRACE (juce::String (ins) + " in, " + juce::String (outs) + " out");
+            p.setPlayConfigDetails (ins, outs, 48000.0, 256);
+            EXPECT_EQ (p.getTotalNumInputChannels(), ins);
+            EXPECT_EQ (p.getTotalNumOutputChannels(), outs);
+            p.prepareToPlay (48000.0, 256);
+            juce::AudioBuffer<float> buffer (juce::jmax (1, ins, outs), 256);
+            buffer.clear();
+            for (int ch = 0; ch < ins; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (ch, i, 0.3f * std::sin (0.05f * (float) i));
+            juce::MidiBuffer midi;
+            for (int block = 0; block < 8; ++block)
+                p.processBlock (buffer, midi);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+            p.releaseResources();
+        }
 }
 
 TEST (Processor, TailCoversWhatRingsOut)

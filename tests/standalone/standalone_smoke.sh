@@ -15,6 +15,19 @@ headless_standalone "$app" "$server" 40 || exit 1
 sleep 3
 kill -0 "$app_pid" 2>/dev/null || { echo "the standalone died while running"; cat "$work/app.log"; exit 1; }
 
+# Unplug and replug its ports one at a time, as a user does in a patchbay: every count of active
+# channels on each side in turn.
+export JACK_DEFAULT_SERVER="$server"
+for side in "Korvex:out_1 system:playback_1" "Korvex:out_2 system:playback_2" \
+            "system:capture_1 Korvex:in_1" "system:capture_2 Korvex:in_2"; do
+    jack_disconnect $side; sleep 0.3
+done
+for side in "system:capture_1 Korvex:in_1" "Korvex:out_1 system:playback_1" \
+            "system:capture_2 Korvex:in_2" "Korvex:out_2 system:playback_2"; do
+    jack_connect $side; sleep 0.3
+done
+kill -0 "$app_pid" 2>/dev/null || { echo "the standalone died while its ports were replugged"; cat "$work/app.log"; exit 1; }
+
 kill -INT "$app_pid"
 for _ in $(seq 1 40); do
     kill -0 "$app_pid" 2>/dev/null || break
