@@ -16,6 +16,8 @@ namespace korvex::art
 {
 namespace
 {
+const juce::String skinPrefix { "skin:" };
+
 juce::Image decode (const juce::MemoryBlock& bytes)
 {
     if (bytes.isEmpty())
@@ -265,8 +267,15 @@ private:
             hidden = withheld.count (path) != 0;
         }
         juce::MemoryBlock data;
-        if (! hidden)
+        if (! hidden && path.startsWith (skinPrefix))
+        {
+            if (const auto* entry = getSkinArchiveEntry (path.substring (skinPrefix.length())))
+                data = *entry;
+        }
+        else if (! hidden)
+        {
             getAssetArchive().readEntry (path, data);
+        }
 
         // Identical files (the artwork has some) share one image: 64 bits of hash and the length.
         const ContentKey key { data.getSize(), std::hash<std::string_view>() (std::string_view (static_cast<const char*> (data.getData()), data.getSize())) };

@@ -10,6 +10,7 @@
 // Any thread; the images live until process exit.
 namespace korvex::art
 {
+// Paths are main-archive entries; "skin:" followed by an entry name names the skin archive's entry.
 // The main archive's image at that path, decoded now if no background decode has it (it then waits
 // for that decode); an invalid image (logged once) when missing or undecodable.
 juce::Image image (const juce::String& archivePath);

@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateChunk.h"
 #include "ui/controls/FigmaDrawing.h"
+#include "ui/controls/RevisionAssets.h"
 #include "ui/editor/ArtImages.h"
 #include "ui/editor/DisplayRefresh.h"
 
@@ -17,6 +18,10 @@ KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     repaintRateNudgePending = limitUnreportedDisplayRefreshRates();
 #endif
     setLookAndFeel (&look);
+    valueListener = std::make_unique<SliderValueListenerImpl> (this);
+    valueLabel = std::make_unique<QarnRevision::ValueLabel>();
+    valueLabel->setInterceptsMouseClicks (false, false);
+    addChildComponent (*valueLabel);
     // Sized before any control exists: everything resized calls skips absent controls.
     setSize (1100, 675);
     setResizable (true, true);
@@ -103,6 +108,17 @@ void KorvexAudioProcessorEditor::closeInputLearnCallOut()
 void KorvexAudioProcessorEditor::resized()
 {
     updateScale();
+    if (valueLabel != nullptr && valueLabel->isVisible())
+        placeValueLabel (draggedSlider.getComponent());
+}
+
+QarnRevision::Device::ArtSource KorvexAudioProcessorEditor::deviceArt()
+{
+    juce::Component::SafePointer<KorvexAudioProcessorEditor> safeThis (this);
+    return [safeThis] (const juce::String& assetName)
+    {
+        return safeThis != nullptr ? safeThis->artWhenReady (QarnRevision::revisionArtPath (assetName)) : juce::Image();
+    };
 }
 
 void KorvexAudioProcessorEditor::updateScale()

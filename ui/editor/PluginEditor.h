@@ -2,8 +2,11 @@
 
 #include <JuceHeader.h>
 
+#include "ui/controls/RevisionDevice.h"
 #include "ui/controls/WindowLook.h"
 #include "ui/editor/DesignCanvas.h"
+#include "ui/editor/DragReadout.h"
+#include "ui/editor/FilmStrip.h"
 #include "ui/editor/LegacyLayout.h"
 
 class KorvexAudioProcessor;
@@ -40,6 +43,22 @@ public:
     juce::Image artWhenReady (const juce::String& archivePath);
     // The fixed layer over the page art: corner glows, captions and the preset name box.
     void paintMeterCaptions (juce::Graphics&);
+
+    // Art for the device panels: what is decoded already (the timer repaints as the rest arrives).
+    QarnRevision::Device::ArtSource deviceArt();
+
+    // The main knobs' strips and pictures.
+    using FilmStripLookAndFeel = korvex::FilmStripLookAndFeel;
+    using FilmStripImageComponent = korvex::FilmStripImageComponent;
+    static std::unique_ptr<juce::Component> makePassiveImage (const juce::Image& image) { return korvex::makePassiveImage (image); }
+
+    // The drag readout: knobs and faders that report to this listener show their value beside them
+    // while dragged.
+    juce::Slider::Listener* sliderValueListener() const noexcept { return valueListener.get(); }
+    void formatRevisionValue (juce::Slider* slider);
+    void placeValueLabel (juce::Slider* slider);
+    std::unique_ptr<QarnRevision::ValueLabel> valueLabel;
+    juce::Component::SafePointer<juce::Slider> draggedSlider;
 
     // The processor's state generation last seen; the timer repaints when a restore changes it.
     std::uint32_t seenStateGeneration() const noexcept { return stateGenerationSeen; }
@@ -85,6 +104,8 @@ private:
     QarnRevision::WindowLook look;
     juce::Component::SafePointer<juce::DialogWindow> settingsDialog;
     QarnRevision::EditorTips tooltipWindow { *this, look };
+    // Before every knob: knobs report to it until they go.
+    std::unique_ptr<SliderValueListenerImpl> valueListener;
     // Owned here (not by the framework's asynchronous call-out), so neither outlives the editor.
     std::unique_ptr<juce::Component> inputLearnContent;
     std::unique_ptr<juce::CallOutBox> inputLearnCallOut;
