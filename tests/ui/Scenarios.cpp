@@ -2,6 +2,7 @@
 
 #include "EditorWindow.h"
 #include "ImageCompare.h"
+#include "PanelScenarios.h"
 #include "XInput.h"
 
 #include "ui/editor/ArtImages.h"
@@ -278,6 +279,9 @@ int closeDuringDecodeScenario (const Options& o)
 
 int run (const Options& o)
 {
+    bool panelScenario = false;
+    if (const int failed = runPanelScenario (o, panelScenario); panelScenario)
+        return failed;
     if (o.scenario == "snapshot") return snapshotScenario (o);
     if (o.scenario == "goldens") return goldensScenario (o);
     if (o.scenario == "tooltip") return tooltipScenario (o);

@@ -32,6 +32,12 @@ scenarios:
   callout    the editor closed while the input-learn call-out and a pop-up menu are open
   reopen     open and close the editor --count times while audio runs; RSS growth within --rss-mb
   close-during-decode   close the editor and end the program while the other pages' art decodes
+  panels     the thirteen device panels at scale 0.5 and 1 compared with --goldens (--write-goldens)
+  panel-mouse  real X input on a panel in the editor: drag, right click, right and left double-click,
+             gain-reduction LEDs
+  pedal-mouse  a held footswitch shows its pressed cell, the pedal switches on release; a right
+             double-click on a knob that opens no menu leaves it alone
+  drag-cost  the area and time each knob drag event repaints at 2200x1350
 options:
   --size WxH            editor size (1100x675)
   --page N              page to show (1)

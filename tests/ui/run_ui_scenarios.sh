@@ -21,10 +21,12 @@ step() {
 
 if [ "$mode" = "--write-goldens" ]; then
     step goldens --placeholders --signal silence --goldens "$goldens" --write-goldens
+    step panels --placeholders --signal silence --goldens "$goldens" --write-goldens
     exit $failed
 fi
 
 step goldens --placeholders --signal silence --goldens "$goldens"
+step panels --placeholders --signal silence --goldens "$goldens"
 step snapshot --size 2200x1350 --signal sine:-12:440
 step snapshot --size 1100x675 --hide-asset "revision/pages/BG ALL.png" --hide-asset "legacy/Korvex_GUI.json"
 HOME="" step snapshot --size 1300x675 --signal cc:1:7
@@ -33,5 +35,8 @@ step callout --signal note:1:60
 step close-during-decode --size 2200x1350 --signal sine:-12:440
 step reopen --count 50 --size 1100x675 --signal sine:-12:440
 
+step panel-mouse --signal sine:-18:110
+step pedal-mouse --signal silence
+step drag-cost --signal sine:-12:440
 echo "$failed scenario(s) failed"
 exit $failed
