@@ -3,13 +3,15 @@
 // chain-all (stereo 48 kHz, different left and right: two model passes per profile),
 // rig (chain-all with four pedals, echo, chamber with shimmer, contour EQ, dechugger and deharsher),
 // chain-pedals (the default chain behind a board of four drive pedals),
-// tuner (the tuner path while shown, mono 48 kHz).
+// tuner (the tuner path while shown, mono 48 kHz),
+// chain-user-ir, chain-user-ir-4s (the default chain playing a user IR of 0.5 s or 4 s instead of a cabinet).
 // Prints x-real-time per case. Uses the embedded models, or a model of the same shape from the
 // reference data when none are embedded.
 #include <JuceHeader.h>
 
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +33,24 @@ struct Case
     bool cabinet = true;
     bool rig = false;
     bool pedals = false;
+    double userIrSeconds = 0.0;
 };
+
+// A decaying noise IR at the case's rate, as a user would load.
+juce::File writeUserIr (double seconds, double rate)
+{
+    const auto length = static_cast<int> (seconds * rate);
+    juce::AudioBuffer<float> ir (2, length);
+    juce::Random random (5);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            ir.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-6.0f * static_cast<float> (i) / static_cast<float> (length)));
+    auto file = juce::File::createTempFile (".wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
+    writer->writeFromAudioSampleBuffer (ir, 0, length);
+    return file;
+}
 
 double run (const Case& c, double seconds)
 {
@@ -62,6 +81,18 @@ double run (const Case& c, double seconds)
         setParam (p, "pedalChain", 0x7321);
         for (auto* id : { "p1On", "p2On", "p3On", "p7On" })
             setParam (p, id, 1.0f);
+    }
+    if (c.userIrSeconds > 0.0)
+    {
+        const auto ir = writeUserIr (c.userIrSeconds, c.rate);
+        const bool loaded = p.loadCustomIr (ir.getFullPathName());
+        ir.deleteFile();
+        if (! loaded)
+        {
+            std::fprintf (stderr, "the user IR could not be loaded\n");
+            return 0.0;
+        }
+        setParam (p, "irChoice", 4.0f);
     }
     const int block = 128;
     p.prepareToPlay (c.rate, block);
@@ -116,6 +147,8 @@ int main (int argc, char** argv)
         { "rig", 48000, 2, 2, true, false, true, true },
         { "chain-pedals", 48000, 2, 2, false, false, true, false, true },
         { "tuner", 48000, 1, 1, false, true },
+        { "chain-user-ir", 48000, 2, 2, false, false, true, false, false, 0.5 },
+        { "chain-user-ir-4s", 48000, 2, 2, false, false, true, false, false, 4.0 },
     };
     for (const auto& c : cases)
     {

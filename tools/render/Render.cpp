@@ -1,8 +1,9 @@
 // korvex_render --in guitar.wav --out rig.wav [--set id=value ...] [--preset file.preset]
-//               [--block N] [--model-file file.nam] [--float]
+//               [--block N] [--model-file file.nam] [--ir ir.wav] [--float]
 // Renders a WAV file through the processor at the file's rate, in host blocks of N samples (256),
 // with parameters set from presets and the command line (plain values in each parameter's range).
 // --model-file plays that model for every profile instead of the embedded ones.
+// --ir loads a user impulse response (it plays with --set irChoice=4).
 // --float writes 32-bit float samples (peaks above full scale are kept).
 #include <JuceHeader.h>
 
@@ -23,7 +24,7 @@ int fail (const juce::String& message)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::File in, out, preset, modelFile;
+    juce::File in, out, preset, modelFile, userIr;
     juce::StringPairArray settings;
     int block = 256;
     bool floatOut = false;
@@ -37,13 +38,14 @@ int main (int argc, char** argv)
         else if (a == "--out") out = path();
         else if (a == "--preset") preset = path();
         else if (a == "--model-file") modelFile = path();
+        else if (a == "--ir") userIr = path();
         else if (a == "--float") floatOut = true;
         else if (a == "--block") { block = juce::jmax (1, next.getIntValue()); ++i; }
         else if (a == "--set" && next.contains ("=")) { settings.set (next.upToFirstOccurrenceOf ("=", false, false), next.fromFirstOccurrenceOf ("=", false, false)); ++i; }
         else return fail ("unknown argument " + a);
     }
     if (! in.existsAsFile() || out == juce::File())
-        return fail ("usage: korvex_render --in in.wav --out out.wav [--set id=value] [--preset file] [--block N] [--model-file f.nam] [--float]");
+        return fail ("usage: korvex_render --in in.wav --out out.wav [--set id=value] [--preset file] [--block N] [--model-file f.nam] [--ir ir.wav] [--float]");
 
     if (modelFile.existsAsFile())
         setModelFileSource ([modelFile] (const juce::String&) -> std::unique_ptr<juce::InputStream> { return std::make_unique<juce::FileInputStream> (modelFile); });
@@ -77,6 +79,9 @@ int main (int argc, char** argv)
             return fail ("no parameter " + id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (settings[id].getFloatValue()));
     }
+
+    if (userIr != juce::File() && ! processor.loadCustomIr (userIr.getFullPathName()))
+        return fail ("can't load the impulse response " + userIr.getFullPathName());
 
     // Prepare loads the model window for these settings synchronously: it is in place from the first block.
     processor.prepareToPlay (rate, block);
