@@ -16,26 +16,10 @@ void CabinetStage::prepare (const Settings& s)
 
 KORVEX_AUDIO_THREAD bool CabinetStage::process (juce::AudioBuffer<float>& view, int bufCh, int n, bool monoPath, const Settings& s)
 {
-    // The built-in cabinets and the user IR run on different engines with the same calls.
-    struct Engine
-    {
-        CabinetConvolution* cab = nullptr;
-        juce::dsp::Convolution* user = nullptr;
-        explicit operator bool() const { return cab != nullptr || user != nullptr; }
-        int getCurrentIRSize() const { return cab != nullptr ? cab->getCurrentIRSize() : user->getCurrentIRSize(); }
-        int getLatency() const { return cab != nullptr ? cab->getLatency() : user->getLatency(); }
-        void process (const juce::dsp::ProcessContextReplacing<float>& context) const
-        {
-            if (cab != nullptr)
-                cab->process (context);
-            else
-                user->process (context);
-        }
-    };
-    auto engineFor = [this, &s] (int c) -> Engine {
+    auto engineFor = [this, &s] (int c) -> CabinetConvolution* {
         if (c == 4)
-            return { nullptr, s.user };
-        return { c >= 1 && c <= 3 ? builtIn[static_cast<size_t> (c - 1)].get() : nullptr, nullptr };
+            return s.user;
+        return c >= 1 && c <= 3 ? builtIn[static_cast<size_t> (c - 1)].get() : nullptr;
     };
     const int target = s.enabled && engineFor (s.choice) ? s.choice : 0;
     const int current = irActive ? activeIr : 0;
@@ -63,9 +47,9 @@ KORVEX_AUDIO_THREAD bool CabinetStage::process (juce::AudioBuffer<float>& view, 
             if (target != 0)
             {
                 activeIr = target;
-                const auto engine = engineFor (target);
-                const int loaded = engine.getCurrentIRSize();
-                k = loaded > 0 ? std::max (256, engine.getLatency() + loaded) : 256;
+                const auto* engine = engineFor (target);
+                const int loaded = engine->getCurrentIRSize();
+                k = loaded > 0 ? std::max (256, engine->getLatency() + loaded) : 256;
             }
             silentBlocks = std::max (minSilentBlocks, std::max (1, (k + n - 1) / n));
         }
@@ -73,22 +57,22 @@ KORVEX_AUDIO_THREAD bool CabinetStage::process (juce::AudioBuffer<float>& view, 
             silentBlocks = 1;
     }
 
-    const auto engine = irActive ? engineFor (activeIr) : Engine {};
-    const int ir = engine ? activeIr : 0;
+    auto* const engine = irActive ? engineFor (activeIr) : nullptr;
+    const int ir = engine != nullptr ? activeIr : 0;
     bool stereoCabinet = false;
-    if (engine && activeIr <= 3 && bufCh == 2)
+    if (engine != nullptr && activeIr <= 3 && bufCh == 2)
         stereoCabinet = s.stereoMics;
     const int channels = stereoCabinet ? 2 : (monoPath ? 1 : bufCh);
     if (stereoCabinet && monoPath)
         view.copyFrom (1, 0, view, 0, 0, n);
-    if (engine)
+    if (engine != nullptr)
     {
         const int piece = std::max (1, engineBlockSize);
         for (int start = 0; start < n; start += piece)
         {
             juce::dsp::AudioBlock<float> block (view.getArrayOfWritePointers(), static_cast<size_t> (channels),
                                                 static_cast<size_t> (start), static_cast<size_t> (std::min (piece, n - start)));
-            engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+            engine->process (juce::dsp::ProcessContextReplacing<float> (block));
         }
     }
 

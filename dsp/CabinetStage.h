@@ -23,7 +23,7 @@ struct CabinetStage
         int choice = 1;                              // 1..4
         bool enabled = true;                         // "irenable"
         bool stereoMics = false;                     // two microphones in a stereo image, on a stereo output
-        juce::dsp::Convolution* user = nullptr;      // the user IR's engine, if any
+        CabinetConvolution* user = nullptr;          // the user IR's engine, if any
         bool ampSection = true, bank = false, boost = false;
         float profile = 1.0f;
     };

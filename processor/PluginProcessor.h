@@ -284,8 +284,9 @@ public:
     juce::CriticalSection cabIrLock;
     qarnamp::CabMicParameterRefs cabMicRefs;
     qarnamp::CabMicResponsePtr cabMicResponse;
-    // The built-in engines share one loader thread (declared first: it outlives them); it takes the
-    // worker's designs from the FIFO itself (prepare, with the worker stopped, loads them directly).
+    // The built-in engines and the user IR's share one loader thread (declared first: it outlives them);
+    // it takes the worker's designs from the FIFO itself (prepare, with the worker stopped, loads them
+    // directly). The user IR's engine gets its IRs under cabIrLock.
     ConvolutionLoader cabinetLoader;
     std::array<std::shared_ptr<CabinetConvolution>, 3> builtInCabEngines;
     qarnamp::CabMicSettings lastCabMicSettings;

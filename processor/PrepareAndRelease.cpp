@@ -36,6 +36,8 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
         const juce::ScopedLock sl (cabIrLock);
         convolutionSpec = { sampleRate, static_cast<juce::uint32> (cabEngineBlockSize), 2 };
         convolutionMaxBlock = b;
+        // A fresh engine for the new rate and block, with no history and nothing to fade from.
+        irEngineHandOver.withdraw();
         if (customIrBuffer.getNumSamples() > 0)
             installCustomIr();
         else if (customIrPath.isNotEmpty())

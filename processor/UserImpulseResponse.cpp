@@ -100,18 +100,26 @@ bool KorvexAudioProcessor::loadCustomIr (const juce::String& path)
 
 void KorvexAudioProcessor::installCustomIr()
 {
-    const double length = customIrBuffer.getNumSamples() * convolutionSpec.sampleRate / customIrSampleRate;
-    int head = 0;
+    // Long IRs at small blocks play as a head and a tail: the same sound for less work.
+    CabinetConvolution::HeadSplit split;
     if (convolutionMaxBlock <= 128)
-        head = length >= 65536 ? 512 : 0;
+        split = { 512, 65536 };
     else if (convolutionMaxBlock <= 512)
-        head = length >= 262144 ? 1024 : 0;
+        split = { 1024, 262144 };
 
-    auto engine = std::make_shared<UserIrEngine> (head);
-    engine->irLength = static_cast<int> (std::ceil (length));
     juce::AudioBuffer<float> copy (customIrBuffer);
-    engine->convolution.loadImpulseResponse (std::move (copy), customIrSampleRate, juce::dsp::Convolution::Stereo::yes,
-                                             juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    constexpr auto stereo = juce::dsp::Convolution::Stereo::yes;
+    constexpr auto trim = juce::dsp::Convolution::Trim::no;
+    constexpr auto normalise = juce::dsp::Convolution::Normalise::no;
+    // Prepare withdraws the engine first, so one that is published was prepared with convolutionSpec:
+    // the new IR goes to its loader and cross-fades in while it plays.
+    if (const auto playing = customIrEngine.load())
+    {
+        playing->convolution.loadImpulseResponse (std::move (copy), customIrSampleRate, stereo, trim, normalise);
+        return;
+    }
+    auto engine = std::make_shared<UserIrEngine> (cabinetLoader, split);
+    engine->convolution.loadImpulseResponse (std::move (copy), customIrSampleRate, stereo, trim, normalise);
     engine->convolution.prepare (convolutionSpec);
     irEngineHandOver.publish (std::move (engine));
 }

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "dsp/convolution/CabinetConvolution.h"
+
 #include <JuceHeader.h>
 
 #include <cstdint>
 #include <memory>
 
-// The user impulse response's convolution engine, with its own loader thread (only the message side
-// loads it before it is published; nothing shares its queue).
+// The user impulse response's convolution engine, on the cabinets' loader. The message side loads it
+// (serialised by the processor's cabIrLock); the audio thread only plays it.
 struct UserIrEngine : std::enable_shared_from_this<UserIrEngine>
 {
-    explicit UserIrEngine (int headSize) : convolution (juce::dsp::Convolution::NonUniform { headSize }) {}
+    UserIrEngine (ConvolutionLoader& loader, CabinetConvolution::HeadSplit split) : convolution (&loader, split) {}
 
-    juce::dsp::Convolution convolution;
-    int irLength = 0;                 // samples at the processing rate
+    CabinetConvolution convolution;
     std::uint64_t generation = 0;
 };
 

@@ -22,8 +22,11 @@ juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& ir, double f
 }
 } // namespace
 
-CabinetConvolution::CabinetConvolution (ConvolutionLoader* sharedLoader)
-    : ownLoader (sharedLoader == nullptr ? std::make_unique<ConvolutionLoader>() : nullptr),
+CabinetConvolution::CabinetConvolution (ConvolutionLoader* sharedLoader) : CabinetConvolution (sharedLoader, HeadSplit {}) {}
+
+CabinetConvolution::CabinetConvolution (ConvolutionLoader* sharedLoader, HeadSplit split)
+    : headSplit { split.headSize > 0 ? juce::jlimit (64, 16384, juce::nextPowerOfTwo (split.headSize)) : 0, split.fromLength },
+      ownLoader (sharedLoader == nullptr ? std::make_unique<ConvolutionLoader>() : nullptr),
       loader (sharedLoader != nullptr ? sharedLoader : ownLoader.get())
 {
 }
@@ -105,7 +108,7 @@ bool CabinetConvolution::takeNewestRequest()
     return newer;
 }
 
-std::unique_ptr<PartitionedConvolver> CabinetConvolution::build() const
+std::unique_ptr<CabinetConvolution::State> CabinetConvolution::build() const
 {
     const int channels = std::min (sourceIr.getNumChannels(), sourceStereo ? 2 : 1);
     juce::AudioBuffer<float> ir (std::max (1, channels), std::max (1, sourceIr.getNumSamples()));
@@ -124,7 +127,42 @@ std::unique_ptr<PartitionedConvolver> CabinetConvolution::build() const
     auto atRate = resampled (ir, rate, spec.sampleRate);
     atRate.applyGain (static_cast<float> (rate / spec.sampleRate));
     // Two channels always, as JUCE's engine: a mono IR plays on both.
-    return std::make_unique<PartitionedConvolver> (atRate, partitionSizeFor (static_cast<int> (spec.maximumBlockSize)), 2);
+    auto state = std::make_unique<State>();
+    const int partition = partitionSizeFor (static_cast<int> (spec.maximumBlockSize));
+    const int length = atRate.getNumSamples(), head = headSplit.headSize;
+    state->irSize = length;
+    if (head > partition && length > head && length >= headSplit.fromLength)
+    {
+        // The tail keeps its place in time behind a silent head, so it transforms once per headSize samples.
+        juce::AudioBuffer<float> first (atRate.getNumChannels(), head);
+        for (int c = 0; c < atRate.getNumChannels(); ++c)
+        {
+            first.copyFrom (c, 0, atRate, c, 0, head);
+            atRate.clear (c, 0, head);
+        }
+        state->head = std::make_unique<PartitionedConvolver> (first, partition, 2);
+        state->tail = std::make_unique<PartitionedConvolver> (atRate, head, 2);
+        state->tailOut.assign (spec.maximumBlockSize, 0.0f);
+    }
+    else
+        state->head = std::make_unique<PartitionedConvolver> (atRate, partition, 2);
+    return state;
+}
+
+KORVEX_AUDIO_THREAD void CabinetConvolution::State::reset() noexcept
+{
+    head->reset();
+    if (tail != nullptr)
+        tail->reset();
+}
+
+KORVEX_AUDIO_THREAD void CabinetConvolution::State::process (int channel, const float* in, float* out, int n) noexcept
+{
+    if (tail == nullptr)
+        return head->process (channel, in, out, n);
+    tail->process (channel, in, tailOut.data(), n);
+    head->process (channel, in, out, n);
+    juce::FloatVectorOperations::add (out, tailOut.data(), n);
 }
 
 void CabinetConvolution::freeRetired()
@@ -198,11 +236,11 @@ KORVEX_AUDIO_THREAD void CabinetConvolution::reset() noexcept
         previous = nullptr;
 }
 
-KORVEX_AUDIO_THREAD bool CabinetConvolution::retire (PartitionedConvolver* engine) noexcept
+KORVEX_AUDIO_THREAD bool CabinetConvolution::retire (State* engine) noexcept
 {
     for (auto& slot : retired)
     {
-        PartitionedConvolver* expected = nullptr;
+        State* expected = nullptr;
         if (slot.compare_exchange_strong (expected, engine, std::memory_order_release))
         {
             loader->wake();

@@ -10,8 +10,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-// Zero-latency convolution with the cabinet IRs, a stand-in for the part of juce::dsp::Convolution
+// Zero-latency convolution with the cabinet and user IRs, a stand-in for the part of juce::dsp::Convolution
 // the processor uses, with the same output: the IR is resampled to the processing rate with JUCE's
 // resampler and scaled by IR rate / processing rate, and a new IR cross-fades in over 50 ms.
 // loadImpulseResponse and process may run on the audio thread; prepare and the destructor may not.
@@ -20,8 +21,18 @@
 class CabinetConvolution
 {
 public:
+    // A long IR (at the processing rate) splits into a head on partitions of the block size and a
+    // tail on partitions of headSize samples, as JUCE's non-uniform engine does: the same output
+    // for far fewer spectrum products per sample. headSize 0 never splits.
+    struct HeadSplit
+    {
+        int headSize = 0;
+        int fromLength = 0; // IRs at least this long split
+    };
+
     // Engines of one owner share its loader, which must outlive them; without one the engine runs its own.
     explicit CabinetConvolution (ConvolutionLoader* sharedLoader = nullptr);
+    CabinetConvolution (ConvolutionLoader* sharedLoader, HeadSplit split);
     ~CabinetConvolution();
 
     CabinetConvolution (const CabinetConvolution&) = delete;
@@ -29,6 +40,7 @@ public:
 
     // The buffer moves into a hand-over slot; the latest request wins. If every slot is still
     // waiting for the loader, the oldest waiting IR is handed back in `ir` (so nothing is freed here).
+    // One thread at a time loads (the audio thread, or a message side that serialises its calls).
     // Only Trim::no and Normalise::no are supported.
     KORVEX_AUDIO_THREAD void loadImpulseResponse (juce::AudioBuffer<float>&& ir, double irSampleRate,
                                                   juce::dsp::Convolution::Stereo stereo,
@@ -41,7 +53,9 @@ public:
     KORVEX_AUDIO_THREAD void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     int getLatency() const noexcept { return 0; }
-    KORVEX_AUDIO_THREAD int getCurrentIRSize() const noexcept { return current != nullptr ? current->getIrSize() : 0; }
+    KORVEX_AUDIO_THREAD int getCurrentIRSize() const noexcept { return current != nullptr ? current->irSize : 0; }
+    // For tests: true when the playing IR runs as a head and a tail.
+    bool isSplit() const noexcept { return current != nullptr && current->tail != nullptr; }
 
     // For tests: true once no load is waiting in a slot or in the loader.
     bool isLoaderIdle() const noexcept;
@@ -63,15 +77,27 @@ private:
         std::uint64_t sequence = 0;
     };
 
+    // One IR as it plays: a single convolver, or a head and a tail that adds in.
+    struct State
+    {
+        std::unique_ptr<PartitionedConvolver> head, tail;
+        std::vector<float> tailOut; // a piece of the tail's output
+        int irSize = 0;
+        KORVEX_AUDIO_THREAD void reset() noexcept;
+        // n is at most the maximum block.
+        KORVEX_AUDIO_THREAD void process (int channel, const float* in, float* out, int n) noexcept;
+    };
+
     bool takeNewestRequest(); // under buildLock
-    std::unique_ptr<PartitionedConvolver> build() const; // under buildLock
+    std::unique_ptr<State> build() const; // under buildLock
     void freeRetired();
     KORVEX_AUDIO_THREAD void installPending() noexcept;
-    KORVEX_AUDIO_THREAD bool retire (PartitionedConvolver* engine) noexcept;
+    KORVEX_AUDIO_THREAD bool retire (State* engine) noexcept;
     KORVEX_AUDIO_THREAD void processPiece (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     std::array<Request, 4> requests;
-    std::uint64_t requestCounter = 0;     // the audio thread's (single producer)
+    std::uint64_t requestCounter = 0;     // the loading thread's (single producer)
+    const HeadSplit headSplit;
 
     juce::CriticalSection buildLock;      // loader and prepare only, never the audio thread
     juce::AudioBuffer<float> sourceIr;    // latest IR as loaded, at sourceRate
@@ -82,12 +108,12 @@ private:
     bool prepared = false;
     std::atomic<bool> loaderBusy { false };
 
-    std::atomic<PartitionedConvolver*> pending { nullptr };
-    std::array<std::atomic<PartitionedConvolver*>, 4> retired {};
+    std::atomic<State*> pending { nullptr };
+    std::array<std::atomic<State*>, 4> retired {};
 
     // Audio thread's own.
-    PartitionedConvolver* current = nullptr;
-    PartitionedConvolver* previous = nullptr;
+    State* current = nullptr;
+    State* previous = nullptr;
     bool previousFading = false;
     juce::LinearSmoothedValue<float> fade;
     juce::AudioBuffer<float> mixBuffer, fadeBuffer;

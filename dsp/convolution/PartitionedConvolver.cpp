@@ -22,6 +22,10 @@ PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& ir, 
 
     // Undoes the transforms' gain: inverse (forward (x) * forward (h)) == 4 n (x * h).
     const float scale = 1.0f / (4.0f * static_cast<float> (fftSize));
+    silentFirstPartition = partitions > 1;
+    for (int c = 0; c < ir.getNumChannels(); ++c)
+        for (int i = 0; i < std::min (blockSize, irSize); ++i)
+            silentFirstPartition = silentFirstPartition && ir.getSample (c, i) == 0.0f;
     streams.resize (static_cast<size_t> (std::max (1, numChannels)));
     for (size_t c = 0; c < streams.size(); ++c)
     {
@@ -34,6 +38,7 @@ PartitionedConvolver::PartitionedConvolver (const juce::AudioBuffer<float>& ir, 
         s.tailRe.assign (binCount, 0.0f);
         s.tailIm.assign (binCount, 0.0f);
         s.overlap.assign (static_cast<size_t> (blockSize), 0.0f);
+        s.ready.assign (silentFirstPartition ? static_cast<size_t> (blockSize) : 0, 0.0f);
         if (ir.getNumChannels() == 0)
             continue;
         const float* h = ir.getReadPointer (std::min (static_cast<int> (c), ir.getNumChannels() - 1));
@@ -67,6 +72,7 @@ KORVEX_AUDIO_THREAD void PartitionedConvolver::reset() noexcept
         std::fill (s.tailRe.begin(), s.tailRe.end(), 0.0f);
         std::fill (s.tailIm.begin(), s.tailIm.end(), 0.0f);
         std::fill (s.overlap.begin(), s.overlap.end(), 0.0f);
+        std::fill (s.ready.begin(), s.ready.end(), 0.0f);
         s.position = 0;
         s.current = 0;
     }
@@ -87,11 +93,19 @@ KORVEX_AUDIO_THREAD void PartitionedConvolver::process (int channel, const float
 
 KORVEX_AUDIO_THREAD void PartitionedConvolver::processChunk (Stream& s, const float* in, float* out, int count) noexcept
 {
+    std::memcpy (s.input.data() + s.position, in, sizeof (float) * static_cast<size_t> (count));
+    if (silentFirstPartition)
+    {
+        std::memcpy (out, s.ready.data() + s.position, sizeof (float) * static_cast<size_t> (count));
+        s.position += count;
+        if (s.position == blockSize)
+            finishPartition (s);
+        return;
+    }
+
     const auto offset = static_cast<size_t> (s.current) * static_cast<size_t> (bins);
     float* xRe = s.fdlRe.data() + offset;
     float* xIm = s.fdlIm.data() + offset;
-
-    std::memcpy (s.input.data() + s.position, in, sizeof (float) * static_cast<size_t> (count));
     fft.forward (s.input.data(), xRe, xIm);
     std::memcpy (sumRe.data(), s.tailRe.data(), sizeof (float) * static_cast<size_t> (bins));
     std::memcpy (sumIm.data(), s.tailIm.data(), sizeof (float) * static_cast<size_t> (bins));
@@ -110,7 +124,12 @@ KORVEX_AUDIO_THREAD void PartitionedConvolver::processChunk (Stream& s, const fl
 
 KORVEX_AUDIO_THREAD void PartitionedConvolver::finishPartition (Stream& s) noexcept
 {
-    std::memcpy (s.overlap.data(), time.data() + blockSize, sizeof (float) * static_cast<size_t> (blockSize));
+    const auto binCount = static_cast<size_t> (bins);
+    if (silentFirstPartition)
+        fft.forward (s.input.data(), s.fdlRe.data() + static_cast<size_t> (s.current) * binCount,
+                     s.fdlIm.data() + static_cast<size_t> (s.current) * binCount);
+    else
+        std::memcpy (s.overlap.data(), time.data() + blockSize, sizeof (float) * static_cast<size_t> (blockSize));
     std::fill (s.input.begin(), s.input.begin() + blockSize, 0.0f);
     s.position = 0;
     if (partitions == 1)
@@ -118,7 +137,6 @@ KORVEX_AUDIO_THREAD void PartitionedConvolver::finishPartition (Stream& s) noexc
 
     // The ring runs downwards and every slot has a copy `partitions` further on, so the spectra of
     // partitions 1, 2, ... back are contiguous from the slot after the new one.
-    const auto binCount = static_cast<size_t> (bins);
     const auto spectra = static_cast<size_t> (partitions) * binCount;
     const auto finished = static_cast<size_t> (s.current) * binCount;
     std::memcpy (s.fdlRe.data() + finished + spectra, s.fdlRe.data() + finished, sizeof (float) * binCount);
@@ -128,4 +146,15 @@ KORVEX_AUDIO_THREAD void PartitionedConvolver::finishPartition (Stream& s) noexc
     const auto older = static_cast<size_t> (s.current + 1) * binCount;
     multiplySpectraSum (s.tailRe.data(), s.tailIm.data(), s.fdlRe.data() + older, s.fdlIm.data() + older,
                         s.hRe.data() + binCount, s.hIm.data() + binCount, partitions - 1, bins);
+
+    if (silentFirstPartition)
+    {
+        // The whole of the next partition's output: the tail now, and what the last one left over.
+        fft.inverse (s.tailRe.data(), s.tailIm.data(), time.data());
+        for (int i = 0; i < blockSize; ++i)
+        {
+            s.ready[static_cast<size_t> (i)] = s.overlap[static_cast<size_t> (i)] + time[static_cast<size_t> (i)];
+            s.overlap[static_cast<size_t> (i)] = time[static_cast<size_t> (blockSize + i)];
+        }
+    }
 }

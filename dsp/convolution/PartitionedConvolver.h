@@ -10,6 +10,8 @@
 // Zero-latency uniformly partitioned convolution of up to two channels with a fixed IR.
 // Channel c convolves with IR channel min (c, IR channels - 1). Blocks of any length are fine:
 // each call transforms the partly filled current partition, so every sample comes out at once.
+// An IR whose first partition is silent (the tail of a split IR) needs none of that: its output for
+// a partition is known when the one before ends, so it transforms once per partition.
 class PartitionedConvolver
 {
 public:
@@ -32,6 +34,7 @@ private:
         std::vector<float> input;        // the current partition, zero-padded to the FFT size
         std::vector<float> tailRe, tailIm; // what earlier partitions add to the current one
         std::vector<float> overlap;      // second half of the previous partition's result
+        std::vector<float> ready;        // silent first partition: this partition's output
         int position = 0, current = 0;
     };
 
@@ -39,6 +42,7 @@ private:
     void finishPartition (Stream& s) noexcept;
 
     int blockSize, fftSize, bins, partitions, irSize;
+    bool silentFirstPartition = false;
     RealFft fft;
     std::vector<Stream> streams;
     std::vector<float> sumRe, sumIm, time;

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <mutex>
-#include <tuple>
 #include <vector>
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -374,35 +372,6 @@ std::string RealtimeReport::details() const
     for (const auto& v : first)
         out += std::string ("-- ") + v.kind + " at:\n" + symbolise (v.stack.data(), static_cast<int> (v.stack.size()));
     return out;
-}
-
-bool RealtimeReport::locksOnlyIn (const std::string& function) const
-{
-    // Symbolising is slow: each call site is looked up once.
-    static std::mutex cacheLock;
-    static std::map<std::tuple<void*, void*, std::string>, bool> cache;
-    if (allocations != 0 || frees != 0)
-        return false;
-    int seen = 0;
-    for (const auto& v : first)
-    {
-        if (std::string (v.kind) != "lock")
-            continue;
-        ++seen;
-        if (v.stack.size() < 4)
-            return false;
-        const std::tuple<void*, void*, std::string> site { v.stack[2], v.stack[3], function };
-        const std::lock_guard<std::mutex> g (cacheLock);
-        auto found = cache.find (site);
-        if (found == cache.end())
-        {
-            const auto depth = static_cast<int> (std::min<size_t> (v.stack.size(), 6));
-            found = cache.emplace (site, symbolise (v.stack.data(), depth).find (function) != std::string::npos).first;
-        }
-        if (! found->second)
-            return false;
-    }
-    return seen == locks; // every lock was recorded and looked at
 }
 
 std::string RealtimeReport::summary() const

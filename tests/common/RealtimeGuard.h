@@ -22,9 +22,6 @@ struct RealtimeReport
     bool clean() const { return allocations == 0 && frees == 0 && locks == 0; }
     std::string summary() const;
     std::string details() const; // the call stacks, named and placed
-    // True when nothing was allocated or freed and every lock was taken within `function` (a
-    // known finding, named in its test); slow the first time a call site is seen.
-    bool locksOnlyIn (const std::string& function) const;
 };
 
 // While a scope is alive, every heap allocation or free (malloc family, and so operator new/delete)

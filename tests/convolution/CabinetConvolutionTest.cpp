@@ -112,6 +112,59 @@ TEST (CabinetConvolution, SoundsLikeJuceConvolutionAtEveryRate)
         }
 }
 
+// A long IR split into a head and a tail sounds as JUCE's non-uniform engine with the same head, and
+// as the engine that does not split it, at other rates and any block pattern; a shorter one than the
+// split asks for plays whole.
+TEST (CabinetConvolution, LongIrSplitsIntoAHeadAndATailThatSoundTheSame)
+{
+    struct Case
+    {
+        double rate;
+        int maxBlock, head;
+        std::vector<int> blocks;
+    };
+    const std::vector<Case> cases {
+        { 48000.0, 64, 512, { 64, 1, 17 } },
+        { 44100.0, 128, 512, { 128 } },
+        { 96000.0, 256, 1024, { 256, 100 } },
+        { 48000.0, 512, 1024, { 512, 441 } },
+    };
+    const auto ir = makeIr (40000, 2, 4);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, max block " << c.maxBlock << ", head " << c.head);
+        const juce::dsp::ProcessSpec spec { c.rate, static_cast<juce::uint32> (c.maxBlock), 2 };
+        CabinetConvolution split (nullptr, { c.head, 0 }), whole, unsplit (nullptr, { c.head, 1000000 });
+        Conv theirs (Conv::NonUniform { c.head });
+        for (auto* engine : { &split, &whole, &unsplit })
+        {
+            load (*engine, ir, 48000.0);
+            engine->prepare (spec);
+        }
+        auto copy = ir;
+        theirs.loadImpulseResponse (std::move (copy), 48000.0, Conv::Stereo::yes, Conv::Trim::no, Conv::Normalise::no);
+        theirs.prepare (spec);
+        EXPECT_TRUE (split.isSplit());
+        EXPECT_FALSE (unsplit.isSplit());
+        EXPECT_EQ (split.getCurrentIRSize(), theirs.getCurrentIRSize());
+
+        const int length = static_cast<int> (c.rate);
+        auto a = makeStereoInput (length, 2);
+        auto b = a, w = a;
+        run (split, a, c.blocks);
+        run (whole, w, c.blocks);
+        forEachBlock (length, c.blocks, [&] (int start, int count) {
+            juce::dsp::AudioBlock<float> block (b.getArrayOfWritePointers(), 2, static_cast<size_t> (start), static_cast<size_t> (count));
+            theirs.process (juce::dsp::ProcessContextReplacing<float> (block));
+        });
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_LT (errorDb (channel (b, ch), channel (a, ch)), -100.0) << "against JUCE, channel " << ch;
+            EXPECT_LT (errorDb (channel (w, ch), channel (a, ch)), -100.0) << "against the whole IR, channel " << ch;
+        }
+    }
+}
+
 namespace
 {
 // Processes blocks until the engine's IR length becomes `length`; returns the first sample played with it.

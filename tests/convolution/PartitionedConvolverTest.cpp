@@ -6,13 +6,15 @@
 using namespace convolution_test;
 
 // Against a direct double-precision convolution: IRs shorter than, equal to and longer than a
-// partition, blocks from one sample to longer than a partition, fixed and changing block lengths.
+// partition, blocks from one sample to longer than a partition, fixed and changing block lengths;
+// IRs that start with silence (the tail of a split IR), one partition or more of it and less.
 TEST (PartitionedConvolver, MatchesDirectConvolution)
 {
     struct Case
     {
         int irLength, partition, irChannels, channels;
         std::vector<int> blocks;
+        int silent = 0; // leading zero samples
     };
     const std::vector<Case> cases {
         { 1, 64, 1, 1, { 1 } },
@@ -26,12 +28,18 @@ TEST (PartitionedConvolver, MatchesDirectConvolution)
         { 4096, 4096, 2, 2, { 4096, 1, 4095 } },
         { 4096, 64, 1, 1, { 1 } },
         { 16384, 256, 2, 2, { 256, 3, 250 } },
+        { 6000, 512, 2, 2, { 64, 1, 17, 600 }, 512 },
+        { 5000, 128, 1, 2, { 128 }, 128 },
+        { 2000, 256, 2, 2, { 1000, 5 }, 300 },
+        { 2000, 128, 2, 2, { 7 }, 100 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "IR " << c.irLength << " partition " << c.partition << " channels " << c.channels
-                                         << " first block " << c.blocks.front());
-        const auto ir = makeIr (c.irLength, c.irChannels, c.irLength);
+                                         << " first block " << c.blocks.front() << " silent " << c.silent);
+        auto ir = makeIr (c.irLength, c.irChannels, c.irLength);
+        for (int ch = 0; ch < c.irChannels; ++ch)
+            ir.clear (ch, 0, c.silent);
         PartitionedConvolver conv (ir, c.partition, 2);
         EXPECT_EQ (conv.getIrSize(), c.irLength);
         const int length = 2 * c.irLength + 3 * c.partition + 500;

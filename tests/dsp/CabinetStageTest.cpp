@@ -97,7 +97,7 @@ TEST (CabinetStage, TwoMicrophonesMakeAStereoImageOfAMonoSignal)
     EXPECT_NEAR (c.block.getMagnitude (1, 0, 128), 0.5f * c.block.getMagnitude (0, 0, 128), 1e-5f);
 
     // The user IR never makes one.
-    juce::dsp::Convolution user;
+    CabinetConvolution user;
     user.prepare ({ 48000.0, 128, 2 });
     c.settings.user = &user;
     c.settings.choice = 4;

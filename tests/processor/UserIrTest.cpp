@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "tests/common/ProcessorTestHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -178,6 +179,69 @@ TEST (UserIr, PlaysAfterTheSwitchFadeAndSurvivesState)
     p.timerCallback();
     EXPECT_TRUE (p.retiredIrEngines.empty());
     file.deleteFile();
+}
+
+TEST (UserIr, ANewIrWhilePlayingCrossFadesToIt)
+{
+    // Two IRs of opposite sign: the output turns over through a 50 ms fade instead of jumping, then
+    // is the steady output turned over. The engine stays the same one.
+    const auto plus = writeWav (delayIr (1, 800, 0, 0.5f), 48000), minus = writeWav (delayIr (1, 1000, 0, -0.5f), 48000);
+    KorvexAudioProcessor steady, swapped;
+    for (auto* p : { &steady, &swapped })
+    {
+        setParam (*p, "ampbypass", 1);
+        setParam (*p, "gatebypass", 1);
+        setParam (*p, "irChoice", 4);
+        ASSERT_TRUE (p->loadCustomIr (plus.getFullPathName()));
+        p->prepareToPlay (48000, 256);
+    }
+    const auto* engine = swapped.customIrEngine.load().get();
+    constexpr int block = 256, blocks = 200, loadAt = 20;
+    std::vector<float> a, b;
+    int swapBlock = -1;
+    juce::MidiBuffer midi;
+    for (int k = 0; k < blocks; ++k)
+    {
+        juce::AudioBuffer<float> x (2, block);
+        for (int i = 0; i < block; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                x.setSample (ch, i, 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * static_cast<float> (k * block + i) / 48000.0f));
+        juce::AudioBuffer<float> y (x);
+        if (k == loadAt)
+        {
+            ASSERT_TRUE (swapped.loadCustomIr (minus.getFullPathName()));
+        }
+        steady.processBlock (x, midi);
+        swapped.processBlock (y, midi);
+        if (swapBlock < 0 && swapped.customIrEngineInUse->convolution.getCurrentIRSize() == 1000)
+            swapBlock = k;
+        else if (k >= loadAt && swapBlock < 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2)); // the loader builds it meanwhile
+        a.insert (a.end(), x.getReadPointer (0), x.getReadPointer (0) + block);
+        b.insert (b.end(), y.getReadPointer (0), y.getReadPointer (0) + block);
+    }
+    ASSERT_GE (swapBlock, loadAt);
+    ASSERT_LT (swapBlock, blocks - 20);
+    EXPECT_EQ (swapped.customIrEngine.load().get(), engine);
+
+    double steadyStep = 0.0, swappedStep = 0.0;
+    for (size_t n = 1; n < a.size(); ++n)
+    {
+        steadyStep = std::max (steadyStep, std::abs (static_cast<double> (a[n] - a[n - 1])));
+        swappedStep = std::max (swappedStep, std::abs (static_cast<double> (b[n] - b[n - 1])));
+    }
+    EXPECT_GT (steadyStep, 0.001);
+    EXPECT_LT (swappedStep, 1.05 * steadyStep);
+    const auto settled = static_cast<size_t> ((swapBlock + 1) * block + 2400);
+    for (size_t n = settled; n < a.size(); ++n)
+        ASSERT_NEAR (b[n], -a[n], 1e-5f) << n;
+    // Halfway through the fade both IRs weigh the same: next to nothing comes out.
+    const float peak = juce::FloatVectorOperations::findMaximum (a.data(), static_cast<int> (a.size()));
+    const auto middle = b.begin() + swapBlock * block + 1200;
+    const auto loudest = std::max_element (middle - 20, middle + 20, [] (float x, float y) { return std::abs (x) < std::abs (y); });
+    EXPECT_LT (std::abs (*loudest) / peak, 0.03f);
+    plus.deleteFile();
+    minus.deleteFile();
 }
 
 TEST (UserIr, AStateNamingTheLoadedFileAnotherWayKeepsIt)

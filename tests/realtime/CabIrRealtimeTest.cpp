@@ -5,6 +5,8 @@
 #include "processor/PluginProcessor.h"
 
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <thread>
 
 using korvex::test::RealtimeScope;
@@ -50,6 +52,80 @@ TEST (CabIrRealtime, MicrophoneChangesReachTheEnginesWithoutAllocating)
                 std::this_thread::yield();
         }
         EXPECT_GE (handOvers, 2);
+        p.releaseResources();
+    }
+}
+
+namespace
+{
+juce::File writeIr (const juce::File& folder, int length, int seed)
+{
+    juce::AudioBuffer<float> ir (2, length);
+    juce::Random random (seed);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            ir.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-5.0f * static_cast<float> (i) / static_cast<float> (length)));
+    auto file = folder.getChildFile ("ir-" + juce::String (length) + ".wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
+    writer->writeFromAudioSampleBuffer (ir, 0, length);
+    return file;
+}
+} // namespace
+
+// A user IR plays and is replaced while audio runs: the engine's loader builds the new one and the
+// audio thread cross-fades to it, and none of it allocates or locks there. The long IR plays as a
+// head and a tail at the smaller blocks.
+TEST (CabIrRealtime, UserIrPlaysAndIsReplacedWithoutAllocatingOrLocking)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const int lengths[] { 14400, 72000 };
+    const juce::File files[] { writeIr (folder.getFile(), lengths[0], 1), writeIr (folder.getFile(), lengths[1], 2) };
+    for (const int maxBlock : { 1, 64, 512 })
+    {
+        SCOPED_TRACE (maxBlock);
+        KorvexAudioProcessor p;
+        for (const auto* id : { "ampbypass", "irChoice" })
+        {
+            auto* parameter = p.apvts.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (std::string (id) == "irChoice" ? 4.0f : 1.0f));
+        }
+        ASSERT_TRUE (p.loadCustomIr (files[0].getFullPathName()));
+        p.prepareToPlay (48000, maxBlock);
+
+        juce::AudioBuffer<float> buffer (2, maxBlock);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        int swaps = 0, playing = 0;
+        bool split = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (swaps < 3 && std::chrono::steady_clock::now() < end)
+        {
+            auto& engine = p.customIrEngine.load()->convolution;
+            if (engine.getCurrentIRSize() == lengths[playing] && engine.isLoaderIdle())
+            {
+                playing = 1 - playing;
+                ASSERT_TRUE (p.loadCustomIr (files[playing].getFullPathName()));
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < maxBlock; ++i)
+                    buffer.setSample (ch, i, 0.3f * (random.nextFloat() - 0.5f));
+
+            RealtimeScope scope ("processBlock playing a user IR");
+            p.processBlock (buffer, midi);
+            const auto report = scope.finish();
+            ASSERT_TRUE (report.clean()) << report.summary() << "\n" << report.details();
+            if (engine.getCurrentIRSize() == lengths[playing] && p.customIrEngineInUse != nullptr)
+            {
+                split = split || engine.isSplit();
+                swaps += engine.isLoaderIdle() ? 1 : 0;
+            }
+            if (maxBlock < 64)
+                std::this_thread::yield();
+        }
+        EXPECT_GE (swaps, 2);
+        EXPECT_EQ (split, maxBlock <= 128);
         p.releaseResources();
     }
 }

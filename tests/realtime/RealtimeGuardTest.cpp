@@ -109,17 +109,10 @@ TEST (RealtimeGuard, SeesLocks)
 
 TEST (RealtimeGuard, NamesWhereTheLocksWereTaken)
 {
-    // A known finding is allowed by the function that takes its locks, and only when every lock is there.
     juce::CriticalSection lock;
-    std::mutex other;
-    auto report = runRealtime ([&] { korvexGuardProbeLock (lock); korvexGuardProbeLock (lock); });
-    EXPECT_EQ (report.locks, 2);
-    EXPECT_TRUE (report.locksOnlyIn ("korvexGuardProbeLock")) << report.details();
-    EXPECT_FALSE (report.locksOnlyIn ("juce::dsp::FFTFallback::"));
-    report = runRealtime ([&] { korvexGuardProbeLock (lock); const std::lock_guard<std::mutex> g (other); });
-    EXPECT_FALSE (report.locksOnlyIn ("korvexGuardProbeLock")) << "a lock elsewhere";
-    report = runRealtime ([&] { korvexGuardProbeLock (lock); delete korvexGuardProbeAllocation(); });
-    EXPECT_FALSE (report.locksOnlyIn ("korvexGuardProbeLock")) << "an allocation is never a known lock";
+    const auto report = runRealtime ([&] { korvexGuardProbeLock (lock); });
+    EXPECT_EQ (report.locks, 1);
+    EXPECT_NE (report.details().find ("korvexGuardProbeLock"), std::string::npos) << report.details();
 }
 
 TEST (RealtimeGuard, WatchesOnlyItsOwnThread)

@@ -53,7 +53,7 @@ struct AudioThreadResult
 {
     std::atomic<juce::int64> samples { 0 };
     std::atomic<int> nonFinite { 0 };
-    std::atomic<int> unsafeBlocks { 0 }, knownLockBlocks { 0 };
+    std::atomic<int> unsafeBlocks { 0 };
     std::string firstUnsafe;
 };
 
@@ -81,11 +81,7 @@ void runAudio (KorvexAudioProcessor& p, int maxBlock, const std::atomic<bool>& s
         RealtimeScope scope;
         p.processBlock (view, midi);
         const auto report = scope.finish();
-        // Known finding: the user IR runs on JUCE's convolution, whose fallback FFT takes a spin lock
-        // of its own in every transform (never contended: only this thread uses it).
-        if (! report.clean() && report.locksOnlyIn ("juce::dsp::FFTFallback::"))
-            ++result.knownLockBlocks;
-        else if (! report.clean() && result.unsafeBlocks++ == 0)
+        if (! report.clean() && result.unsafeBlocks++ == 0)
             result.firstUnsafe = report.summary() + "\n" + report.details();
 
         for (int ch = 0; ch < 2; ++ch)
@@ -156,8 +152,6 @@ TEST (Soak, ProcessorSurvivesALongSessionOfChanges)
     RecordProperty ("audioSeconds", juce::String (seconds, 1).toStdString());
 
     EXPECT_EQ (result.unsafeBlocks.load(), 0) << result.firstUnsafe;
-    if (result.knownLockBlocks.load() > 0)
-        std::cout << "[ KNOWN    ] " << result.knownLockBlocks.load() << " blocks took the user IR's FFT spin lock\n";
     EXPECT_EQ (result.nonFinite.load(), 0);
     EXPECT_GE (seconds, 1.0);
     EXPECT_GT (restores, 0);
