@@ -1,6 +1,7 @@
 #include "dsp/effects/ChamberReverb.h"
 
 #include "dsp/EffectTimes.h"
+#include "dsp/effects/EffectLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ constexpr RoomType roomTypes[4] { { 0.45f, 5.0f, 0.5f }, { 0.75f, 12.0f, 0.5f },
 
 constexpr double lineBase[8] { 0.0317, 0.0379, 0.0433, 0.0509, 0.0593, 0.0671, 0.0797, 0.0973 };
 constexpr double diffuserBase[4] { 0.00471, 0.00637, 0.00913, 0.01271 };
-constexpr float inputSign[8] { 1, -1, 1, -1, 1, 1, -1, -1 };
+alignas (16) constexpr float inputSign[8] { 1, -1, 1, -1, 1, 1, -1, -1 };
 constexpr float leftWeight[8] { 0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0 };
 constexpr float rightWeight[8] { 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, 0.5f };
 constexpr float allPass = 0.62f;
@@ -180,7 +181,7 @@ void ChamberReverb::reset()
 {
     for (auto& line : lines)
         std::fill (line.begin(), line.end(), 0.0f);
-    lineWritePos = {};
+    lineWritePos = 0;
     lineDampState = {};
     for (auto& d : diffusers)
         std::fill (d.begin(), d.end(), 0.0f);
@@ -325,6 +326,7 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
     const double depth = 0.0006 * sampleRate;
     const int predelayLength = static_cast<int> (predelayLine.size());
     const int N = static_cast<int> (reverseWindow.size());
+    const int length0 = lineLength[0];
 
     for (int start = 0; start < numSamples; start += maxBlock)
     {
@@ -381,39 +383,48 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
             if (lfoPhase >= twoPi)
                 lfoPhase -= twoPi;
 
-            float o[numLines];
-            float sum = 0.0f;
+            // Every line has the same length and moves on together: one write position.
+            const int wp = lineWritePos;
+            alignas (16) float o[numLines];
             for (int k = 0; k < numLines; ++k)
             {
                 const auto kk = static_cast<size_t> (k);
                 if (k == 1 || k == 5)
                 {
                     const double m = k == 1 ? std::sin (lfoPhase) : std::sin (1.37 * lfoPhase + 1.0);
-                    o[k] = readInterpolated (lines[kk], lineWritePos[kk], lineDelay[kk] + m * depth);
+                    o[k] = readInterpolated (lines[kk], wp, lineDelay[kk] + m * depth);
                 }
                 else
                 {
-                    int rp = lineWritePos[kk] - lineDelay[kk];
+                    int rp = wp - lineDelay[kk];
                     if (rp < 0)
-                        rp += lineLength[kk];
+                        rp += length0;
                     o[k] = lines[kk][static_cast<size_t> (rp)];
                 }
-                sum += o[k];
             }
-            const float q = 0.25f * sum;
+            float sum = 0.0f;
+            for (int k = 0; k < numLines; ++k)
+                sum += o[k];
+            const __m128 q = _mm_set1_ps (0.25f * sum);
+            const __m128 input = _mm_set1_ps (C);
+            alignas (16) float written[numLines];
+            for (int h = 0; h < numLines; h += 4)
+            {
+                const __m128 e = _mm_mul_ps (_mm_sub_ps (_mm_load_ps (o + h), q), _mm_load_ps (lineGain.data() + h));
+                const __m128 state = _mm_load_ps (lineDampState.data() + h);
+                const __m128 damped = flushLanes (_mm_add_ps (e, _mm_mul_ps (_mm_sub_ps (state, e), _mm_load_ps (lineDamping.data() + h))));
+                _mm_store_ps (lineDampState.data() + h, damped);
+                _mm_store_ps (written + h, flushLanes (_mm_add_ps (_mm_mul_ps (input, _mm_load_ps (inputSign + h)), damped)));
+            }
             float L = 0.0f, R = 0.0f;
             for (int k = 0; k < numLines; ++k)
             {
-                const auto kk = static_cast<size_t> (k);
-                const float e = (o[k] - q) * lineGain[kk];
-                const float damped = flush (e + (lineDampState[kk] - e) * lineDamping[kk]);
-                lineDampState[kk] = damped;
-                lines[kk][static_cast<size_t> (lineWritePos[kk])] = flush (C * inputSign[k] + damped);
-                if (++lineWritePos[kk] == lineLength[kk])
-                    lineWritePos[kk] = 0;
+                lines[static_cast<size_t> (k)][static_cast<size_t> (wp)] = written[k];
                 L += o[k] * leftWeight[k];
                 R += o[k] * rightWeight[k];
             }
+            if (++lineWritePos == length0)
+                lineWritePos = 0;
             if (shimmerActive)
                 shimmerBuffer[static_cast<size_t> (j)] = 0.5f * (L + R);
 

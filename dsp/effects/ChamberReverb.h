@@ -62,11 +62,11 @@ private:
     int maxBlock = 512;
     std::array<std::vector<float>, numLines> lines;
     std::array<int, numLines> lineLength {};
-    std::array<int, numLines> lineWritePos {};
+    int lineWritePos = 0;
     std::array<int, numLines> lineDelay {};
-    std::array<float, numLines> lineGain {};
-    std::array<float, numLines> lineDamping {};
-    std::array<float, numLines> lineDampState {};
+    alignas (16) std::array<float, numLines> lineGain {};
+    alignas (16) std::array<float, numLines> lineDamping {};
+    alignas (16) std::array<float, numLines> lineDampState {};
     std::array<std::vector<float>, numDiffusers> diffusers;
     std::array<int, numDiffusers> diffuserLength {}, diffuserWritePos {}, diffuserDelay {};
     std::vector<float> predelayLine;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <emmintrin.h>
 
 using namespace effects;
 
@@ -148,6 +149,40 @@ void ContourEq::setCorners()
         lowPass.setCutoffFrequency (low);
 }
 
+namespace
+{
+// One band on both channels side by side (they share its coefficients), in double.
+struct BandLanes
+{
+    __m128d b0, b1, b2, a1, a2, s1, s2;
+
+    void load (const ContourEq::Band& l, const ContourEq::Band& r)
+    {
+        b0 = _mm_set1_pd (l.b0);
+        b1 = _mm_set1_pd (l.b1);
+        b2 = _mm_set1_pd (l.b2);
+        a1 = _mm_set1_pd (l.a1);
+        a2 = _mm_set1_pd (l.a2);
+        s1 = _mm_setr_pd (l.s1, r.s1);
+        s2 = _mm_setr_pd (l.s2, r.s2);
+    }
+    void store (ContourEq::Band& l, ContourEq::Band& r) const
+    {
+        l.s1 = _mm_cvtsd_f64 (s1);
+        r.s1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (s1, s1));
+        l.s2 = _mm_cvtsd_f64 (s2);
+        r.s2 = _mm_cvtsd_f64 (_mm_unpackhi_pd (s2, s2));
+    }
+    KORVEX_AUDIO_THREAD __m128d process (__m128d x)
+    {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
+        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
+        s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+        return y;
+    }
+};
+} // namespace
+
 void ContourEq::process (float* const* channels, int numChannels, int numSamples)
 {
     const int n = std::min (numChannels, 2);
@@ -163,6 +198,16 @@ void ContourEq::process (float* const* channels, int numChannels, int numSamples
         for (int j = 0; j < numBands; ++j)
             if (bandActive[static_cast<size_t> (j)])
                 active[static_cast<size_t> (numActive++)] = j;
+    // Stereo blocks run the bands of both channels in one pair of lanes: the same arithmetic, the same bits.
+    const bool lanes = n == 2 && numActive > 0;
+    std::array<BandLanes, numBands> pairs;
+    if (lanes)
+        for (int a = 0; a < numActive; ++a)
+        {
+            const auto j = static_cast<size_t> (active[static_cast<size_t> (a)]);
+            pairs[static_cast<size_t> (a)].load (bands[0][j], bands[1][j]);
+        }
+
     for (int i = 0; i < numSamples; ++i)
     {
         onFade = smooth (onFade, onTarget, onCoef);
@@ -175,23 +220,40 @@ void ContourEq::process (float* const* channels, int numChannels, int numSamples
         if ((i & 15) == 0)
             setCorners();
 
+        float x[2], y[2];
+        for (int c = 0; c < n; ++c)
+            y[c] = x[c] = finiteOrZero (channels[c][i]);
+        if (lanes)
+        {
+            __m128d v = _mm_cvtps_pd (_mm_setr_ps (x[0], x[1], 0.0f, 0.0f));
+            for (int a = 0; a < numActive; ++a)
+                v = pairs[static_cast<size_t> (a)].process (v);
+            const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (v, _mm_set1_pd (makeUp)));
+            y[0] = _mm_cvtss_f32 (out);
+            y[1] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+        else if (numActive > 0)
+        {
+            double v = x[0];
+            auto& channelBands = bands[0];
+            for (int a = 0; a < numActive; ++a)
+                v = channelBands[static_cast<size_t> (active[static_cast<size_t> (a)])].process (v);
+            y[0] = static_cast<float> (v * makeUp);
+        }
         for (int c = 0; c < n; ++c)
         {
-            const float x = finiteOrZero (channels[c][i]);
-            float y = x;
-            if (numActive > 0)
-            {
-                double v = x;
-                auto& channelBands = bands[static_cast<size_t> (c)];
-                for (int a = 0; a < numActive; ++a)
-                    v = channelBands[static_cast<size_t> (active[static_cast<size_t> (a)])].process (v);
-                y = static_cast<float> (v * makeUp);
-            }
-            y += (highPass.processSample (c, y) - y) * highPassMix;
-            const float z = y + (lowPass.processSample (c, y) - y) * lowPassMix;
-            channels[c][i] = onFade * z + (1.0f - onFade) * x;
+            float u = y[c];
+            u += (highPass.processSample (c, u) - u) * highPassMix;
+            const float z = u + (lowPass.processSample (c, u) - u) * lowPassMix;
+            channels[c][i] = onFade * z + (1.0f - onFade) * x[c];
         }
     }
+    if (lanes)
+        for (int a = 0; a < numActive; ++a)
+        {
+            const auto j = static_cast<size_t> (active[static_cast<size_t> (a)]);
+            pairs[static_cast<size_t> (a)].store (bands[0][j], bands[1][j]);
+        }
     for (auto& channel : bands)
         for (auto& b : channel)
             b.settle();

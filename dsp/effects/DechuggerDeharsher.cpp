@@ -1,6 +1,7 @@
 #include "dsp/effects/DechuggerDeharsher.h"
 
 #include "dsp/FilterDesign.h"
+#include "dsp/effects/EffectLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,15 +174,19 @@ void DechuggerDeharsher::processDeharsh (float* const* channels, int numChannels
                 samples[i] = finiteOrZero (samples[i]);
                 h[static_cast<size_t> ((historyWritePos + i) & (fftSize - 1))] = samples[i];
             }
-            auto& filters = bandFilters[static_cast<size_t> (c)];
-            for (int a = 0; a < activeCount; ++a)
-            {
-                auto& f = filters[static_cast<size_t> (activeBands[static_cast<size_t> (a)])];
-                for (int i = 0; i < length; ++i)
-                    samples[i] = f.process (samples[i]);
-                f.settle();
-            }
         }
+        if (n == 2 && ! referencePath)
+            filterStereo (channels[0] + start, channels[1] + start, length);
+        else
+            for (int c = 0; c < n; ++c)
+                for (int a = 0; a < activeCount; ++a)
+                {
+                    auto& f = bandFilters[static_cast<size_t> (c)][static_cast<size_t> (activeBands[static_cast<size_t> (a)])];
+                    float* samples = channels[c] + start;
+                    for (int i = 0; i < length; ++i)
+                        samples[i] = f.process (samples[i]);
+                    f.settle();
+                }
         hopCount += length;
         historyWritePos = (historyWritePos + length) & (fftSize - 1);
         start += length;
@@ -193,16 +198,64 @@ void DechuggerDeharsher::processDeharsh (float* const* channels, int numChannels
     }
 }
 
+void DechuggerDeharsher::filterStereo (float* left, float* right, int length)
+{
+    if (activeCount == 0)
+        return;
+    // Both channels in two lanes, two bands per pass (their recursions overlap); each band's states
+    // are settled at the end of the segment, as one band at a time would.
+    alignas (16) float frames[2 * hop];
+    for (int i = 0; i < length; ++i)
+    {
+        frames[2 * i] = left[i];
+        frames[2 * i + 1] = right[i];
+    }
+    int a = 0;
+    for (; a + 1 < activeCount; a += 2)
+    {
+        const auto j = static_cast<size_t> (activeBands[static_cast<size_t> (a)]);
+        const auto k = static_cast<size_t> (activeBands[static_cast<size_t> (a + 1)]);
+        BiquadLanes first (bandFilters[0][j], bandFilters[1][j]), second (bandFilters[0][k], bandFilters[1][k]);
+        for (int i = 0; i < length; ++i)
+            storeFrame (frames + 2 * i, second.process (first.process (loadFrame (frames + 2 * i))));
+        first.store (bandFilters[0][j], bandFilters[1][j]);
+        second.store (bandFilters[0][k], bandFilters[1][k]);
+        for (const auto b : { j, k })
+            for (auto& channel : bandFilters)
+                channel[b].settle();
+    }
+    if (a < activeCount)
+    {
+        const auto j = static_cast<size_t> (activeBands[static_cast<size_t> (a)]);
+        BiquadLanes only (bandFilters[0][j], bandFilters[1][j]);
+        for (int i = 0; i < length; ++i)
+            storeFrame (frames + 2 * i, only.process (loadFrame (frames + 2 * i)));
+        only.store (bandFilters[0][j], bandFilters[1][j]);
+        for (auto& channel : bandFilters)
+            channel[j].settle();
+    }
+    for (int i = 0; i < length; ++i)
+    {
+        left[i] = frames[2 * i];
+        right[i] = frames[2 * i + 1];
+    }
+}
+
 void DechuggerDeharsher::addPower (const std::array<float, fftSize>& samples, float scale)
 {
-    for (int i = 0; i < fftSize; ++i)
-        frame[static_cast<size_t> (i)] = samples[static_cast<size_t> ((historyWritePos + i) & (fftSize - 1))] * window[static_cast<size_t> (i)];
+    // The oldest sample first: the history from its write position on, then from its start.
+    const auto split = static_cast<size_t> (fftSize - historyWritePos);
+    const auto older = static_cast<size_t> (historyWritePos);
+    for (size_t i = 0; i < split; ++i)
+        frame[i] = samples[older + i] * window[i];
+    for (size_t i = split; i < static_cast<size_t> (fftSize); ++i)
+        frame[i] = samples[i - split] * window[i];
     fft.forward (frame.data(), fftRe.data(), fftIm.data());
+    // Every position's power in memory order, then each bin takes its own.
+    for (size_t p = 0; p < fftRe.size(); ++p)
+        framePower[p] = scale * (fftRe[p] * fftRe[p] + fftIm[p] * fftIm[p]);
     for (int k = 1; k <= maxBin; ++k)
-    {
-        const auto p = static_cast<size_t> (fft.binPosition (k));
-        power[static_cast<size_t> (k)] += scale * (fftRe[p] * fftRe[p] + fftIm[p] * fftIm[p]);
-    }
+        power[static_cast<size_t> (k)] += framePower[static_cast<size_t> (fft.binPosition (k))];
 }
 
 void DechuggerDeharsher::analyseDeharsh (int n)

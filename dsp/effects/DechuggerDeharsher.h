@@ -53,6 +53,8 @@ public:
     const BandBins& getBandBins (int k) const { return bandBins[static_cast<size_t> (k)]; }
     float getSmoothedCut (int k) const { return bandCutSmoothed[static_cast<size_t> (k)]; }
     int getActiveCount() const { return activeCount; }
+    // Filters stereo blocks one channel at a time: the path the two-lane one is checked against.
+    void useReferencePath (bool on) { referencePath = on; }
 
 private:
     RealFft fft { fftSize };
@@ -60,6 +62,7 @@ private:
     std::array<std::array<float, fftSize>, 2> history {};
     std::array<float, fftSize> frame {};
     std::array<float, fftSize / 2> fftRe {}, fftIm {};
+    std::array<float, fftSize / 2> framePower {};
     std::array<float, numBins> power {};
     std::array<BandBins, numBands> bandBins {};
     std::array<double, numBins> prefixPower {};
@@ -74,6 +77,7 @@ private:
     int historyWritePos = 0;
     int hopCount = 0;
     bool dechugActive = false, deharshActive = false;
+    bool referencePath = false;
     bool dechugHasState = false, deharshHasState = false;
     float sampleRate = 48000.0f;
     float attackCoef = 0.0f, releaseCoef = 0.0f;
@@ -85,6 +89,7 @@ private:
     float dechugGainReduction = 0.0f;
     float lastDechugBand = -1.0f;
 
+    KORVEX_AUDIO_THREAD void filterStereo (float* left, float* right, int length);
     KORVEX_AUDIO_THREAD void analyseDeharsh (int numChannels);
     KORVEX_AUDIO_THREAD float designDeharshFilters() const;
     KORVEX_AUDIO_THREAD void addPower (const std::array<float, fftSize>& samples, float scale);

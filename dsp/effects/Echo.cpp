@@ -1,6 +1,7 @@
 #include "dsp/effects/Echo.h"
 
 #include "dsp/EffectTimes.h"
+#include "dsp/effects/EffectLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +144,39 @@ float Echo::saturate (Saturator& s, double h)
     return static_cast<float> (2.0 * g);
 }
 
+Echo::Step Echo::nextStep (Oscillator& lfo, const Goals& goals)
+{
+    modAmount = smooth (modAmount, modOn ? 1.0f : 0.0f, modCoef);
+    lofiAmount = smooth (lofiAmount, lofiOn ? 1.0f : 0.0f, lofiCoef);
+
+    const double m = modAmount > 0.0f ? lfo.sin * goals.depth * modAmount : 0.0;
+    const double nextSin = lfo.sin * lfo.stepCos + lfo.cos * lfo.stepSin;
+    lfo.cos = lfo.cos * lfo.stepCos - lfo.sin * lfo.stepSin;
+    lfo.sin = nextSin;
+
+    if (delaySmoothed != delayTarget)
+    {
+        const double next = (delaySmoothed - delayTarget) * timeCoef + delayTarget;
+        delaySmoothed = std::abs (next - delaySmoothed) < 1.0e-5 ? delayTarget : next;
+    }
+    double d = delaySmoothed + m;
+    if (! (d >= 2.0))
+        d = 2.0;
+    else if (! (d <= goals.maxDelay))
+        d = goals.maxDelay;
+
+    Step st;
+    st.F = feedbackSmoothed = smooth (feedbackSmoothed, feedbackTarget, feedbackCoef);
+    st.mix = mixSmoothed = smooth (mixSmoothed, mixTarget, mixCoef);
+    st.onFade = onFade = smooth (onFade, goals.on, onCoef);
+    st.P = pingPongAmount = smooth (pingPongAmount, goals.pingPong, pingPongCoef);
+    st.W = widthAmount = smooth (widthAmount, goals.width, widthCoef);
+    st.L = lofiAmount;
+    st.k = static_cast<int> (d);
+    st.frac = static_cast<float> (d - st.k);
+    return st;
+}
+
 void Echo::process (float* const* channels, int numChannels, int numSamples)
 {
     const int n = std::min (numChannels, 2);
@@ -150,57 +184,41 @@ void Echo::process (float* const* channels, int numChannels, int numSamples)
     if (n < 1 || lines[0].empty() || (! enabled && onFade <= 1.0e-5f))
         return;
 
-    const double maxDelay = static_cast<double> (lineLength - 4);
-    const double depth = sampleRate * 0.00165;
     const double lfoStep = twoPi * 0.85 / sampleRate;
     // The wobble's sine by rotation from the block's start phase.
-    double lfoSin = std::sin (lfoPhase), lfoCos = std::cos (lfoPhase);
-    const double stepSin = std::sin (lfoStep), stepCos = std::cos (lfoStep);
-    const float onTarget = enabled ? 1.0f : 0.0f;
-    const float pingPongGoal = n == 2 ? pingPongTarget : 0.0f;
-    const float widthGoal = stereo ? widthTarget : 0.0f;
+    Oscillator lfo { std::sin (lfoPhase), std::cos (lfoPhase), std::sin (lfoStep), std::cos (lfoStep) };
+    const Goals goals { static_cast<double> (lineLength - 4), sampleRate * 0.00165, enabled ? 1.0f : 0.0f,
+                        n == 2 ? pingPongTarget : 0.0f, stereo ? widthTarget : 0.0f };
 
+    // The lines advance together unless mono blocks came between.
+    if (n == 2 && ! referencePath && writePos[0] == writePos[1])
+        processStereo (channels, numSamples, lfo, goals);
+    else
+        processGeneric (channels, n, numSamples, lfo, goals);
+
+    lfoPhase = std::fmod (lfoPhase + lfoStep * numSamples, twoPi);
+    for (auto* set : { &lofiFilter, &toneHighPass, &toneLowPass })
+        for (auto& f : *set)
+            f.settle();
+}
+
+void Echo::processGeneric (float* const* channels, int n, int numSamples, Oscillator& lfo, const Goals& goals)
+{
     for (int i = 0; i < numSamples; ++i)
     {
-        modAmount = smooth (modAmount, modOn ? 1.0f : 0.0f, modCoef);
-        lofiAmount = smooth (lofiAmount, lofiOn ? 1.0f : 0.0f, lofiCoef);
-
-        const double m = modAmount > 0.0f ? lfoSin * depth * modAmount : 0.0;
-        const double nextSin = lfoSin * stepCos + lfoCos * stepSin;
-        lfoCos = lfoCos * stepCos - lfoSin * stepSin;
-        lfoSin = nextSin;
-
-        if (delaySmoothed != delayTarget)
-        {
-            const double next = (delaySmoothed - delayTarget) * timeCoef + delayTarget;
-            delaySmoothed = std::abs (next - delaySmoothed) < 1.0e-5 ? delayTarget : next;
-        }
-        double d = delaySmoothed + m;
-        if (! (d >= 2.0))
-            d = 2.0;
-        else if (! (d <= maxDelay))
-            d = maxDelay;
-
-        const float F = feedbackSmoothed = smooth (feedbackSmoothed, feedbackTarget, feedbackCoef);
-        const float mix = mixSmoothed = smooth (mixSmoothed, mixTarget, mixCoef);
-        onFade = smooth (onFade, onTarget, onCoef);
-        const float P = pingPongAmount = smooth (pingPongAmount, pingPongGoal, pingPongCoef);
-        const float W = widthAmount = smooth (widthAmount, widthGoal, widthCoef);
-        const float L = lofiAmount;
-
-        const int k = static_cast<int> (d);
-        const auto frac = static_cast<float> (d - k);
+        const Step st = nextStep (lfo, goals);
+        const float F = st.F, P = st.P, W = st.W, L = st.L;
         float wet[2] {};
         for (int c = 0; c < n; ++c)
         {
             const auto& line = lines[static_cast<size_t> (c)];
-            int ia = writePos[static_cast<size_t> (c)] - k;
+            int ia = writePos[static_cast<size_t> (c)] - st.k;
             if (ia < 0)
                 ia += lineLength;
             const int ib = ia == 0 ? lineLength - 1 : ia - 1;
             const float a = line[static_cast<size_t> (ia)];
             const float b = line[static_cast<size_t> (ib)];
-            const float v = a + (b - a) * frac;
+            const float v = a + (b - a) * st.frac;
             float z = toneLowPass[static_cast<size_t> (c)].process (toneHighPass[static_cast<size_t> (c)].process (v));
             if (c == 1)
                 z += (v - z) * P;
@@ -246,11 +264,136 @@ void Echo::process (float* const* channels, int numChannels, int numSamples)
 
             const float o = n == 2 ? monoWet + (wet[c] - monoWet) * W : wet[c];
             const float dry = c == 0 ? inL : inR;
-            channels[c][i] = dry + onFade * mix * o;
+            channels[c][i] = dry + st.onFade * st.mix * o;
         }
     }
-    lfoPhase = std::fmod (lfoPhase + lfoStep * numSamples, twoPi);
-    for (auto* set : { &lofiFilter, &toneHighPass, &toneLowPass })
-        for (auto& f : *set)
-            f.settle();
+}
+
+namespace
+{
+// The logCosh series on both lanes (the caller takes the exact form where u >= 0.0625).
+inline __m128d logCoshSeries (__m128d u)
+{
+    constexpr double c1 = 1.0 / 2, c2 = -1.0 / 12, c3 = 1.0 / 45, c4 = -17.0 / 2520, c5 = 31.0 / 14175, c6 = -691.0 / 155925,
+                     c7 = 5461.0 / 6081075;
+    __m128d p = _mm_mul_pd (u, _mm_set1_pd (c7));
+    for (const double c : { c6, c5, c4, c3, c2 })
+        p = _mm_mul_pd (u, _mm_add_pd (_mm_set1_pd (c), p));
+    return _mm_mul_pd (u, _mm_add_pd (_mm_set1_pd (c1), p));
+}
+} // namespace
+
+void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lfo, const Goals& goals)
+{
+    BiquadLanes highPass (toneHighPass[0], toneHighPass[1]), lowPass (toneLowPass[0], toneLowPass[1]), lofi (lofiFilter[0], lofiFilter[1]);
+    __m128d x1 = _mm_setr_pd (saturator[0].x1, saturator[1].x1), F1 = _mm_setr_pd (saturator[0].F1, saturator[1].F1);
+    __m128 dcX1 = lanes (dcBlocker[0].x1, dcBlocker[1].x1), dcY1 = lanes (dcBlocker[0].y1, dcBlocker[1].y1);
+    const __m128 dcR = _mm_setr_ps (dcBlocker[0].R, dcBlocker[1].R, 0.0f, 0.0f);
+    const __m128 rightLane = _mm_castsi128_ps (_mm_setr_epi32 (0, -1, 0, 0));
+    float* left = lines[0].data();
+    float* right = lines[1].data();
+    int pos = writePos[0];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const Step st = nextStep (lfo, goals);
+        int ia = pos - st.k;
+        if (ia < 0)
+            ia += lineLength;
+        const int ib = ia == 0 ? lineLength - 1 : ia - 1;
+        const __m128 a = lanes (left[ia], right[ia]), b = lanes (left[ib], right[ib]);
+        const __m128 v = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_set1_ps (st.frac)));
+        const __m128 P = _mm_set1_ps (st.P);
+        __m128 z = lowPass.process (highPass.process (v));
+        z = select (rightLane, _mm_add_ps (z, _mm_mul_ps (_mm_sub_ps (v, z), P)), z);
+        if (st.L > 0.0f)
+        {
+            const __m128 y = _mm_mul_ps (_mm_set1_ps (1.45f), lofi.process (z));
+            const __m128 t = _mm_mul_ps (lanes (std::tanh (_mm_cvtss_f32 (y)), std::tanh (lane1 (y))), _mm_set1_ps (2048.0f));
+            // Rounded half away from zero: +0.5 where t >= 0, as the generic path.
+            const __m128 half = select (_mm_cmpge_ps (t, _mm_setzero_ps()), _mm_set1_ps (0.5f), _mm_set1_ps (-0.5f));
+            const __m128 q = _mm_mul_ps (_mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (t, half))), _mm_set1_ps (0.00033674567f));
+            z = _mm_add_ps (z, _mm_mul_ps (_mm_sub_ps (q, z), _mm_set1_ps (st.L)));
+        }
+        const float wetL = _mm_cvtss_f32 (z), wetR = lane1 (z);
+
+        const float inL = finiteOrZero (channels[0][i]);
+        const float inR = finiteOrZero (channels[1][i]);
+        const float mono = 0.5f * (inL + inR);
+        const float monoWet = 0.5f * (wetL + wetR);
+        const __m128 u = stereo ? lanes (inL + (mono - inL) * st.P, (1.0f - st.P) * inR) : _mm_set1_ps (mono);
+
+        const __m128 F = _mm_set1_ps (st.F);
+        const __m128 own = _mm_mul_ps (F, z);
+        const __m128 cross = _mm_mul_ps (_mm_setr_ps (st.F, 1.0f, 0.0f, 0.0f), _mm_shuffle_ps (z, z, _MM_SHUFFLE (3, 2, 0, 1)));
+        const __m128 e = _mm_add_ps (own, _mm_mul_ps (_mm_sub_ps (cross, own), P));
+
+        // The anti-aliased tanh of saturate(), both lanes in double.
+        const __m128d h = _mm_mul_pd (_mm_set1_pd (0.5), _mm_cvtps_pd (e));
+        const __m128d hh = _mm_mul_pd (h, h);
+        __m128d F0 = logCoshSeries (hh);
+        const int exact = _mm_movemask_pd (_mm_cmpge_pd (hh, _mm_set1_pd (0.0625)));
+        if (exact != 0)
+        {
+            alignas (16) double f[2], hv[2];
+            _mm_store_pd (f, F0);
+            _mm_store_pd (hv, h);
+            for (int c = 0; c < 2; ++c)
+                if ((exact >> c) & 1)
+                    f[c] = tanhAntiderivative (std::abs (hv[c]));
+            F0 = _mm_load_pd (f);
+        }
+        const __m128d diff = _mm_sub_pd (h, x1);
+        const __m128d quotientLanes = _mm_cmpge_pd (absolute (diff), _mm_set1_pd (1.0e-5));
+        __m128d g = _mm_div_pd (_mm_sub_pd (F0, F1), diff);
+        if (_mm_movemask_pd (quotientLanes) != 3)
+        {
+            const __m128d m = _mm_mul_pd (_mm_set1_pd (0.5), _mm_add_pd (x1, h)), um = _mm_mul_pd (m, m);
+            __m128d p = _mm_mul_pd (um, _mm_set1_pd (-17.0 / 315));
+            p = _mm_mul_pd (um, _mm_add_pd (_mm_set1_pd (2.0 / 15), p));
+            p = _mm_mul_pd (um, _mm_add_pd (_mm_set1_pd (-1.0 / 3), p));
+            const __m128d series = _mm_mul_pd (m, _mm_add_pd (_mm_set1_pd (1.0), p));
+            __m128d mid = series;
+            const int wide = _mm_movemask_pd (_mm_cmpge_pd (um, _mm_set1_pd (0.015625)));
+            if (wide != 0)
+            {
+                alignas (16) double s[2], mv[2];
+                _mm_store_pd (s, series);
+                _mm_store_pd (mv, m);
+                for (int c = 0; c < 2; ++c)
+                    if ((wide >> c) & 1)
+                        s[c] = std::tanh (mv[c]);
+                mid = _mm_load_pd (s);
+            }
+            g = select (quotientLanes, g, mid);
+        }
+        x1 = h;
+        F1 = F0;
+        const __m128 sat = _mm_cvtpd_ps (_mm_mul_pd (_mm_set1_pd (2.0), g));
+
+        const __m128 y = flushLanes (_mm_add_ps (_mm_sub_ps (sat, dcX1), _mm_mul_ps (dcR, dcY1)));
+        dcX1 = finiteLanes (sat);
+        dcY1 = y;
+
+        const __m128 written = flushLanes (_mm_add_ps (y, u));
+        left[pos] = _mm_cvtss_f32 (written);
+        right[pos] = lane1 (written);
+        if (++pos == lineLength)
+            pos = 0;
+
+        const float gain = st.onFade * st.mix;
+        channels[0][i] = inL + gain * (monoWet + (wetL - monoWet) * st.W);
+        channels[1][i] = inR + gain * (monoWet + (wetR - monoWet) * st.W);
+    }
+
+    writePos = { pos, pos };
+    highPass.store (toneHighPass[0], toneHighPass[1]);
+    lowPass.store (toneLowPass[0], toneLowPass[1]);
+    lofi.store (lofiFilter[0], lofiFilter[1]);
+    saturator[0] = { _mm_cvtsd_f64 (x1), _mm_cvtsd_f64 (F1) };
+    saturator[1] = { lane1 (x1), lane1 (F1) };
+    dcBlocker[0].x1 = _mm_cvtss_f32 (dcX1);
+    dcBlocker[1].x1 = lane1 (dcX1);
+    dcBlocker[0].y1 = _mm_cvtss_f32 (dcY1);
+    dcBlocker[1].y1 = lane1 (dcY1);
 }

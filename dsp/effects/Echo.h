@@ -39,6 +39,8 @@ public:
     int getLineLength() const { return lineLength; }
     double getDelayTarget() const { return delayTarget; }
     double getDelaySmoothed() const { return delaySmoothed; }
+    // Runs stereo blocks through the one-channel-at-a-time path the two-lane one is checked against.
+    void useReferencePath (bool on) { referencePath = on; }
 
 private:
     double sampleRate = 48000.0;
@@ -74,5 +76,17 @@ private:
     float mixTarget = 0.0f;
     bool enabled = false;
 
+    bool referencePath = false;
+
+    // The wobble by rotation, and what a block's samples glide toward.
+    struct Oscillator { double sin, cos, stepSin, stepCos; };
+    struct Goals { double maxDelay, depth; float on, pingPong, width; };
+    // One sample's smoothed controls and the line read position they give.
+    struct Step { float F, mix, onFade, P, W, L; int k; float frac; };
+
     KORVEX_AUDIO_THREAD float saturate (Saturator& s, double h);
+    KORVEX_AUDIO_THREAD Step nextStep (Oscillator& lfo, const Goals& goals);
+    KORVEX_AUDIO_THREAD void processGeneric (float* const* channels, int n, int numSamples, Oscillator& lfo, const Goals& goals);
+    // Both channels side by side in vector lanes: the same arithmetic as the generic path, the same bits.
+    KORVEX_AUDIO_THREAD void processStereo (float* const* channels, int numSamples, Oscillator& lfo, const Goals& goals);
 };

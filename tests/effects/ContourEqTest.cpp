@@ -244,3 +244,45 @@ TEST (ContourEq, UnpreparedPassesTheBlock)
     eq.process (s.pointers(), 2, 64);
     EXPECT_EQ (s.left, in);
 }
+
+TEST (ContourEq, StereoLanesGiveTheBitsOfEachChannelAlone)
+{
+    // Every band set, then a change mid-run (one band flat, one back), both variable filters in.
+    auto c = flatOn();
+    c.gains = { 3, -2, 4, -3, 2, -1, 3, 5, -4, 2 };
+    c.highPass = 90.0f;
+    c.lowPass = 8000.0f;
+    for (const double rate : { 44100.0, 192000.0 })
+    {
+        ContourEq both, left, right;
+        for (auto* eq : { &both, &left, &right })
+            start (*eq, rate, c);
+        Stereo s (static_cast<size_t> (rate / 2));
+        s.left = noise (s.size(), 0.5f, 4);
+        s.right = sine (97.0, rate, s.size(), 0.7f);
+        Stereo l (s.size()), r (s.size());
+        l.left = s.left;
+        r.left = s.right;
+        int blocks = 0;
+        auto run = [&] (ContourEq& eq, Stereo& x, int channels)
+        {
+            blocks = 0;
+            inBlocks (x, 61, [&] (float* const* ch, int nc, int n)
+                      {
+                          auto d = c;
+                          if (++blocks > 100)
+                          {
+                              d.gains[3] = 0.0f;
+                              d.gains[9] = 12.0f;
+                          }
+                          eq.update (d);
+                          eq.process (ch, nc, n);
+                      }, channels);
+        };
+        run (both, s, 2);
+        run (left, l, 1);
+        run (right, r, 1);
+        EXPECT_EQ (s.left, l.left) << rate;
+        EXPECT_EQ (s.right, r.left) << rate;
+    }
+}

@@ -130,12 +130,13 @@ TEST (DechuggerDeharsher, DechuggerHalvesTheOvershootOfTheBandOnly)
     EXPECT_FALSE (u->isDechugActive());
 }
 
-TEST (DechuggerDeharsher, BlockSizeDoesNotChangeTheDeharsher)
+TEST (DechuggerDeharsher, BlockSizeAndTheTwoLanePathDoNotChangeTheDeharsher)
 {
     const double rate = 48000.0;
-    const auto reference = [&] (int block)
+    const auto reference = [&] (int block, bool oneChannelAtATime = false)
     {
         auto u = started (rate, deharshOnly (1.0f));
+        u->useReferencePath (oneChannelAtATime);
         auto s = tones (rate, 20000, { 2900.0, 4100.0, 7000.0 }, 0.2f);
         for (size_t i = 0; i < s.size(); ++i)
             s.right[i] = 0.7f * s.left[i] + 0.01f * std::sin (0.01f * static_cast<float> (i));
@@ -143,6 +144,9 @@ TEST (DechuggerDeharsher, BlockSizeDoesNotChangeTheDeharsher)
         return s;
     };
     const auto base = reference (256);
+    const auto oneAtATime = reference (256, true);
+    EXPECT_EQ (oneAtATime.left, base.left);
+    EXPECT_EQ (oneAtATime.right, base.right);
     for (const int block : { 1, 255, 257, 4096 })
     {
         const auto other = reference (block);

@@ -232,3 +232,58 @@ TEST (Echo, UnpreparedPassesTheBlock)
     e.process (s.pointers(), 2, 64);
     EXPECT_EQ (s.left, in);
 }
+
+TEST (Echo, StereoLanesGiveTheBitsOfTheOneChannelPath)
+{
+    // Loud enough for the saturator's exact branches, quiet stretches for its series, modes switched
+    // mid-run so every smoother glides.
+    struct Case { bool mod, lofi, pingPong, stereoSwitch; float feedback, time, level; };
+    const Case cases[] { { true, true, true, true, 0.6f, 0.2f, 0.5f }, { false, false, true, true, 0.95f, 0.02f, 2.0f },
+                         { true, false, false, true, 0.8f, 0.5f, 1.0f }, { false, true, true, false, 1.0f, 0.05f, 4.0f } };
+    const double rate = 44100.0;
+    for (const auto& k : cases)
+    {
+        Echo fast, reference;
+        reference.useReferencePath (true);
+        auto c = wetOnly();
+        c.mod = k.mod;
+        c.lofi = k.lofi;
+        c.pingPong = k.pingPong;
+        c.stereoSwitch = k.stereoSwitch;
+        c.feedback = k.feedback;
+        c.time = k.time;
+        c.mix = 0.7f;
+        start (fast, rate, c);
+        start (reference, rate, c);
+
+        Stereo a (static_cast<size_t> (rate * 2));
+        a.left = noise (a.size(), k.level, 3);
+        a.right = sine (330.0, rate, a.size(), k.level);
+        for (size_t i = a.size() / 2; i < a.size(); ++i)
+            a.left[i] *= 0.001f;
+        Stereo b = a;
+        int blocks = 0;
+        auto run = [&] (Echo& e, Stereo& s)
+        {
+            blocks = 0;
+            inBlocks (s, 97, [&] (float* const* ch, int nc, int n)
+                      {
+                          auto d = c;
+                          if (++blocks > 300)
+                          {
+                              d.mod = ! k.mod;
+                              d.lofi = ! k.lofi;
+                              d.time = 0.3f;
+                          }
+                          e.update (d);
+                          e.process (ch, nc, n);
+                      });
+        };
+        run (fast, a);
+        run (reference, b);
+        size_t differing = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            differing += (a.left[i] != b.left[i]) + (a.right[i] != b.right[i]);
+        EXPECT_EQ (differing, 0u) << "mod " << k.mod << ", lofi " << k.lofi << ", ping-pong " << k.pingPong << ", stereo " << k.stereoSwitch;
+    }
+}
