@@ -88,6 +88,8 @@ void ChamberReverb::prepare (double fs, int block)
     for (auto& b : reverseBuffers)
         b.assign (static_cast<size_t> (reverseLength), 0.0f);
 
+    const double step = twoPi * 0.7 / fs;
+    wobbleStep = { std::sin (step), std::cos (step), std::sin (1.37 * step), std::cos (1.37 * step) };
     darkLowPassCoef = static_cast<float> (1.0 - std::exp (-twoPi * 2100.0 / fs));
     darkCoef = stereoCoef = smoothingCoefficient (50.0, fs);
     reverseCoef = shimmerCoef = smoothingCoefficient (33.33, fs);
@@ -206,7 +208,43 @@ void ChamberReverb::reset()
     blendSmoothed = 0.0f;
     onFade = 0.0f;
     stereoPrimed = false;
-    lfoPhase = 0.0;
+    lfoPhase = lfoPhase5 = 0.0;
+    wobble = {};
+    anchorWobble();
+    lastWobble = {};
+}
+
+void ChamberReverb::anchorWobble()
+{
+    // Each sample's phase is one step on from the last; line 5's is a radian ahead.
+    const double step = twoPi * 0.7 / sampleRate;
+    wobble.sin1 = std::sin (lfoPhase + step);
+    wobble.cos1 = std::cos (lfoPhase + step);
+    wobble.sin5 = std::sin (lfoPhase5 + 1.37 * step + 1.0);
+    wobble.cos5 = std::cos (lfoPhase5 + 1.37 * step + 1.0);
+    wobble.count = 0;
+}
+
+void ChamberReverb::advanceWobble()
+{
+    wobble.lastSin1 = wobble.sin1;
+    wobble.lastSin5 = wobble.sin5;
+    // Set again from the phases every 256 samples of the unit's own count, so no host block size
+    // changes a bit; each phase wraps on its own (1.37 times a wrapped phase would jump).
+    if (++wobble.count == 256)
+    {
+        const double step = twoPi * 0.7 / sampleRate;
+        lfoPhase = std::fmod (lfoPhase + 256.0 * step, twoPi);
+        lfoPhase5 = std::fmod (lfoPhase5 + 256.0 * 1.37 * step, twoPi);
+        anchorWobble();
+        return;
+    }
+    const double s1 = wobble.sin1 * wobbleStep.cos1 + wobble.cos1 * wobbleStep.sin1;
+    const double s5 = wobble.sin5 * wobbleStep.cos5 + wobble.cos5 * wobbleStep.sin5;
+    wobble.cos1 = wobble.cos1 * wobbleStep.cos1 - wobble.sin1 * wobbleStep.sin1;
+    wobble.cos5 = wobble.cos5 * wobbleStep.cos5 - wobble.sin5 * wobbleStep.sin5;
+    wobble.sin1 = s1;
+    wobble.sin5 = s5;
 }
 
 void ChamberReverb::snapToTargets()
@@ -322,7 +360,6 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
 
     const float onTarget = enabled ? 1.0f : 0.0f;
     const float stereoGoal = n == 2 ? stereoTarget : 0.0f;
-    const double lfoStep = twoPi * 0.7 / sampleRate;
     const double depth = 0.0006 * sampleRate;
     const int predelayLength = static_cast<int> (predelayLine.size());
     const int N = static_cast<int> (reverseWindow.size());
@@ -379,9 +416,6 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
             }
             const float C = s;
 
-            lfoPhase += lfoStep;
-            if (lfoPhase >= twoPi)
-                lfoPhase -= twoPi;
 
             // Every line has the same length and moves on together: one write position.
             const int wp = lineWritePos;
@@ -390,10 +424,7 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
             {
                 const auto kk = static_cast<size_t> (k);
                 if (k == 1 || k == 5)
-                {
-                    const double m = k == 1 ? std::sin (lfoPhase) : std::sin (1.37 * lfoPhase + 1.0);
-                    o[k] = readInterpolated (lines[kk], wp, lineDelay[kk] + m * depth);
-                }
+                    o[k] = readInterpolated (lines[kk], wp, lineDelay[kk] + (k == 1 ? wobble.sin1 : wobble.sin5) * depth);
                 else
                 {
                     int rp = wp - lineDelay[kk];
@@ -425,6 +456,7 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
             }
             if (++lineWritePos == length0)
                 lineWritePos = 0;
+            advanceWobble();
             if (shimmerActive)
                 shimmerBuffer[static_cast<size_t> (j)] = 0.5f * (L + R);
 
@@ -451,6 +483,7 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
             if (++reverseWindowPos == N)
                 reverseWindowPos = 0;
         }
+        lastWobble = { wobble.lastSin1 * depth, wobble.lastSin5 * depth };
         if (shimmerActive)
             runShimmer (length);
     }

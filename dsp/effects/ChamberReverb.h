@@ -46,6 +46,8 @@ public:
     bool isShimmerActive() const { return shimmerActive; }
     // The shimmer loop's delay in samples, before the shifter's own.
     int getShimmerLoopDelay() const { return shimmerLoopDelay; }
+    // The read offsets (samples) lines 1 and 5 took at the last sample processed.
+    std::array<double, 2> getLastWobble() const { return lastWobble; }
 
 private:
     std::array<std::vector<float>, 2> reverseBuffers;
@@ -84,7 +86,13 @@ private:
     std::vector<float> shimmerRing;
     int shimmerRingLength = 0, shimmerReadPos = 0, shimmerWritePos = 0, shimmerAvailable = 0;
     int shimmerLoopDelay = 0;
-    double lfoPhase = 0.0;
+    double lfoPhase = 0.0, lfoPhase5 = 0.0; // line 5's wobble runs 1.37 times as fast
+    // sin and cos of the wobbles of lines 1 and 5, one sample at a time by rotation.
+    struct Wobble { double sin1 = 0.0, cos1 = 1.0, sin5 = 0.0, cos5 = 1.0, lastSin1 = 0.0, lastSin5 = 0.0; int count = 0; };
+    struct WobbleStep { double sin1 = 0.0, cos1 = 1.0, sin5 = 0.0, cos5 = 1.0; };
+    Wobble wobble;
+    WobbleStep wobbleStep;
+    std::array<double, 2> lastWobble {};
     bool shimmerActive = false;
     float blendCoef = 0.0f, blendSmoothed = 0.0f;
     float stereoCoef = 0.0f, stereoAmount = 0.0f;
@@ -104,6 +112,8 @@ private:
     bool enabled = false;
 
     KORVEX_AUDIO_THREAD void resetShimmer();
+    KORVEX_AUDIO_THREAD void anchorWobble();
+    KORVEX_AUDIO_THREAD void advanceWobble();
     KORVEX_AUDIO_THREAD float reverseAndDark (float x, int side);
     KORVEX_AUDIO_THREAD void runShimmer (int length);
 };

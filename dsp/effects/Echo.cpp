@@ -144,7 +144,52 @@ float Echo::saturate (Saturator& s, double h)
     return static_cast<float> (2.0 * g);
 }
 
-Echo::Step Echo::nextStep (Oscillator& lfo, const Goals& goals)
+namespace
+{
+// The logCosh series on both lanes (the caller takes the exact form where u >= 0.0625).
+inline __m128d logCoshSeries (__m128d u)
+{
+    constexpr double c1 = 1.0 / 2, c2 = -1.0 / 12, c3 = 1.0 / 45, c4 = -17.0 / 2520, c5 = 31.0 / 14175, c6 = -691.0 / 155925,
+                     c7 = 5461.0 / 6081075;
+    __m128d p = _mm_mul_pd (u, _mm_set1_pd (c7));
+    p = _mm_mul_pd (u, _mm_add_pd (_mm_set1_pd (c6), p));
+    p = _mm_mul_pd (u, _mm_add_pd (_mm_set1_pd (c5), p));
+    p = _mm_mul_pd (u, _mm_add_pd (_mm_set1_pd (c4), p));
+    p = _mm_mul_pd (u, _mm_add_pd (_mm_set1_pd (c3), p));
+    p = _mm_mul_pd (u, _mm_add_pd (_mm_set1_pd (c2), p));
+    return _mm_mul_pd (u, _mm_add_pd (_mm_set1_pd (c1), p));
+}
+
+// tanh of two floats, worked out in double and rounded once: exp (-2|x|) as 2^k e^r (|r| <= ln 2 / 2,
+// its Taylor series to r^12), the odd series below 1e-3 where 1 - e would cancel.
+inline __m128 tanhLanes (__m128 x)
+{
+    const __m128d v = _mm_cvtps_pd (x);
+    const __m128d a = _mm_min_pd (absolute (v), _mm_set1_pd (18.0));
+    const __m128d y = _mm_mul_pd (_mm_set1_pd (-2.0), a);
+    // Adding and taking away 1.5 x 2^52 rounds to the nearest integer; its low bits are that integer.
+    const __m128d magic = _mm_set1_pd (6755399441055744.0);
+    const __m128d shifted = _mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (1.4426950408889634)), magic);
+    const __m128d k = _mm_sub_pd (shifted, magic);
+    const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (k, _mm_set1_pd (0.6931471803691238))), _mm_mul_pd (k, _mm_set1_pd (1.9082149292705877e-10)));
+    static constexpr double taylor[] { 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
+                                       1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
+    __m128d p = _mm_set1_pd (1.0 / 479001600.0);
+#pragma GCC unroll 12
+    for (const double c : taylor)
+        p = _mm_add_pd (_mm_set1_pd (c), _mm_mul_pd (r, p));
+    const __m128i bits = _mm_slli_epi64 (_mm_add_epi64 (_mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (magic)), _mm_set1_epi64x (1023)), 52);
+    const __m128d e = _mm_mul_pd (p, _mm_castsi128_pd (bits));
+    const __m128d one = _mm_set1_pd (1.0);
+    const __m128d big = _mm_div_pd (_mm_sub_pd (one, e), _mm_add_pd (one, e));
+    const __m128d aa = _mm_mul_pd (a, a);
+    const __m128d small = _mm_mul_pd (a, _mm_add_pd (one, _mm_mul_pd (aa, _mm_add_pd (_mm_set1_pd (-1.0 / 3), _mm_mul_pd (aa, _mm_set1_pd (2.0 / 15))))));
+    const __m128d t = select (_mm_cmplt_pd (a, _mm_set1_pd (1.0e-3)), small, big);
+    return _mm_cvtpd_ps (_mm_or_pd (t, _mm_and_pd (v, _mm_set1_pd (-0.0))));
+}
+} // namespace
+
+inline Echo::Step Echo::nextStep (Oscillator& lfo, const Goals& goals)
 {
     modAmount = smooth (modAmount, modOn ? 1.0f : 0.0f, modCoef);
     lofiAmount = smooth (lofiAmount, lofiOn ? 1.0f : 0.0f, lofiCoef);
@@ -226,7 +271,7 @@ void Echo::processGeneric (float* const* channels, int n, int numSamples, Oscill
             {
                 const float y = lofiFilter[static_cast<size_t> (c)].process (z);
                 // 11 bits, rounded half away from zero (|t| <= 2048 fits an int).
-                const float t = std::tanh (1.45f * y) * 2048.0f;
+                const float t = _mm_cvtss_f32 (tanhLanes (_mm_set_ss (1.45f * y))) * 2048.0f;
                 const float q = static_cast<float> (static_cast<int> (t + (t >= 0.0f ? 0.5f : -0.5f))) * 0.00033674567f;
                 z += (q - z) * L;
             }
@@ -269,20 +314,6 @@ void Echo::processGeneric (float* const* channels, int n, int numSamples, Oscill
     }
 }
 
-namespace
-{
-// The logCosh series on both lanes (the caller takes the exact form where u >= 0.0625).
-inline __m128d logCoshSeries (__m128d u)
-{
-    constexpr double c1 = 1.0 / 2, c2 = -1.0 / 12, c3 = 1.0 / 45, c4 = -17.0 / 2520, c5 = 31.0 / 14175, c6 = -691.0 / 155925,
-                     c7 = 5461.0 / 6081075;
-    __m128d p = _mm_mul_pd (u, _mm_set1_pd (c7));
-    for (const double c : { c6, c5, c4, c3, c2 })
-        p = _mm_mul_pd (u, _mm_add_pd (_mm_set1_pd (c), p));
-    return _mm_mul_pd (u, _mm_add_pd (_mm_set1_pd (c1), p));
-}
-} // namespace
-
 void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lfo, const Goals& goals)
 {
     BiquadLanes highPass (toneHighPass[0], toneHighPass[1]), lowPass (toneLowPass[0], toneLowPass[1]), lofi (lofiFilter[0], lofiFilter[1]);
@@ -309,7 +340,7 @@ void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lf
         if (st.L > 0.0f)
         {
             const __m128 y = _mm_mul_ps (_mm_set1_ps (1.45f), lofi.process (z));
-            const __m128 t = _mm_mul_ps (lanes (std::tanh (_mm_cvtss_f32 (y)), std::tanh (lane1 (y))), _mm_set1_ps (2048.0f));
+            const __m128 t = _mm_mul_ps (tanhLanes (y), _mm_set1_ps (2048.0f));
             // Rounded half away from zero: +0.5 where t >= 0, as the generic path.
             const __m128 half = select (_mm_cmpge_ps (t, _mm_setzero_ps()), _mm_set1_ps (0.5f), _mm_set1_ps (-0.5f));
             const __m128 q = _mm_mul_ps (_mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (t, half))), _mm_set1_ps (0.00033674567f));

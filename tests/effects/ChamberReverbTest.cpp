@@ -222,3 +222,33 @@ TEST (ChamberReverb, TailCoversTheTimeToFallBy60dB)
         EXPECT_LE (last, tail);
     }
 }
+
+TEST (ChamberReverb, LineWobblesGlideWithoutAJumpWhereTheirPhaseWraps)
+{
+    // Line 5's wobble runs 1.37 times as fast as line 1's; neither may jump when a phase wraps
+    // (every 1.43 s for line 1), at any block size.
+    const double rate = 44100.0, depth = 0.0006 * rate, step = 2.0 * pi * 0.7 / rate;
+    for (const int block : { 1, 100 })
+    {
+        auto r = started (rate, block, wetOnly (2, 0.3f));
+        Stereo s (static_cast<size_t> (block));
+        r->process (s.pointers(), 2, block);
+        auto last = r->getLastWobble();
+        double largest[2] {}, highest[2] {};
+        for (int done = 0; done < static_cast<int> (4.0 * rate); done += block)
+        {
+            r->process (s.pointers(), 2, block);
+            const auto now = r->getLastWobble();
+            for (int k = 0; k < 2; ++k)
+            {
+                largest[k] = std::max (largest[k], std::abs (now[static_cast<size_t> (k)] - last[static_cast<size_t> (k)]));
+                highest[k] = std::max (highest[k], now[static_cast<size_t> (k)]);
+            }
+            last = now;
+        }
+        EXPECT_LT (largest[0], 1.001 * depth * step * block) << block;
+        EXPECT_LT (largest[1], 1.001 * 1.37 * depth * step * block) << block;
+        EXPECT_GT (highest[0], 0.999 * depth) << block;
+        EXPECT_GT (highest[1], 0.999 * depth) << block;
+    }
+}
