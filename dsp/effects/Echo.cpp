@@ -325,96 +325,142 @@ void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lf
     float* right = lines[1].data();
     int pos = writePos[0];
 
-    for (int i = 0; i < numSamples; ++i)
+    // Stage by stage over a chunk, so no sample's tanh or antiderivative waits on the one before;
+    // only the filters' own recursions run sample after sample.
+    constexpr int chunk = 32;
+    Step steps[chunk];
+    __m128 z[chunk], u[chunk];
+    __m128d h[chunk], F[chunk];
+    float inL[chunk], inR[chunk], monoWet[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const Step st = nextStep (lfo, goals);
-        int ia = pos - st.k;
-        if (ia < 0)
-            ia += lineLength;
-        const int ib = ia == 0 ? lineLength - 1 : ia - 1;
-        const __m128 a = lanes (left[ia], right[ia]), b = lanes (left[ib], right[ib]);
-        const __m128 v = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_set1_ps (st.frac)));
-        const __m128 P = _mm_set1_ps (st.P);
-        __m128 z = lowPass.process (highPass.process (v));
-        z = select (rightLane, _mm_add_ps (z, _mm_mul_ps (_mm_sub_ps (v, z), P)), z);
-        if (st.L > 0.0f)
+        const int len = std::min (chunk, numSamples - start);
+        int shortest = lineLength;
+        for (int j = 0; j < len; ++j)
         {
-            const __m128 y = _mm_mul_ps (_mm_set1_ps (1.45f), lofi.process (z));
-            const __m128 t = _mm_mul_ps (tanhLanes (y), _mm_set1_ps (2048.0f));
-            // Rounded half away from zero: +0.5 where t >= 0, as the generic path.
-            const __m128 half = select (_mm_cmpge_ps (t, _mm_setzero_ps()), _mm_set1_ps (0.5f), _mm_set1_ps (-0.5f));
-            const __m128 q = _mm_mul_ps (_mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (t, half))), _mm_set1_ps (0.00033674567f));
-            z = _mm_add_ps (z, _mm_mul_ps (_mm_sub_ps (q, z), _mm_set1_ps (st.L)));
+            steps[j] = nextStep (lfo, goals);
+            shortest = std::min (shortest, steps[j].k);
         }
-        const float wetL = _mm_cvtss_f32 (z), wetR = lane1 (z);
-
-        const float inL = finiteOrZero (channels[0][i]);
-        const float inR = finiteOrZero (channels[1][i]);
-        const float mono = 0.5f * (inL + inR);
-        const float monoWet = 0.5f * (wetL + wetR);
-        const __m128 u = stereo ? lanes (inL + (mono - inL) * st.P, (1.0f - st.P) * inR) : _mm_set1_ps (mono);
-
-        const __m128 F = _mm_set1_ps (st.F);
-        const __m128 own = _mm_mul_ps (F, z);
-        const __m128 cross = _mm_mul_ps (_mm_setr_ps (st.F, 1.0f, 0.0f, 0.0f), _mm_shuffle_ps (z, z, _MM_SHUFFLE (3, 2, 0, 1)));
-        const __m128 e = _mm_add_ps (own, _mm_mul_ps (_mm_sub_ps (cross, own), P));
-
-        // The anti-aliased tanh of saturate(), both lanes in double.
-        const __m128d h = _mm_mul_pd (_mm_set1_pd (0.5), _mm_cvtps_pd (e));
-        const __m128d hh = _mm_mul_pd (h, h);
-        __m128d F0 = logCoshSeries (hh);
-        const int exact = _mm_movemask_pd (_mm_cmpge_pd (hh, _mm_set1_pd (0.0625)));
-        if (exact != 0)
+        // Repeats shorter than the chunk read what the chunk itself writes: one sample at a time then.
+        const int piece = shortest >= len ? len : 1;
+        for (int first = 0; first < len; first += piece)
         {
-            alignas (16) double f[2], hv[2];
-            _mm_store_pd (f, F0);
-            _mm_store_pd (hv, h);
-            for (int c = 0; c < 2; ++c)
-                if ((exact >> c) & 1)
-                    f[c] = tanhAntiderivative (std::abs (hv[c]));
-            F0 = _mm_load_pd (f);
-        }
-        const __m128d diff = _mm_sub_pd (h, x1);
-        const __m128d quotientLanes = _mm_cmpge_pd (absolute (diff), _mm_set1_pd (1.0e-5));
-        __m128d g = _mm_div_pd (_mm_sub_pd (F0, F1), diff);
-        if (_mm_movemask_pd (quotientLanes) != 3)
-        {
-            const __m128d m = _mm_mul_pd (_mm_set1_pd (0.5), _mm_add_pd (x1, h)), um = _mm_mul_pd (m, m);
-            __m128d p = _mm_mul_pd (um, _mm_set1_pd (-17.0 / 315));
-            p = _mm_mul_pd (um, _mm_add_pd (_mm_set1_pd (2.0 / 15), p));
-            p = _mm_mul_pd (um, _mm_add_pd (_mm_set1_pd (-1.0 / 3), p));
-            const __m128d series = _mm_mul_pd (m, _mm_add_pd (_mm_set1_pd (1.0), p));
-            __m128d mid = series;
-            const int wide = _mm_movemask_pd (_mm_cmpge_pd (um, _mm_set1_pd (0.015625)));
-            if (wide != 0)
+            const int end = first + piece;
+            int p = pos;
+            for (int j = first; j < end; ++j)
             {
-                alignas (16) double s[2], mv[2];
-                _mm_store_pd (s, series);
-                _mm_store_pd (mv, m);
-                for (int c = 0; c < 2; ++c)
-                    if ((wide >> c) & 1)
-                        s[c] = std::tanh (mv[c]);
-                mid = _mm_load_pd (s);
+                const Step& st = steps[j];
+                int ia = p - st.k;
+                if (ia < 0)
+                    ia += lineLength;
+                const int ib = ia == 0 ? lineLength - 1 : ia - 1;
+                if (++p == lineLength)
+                    p = 0;
+                const __m128 a = lanes (left[ia], right[ia]), b = lanes (left[ib], right[ib]);
+                const __m128 v = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_set1_ps (st.frac)));
+                const __m128 w = lowPass.process (highPass.process (v));
+                z[j] = select (rightLane, _mm_add_ps (w, _mm_mul_ps (_mm_sub_ps (v, w), _mm_set1_ps (st.P))), w);
             }
-            g = select (quotientLanes, g, mid);
+
+            __m128 y[chunk];
+            bool anyLofi = false;
+            for (int j = first; j < end; ++j)
+                if (steps[j].L > 0.0f)
+                {
+                    y[j] = _mm_mul_ps (_mm_set1_ps (1.45f), lofi.process (z[j]));
+                    anyLofi = true;
+                }
+            if (anyLofi)
+                for (int j = first; j < end; ++j)
+                {
+                    if (! (steps[j].L > 0.0f))
+                        continue;
+                    const __m128 t = _mm_mul_ps (tanhLanes (y[j]), _mm_set1_ps (2048.0f));
+                    // Rounded half away from zero: +0.5 where t >= 0, as the generic path.
+                    const __m128 half = select (_mm_cmpge_ps (t, _mm_setzero_ps()), _mm_set1_ps (0.5f), _mm_set1_ps (-0.5f));
+                    const __m128 q = _mm_mul_ps (_mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (t, half))), _mm_set1_ps (0.00033674567f));
+                    z[j] = _mm_add_ps (z[j], _mm_mul_ps (_mm_sub_ps (q, z[j]), _mm_set1_ps (steps[j].L)));
+                }
+
+            for (int j = first; j < end; ++j)
+            {
+                const Step& st = steps[j];
+                const int i = start + j;
+                const float wetL = _mm_cvtss_f32 (z[j]), wetR = lane1 (z[j]);
+                inL[j] = finiteOrZero (channels[0][i]);
+                inR[j] = finiteOrZero (channels[1][i]);
+                const float mono = 0.5f * (inL[j] + inR[j]);
+                monoWet[j] = 0.5f * (wetL + wetR);
+                u[j] = stereo ? lanes (inL[j] + (mono - inL[j]) * st.P, (1.0f - st.P) * inR[j]) : _mm_set1_ps (mono);
+
+                const __m128 own = _mm_mul_ps (_mm_set1_ps (st.F), z[j]);
+                const __m128 cross = _mm_mul_ps (_mm_setr_ps (st.F, 1.0f, 0.0f, 0.0f), _mm_shuffle_ps (z[j], z[j], _MM_SHUFFLE (3, 2, 0, 1)));
+                const __m128 e = _mm_add_ps (own, _mm_mul_ps (_mm_sub_ps (cross, own), _mm_set1_ps (st.P)));
+                // The anti-aliased tanh of saturate(), both lanes in double.
+                h[j] = _mm_mul_pd (_mm_set1_pd (0.5), _mm_cvtps_pd (e));
+                const __m128d hh = _mm_mul_pd (h[j], h[j]);
+                F[j] = logCoshSeries (hh);
+                const int exact = _mm_movemask_pd (_mm_cmpge_pd (hh, _mm_set1_pd (0.0625)));
+                if (exact != 0)
+                {
+                    alignas (16) double f[2], hv[2];
+                    _mm_store_pd (f, F[j]);
+                    _mm_store_pd (hv, h[j]);
+                    for (int c = 0; c < 2; ++c)
+                        if ((exact >> c) & 1)
+                            f[c] = tanhAntiderivative (std::abs (hv[c]));
+                    F[j] = _mm_load_pd (f);
+                }
+            }
+
+            for (int j = first; j < end; ++j)
+            {
+                const Step& st = steps[j];
+                const __m128d diff = _mm_sub_pd (h[j], x1);
+                const __m128d quotientLanes = _mm_cmpge_pd (absolute (diff), _mm_set1_pd (1.0e-5));
+                __m128d g = _mm_div_pd (_mm_sub_pd (F[j], F1), diff);
+                if (_mm_movemask_pd (quotientLanes) != 3)
+                {
+                    const __m128d m = _mm_mul_pd (_mm_set1_pd (0.5), _mm_add_pd (x1, h[j])), um = _mm_mul_pd (m, m);
+                    __m128d c = _mm_mul_pd (um, _mm_set1_pd (-17.0 / 315));
+                    c = _mm_mul_pd (um, _mm_add_pd (_mm_set1_pd (2.0 / 15), c));
+                    c = _mm_mul_pd (um, _mm_add_pd (_mm_set1_pd (-1.0 / 3), c));
+                    __m128d mid = _mm_mul_pd (m, _mm_add_pd (_mm_set1_pd (1.0), c));
+                    const int wide = _mm_movemask_pd (_mm_cmpge_pd (um, _mm_set1_pd (0.015625)));
+                    if (wide != 0)
+                    {
+                        alignas (16) double sv[2], mv[2];
+                        _mm_store_pd (sv, mid);
+                        _mm_store_pd (mv, m);
+                        for (int k = 0; k < 2; ++k)
+                            if ((wide >> k) & 1)
+                                sv[k] = std::tanh (mv[k]);
+                        mid = _mm_load_pd (sv);
+                    }
+                    g = select (quotientLanes, g, mid);
+                }
+                x1 = h[j];
+                F1 = F[j];
+                const __m128 sat = _mm_cvtpd_ps (_mm_mul_pd (_mm_set1_pd (2.0), g));
+
+                const __m128 out = flushLanes (_mm_add_ps (_mm_sub_ps (sat, dcX1), _mm_mul_ps (dcR, dcY1)));
+                dcX1 = finiteLanes (sat);
+                dcY1 = out;
+
+                const __m128 written = flushLanes (_mm_add_ps (out, u[j]));
+                left[pos] = _mm_cvtss_f32 (written);
+                right[pos] = lane1 (written);
+                if (++pos == lineLength)
+                    pos = 0;
+
+                const int i = start + j;
+                const float gain = st.onFade * st.mix;
+                const float wetL = _mm_cvtss_f32 (z[j]), wetR = lane1 (z[j]);
+                channels[0][i] = inL[j] + gain * (monoWet[j] + (wetL - monoWet[j]) * st.W);
+                channels[1][i] = inR[j] + gain * (monoWet[j] + (wetR - monoWet[j]) * st.W);
+            }
         }
-        x1 = h;
-        F1 = F0;
-        const __m128 sat = _mm_cvtpd_ps (_mm_mul_pd (_mm_set1_pd (2.0), g));
-
-        const __m128 y = flushLanes (_mm_add_ps (_mm_sub_ps (sat, dcX1), _mm_mul_ps (dcR, dcY1)));
-        dcX1 = finiteLanes (sat);
-        dcY1 = y;
-
-        const __m128 written = flushLanes (_mm_add_ps (y, u));
-        left[pos] = _mm_cvtss_f32 (written);
-        right[pos] = lane1 (written);
-        if (++pos == lineLength)
-            pos = 0;
-
-        const float gain = st.onFade * st.mix;
-        channels[0][i] = inL + gain * (monoWet + (wetL - monoWet) * st.W);
-        channels[1][i] = inR + gain * (monoWet + (wetR - monoWet) * st.W);
     }
 
     writePos = { pos, pos };
