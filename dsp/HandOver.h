@@ -77,6 +77,12 @@ struct HandOver
         }
     }
 
+    bool hasRetired() const
+    {
+        const juce::ScopedLock sl (lock);
+        return ! retired.empty();
+    }
+
     // Audio stopped: everything retired goes.
     void clearRetired()
     {

@@ -45,10 +45,12 @@ void KorvexAudioProcessor::parameterChanged (const juce::String& id, float value
         return;
     }
 
-    // Posting a message may lock or allocate: from the audio thread (MIDI learn, host automation)
-    // only the flags are set, and the timer acts on them.
+    // Posting a message may lock or allocate: from the audio thread (host automation) only the
+    // flags are set, and the timer, woken through the loader thread, acts on them.
     if (juce::MessageManager::existsAndIsCurrentThread())
         triggerAsyncUpdate();
+    else
+        requestTimer();
 }
 
 void KorvexAudioProcessor::handleAsyncUpdate()
@@ -75,6 +77,8 @@ void KorvexAudioProcessor::handleAsyncUpdate()
 
     if (stereoCheckPending.exchange (false) && isOn (coreRefs[cStereo]))
         ensureStereoModels();
+    if (hasTimerWork())
+        runTimer();
 }
 
 void KorvexAudioProcessor::timerCallback()
@@ -84,6 +88,33 @@ void KorvexAudioProcessor::timerCallback()
         handleAsyncUpdate();
     windowHandOver.collect();
     irEngineHandOver.collect();
+
+    // Idle: the timer sleeps until work comes. Stopped before the flag clears, so a request made
+    // meanwhile either sees the timer active (and this check finds its work) or starts it again.
+    if (hasTimerWork())
+        return;
+    stopTimer();
+    timerActive.store (false);
+    if (hasTimerWork())
+        runTimer();
+}
+
+bool KorvexAudioProcessor::hasTimerWork() const
+{
+    return chainValues.hasPendingMoves() || ampReloadPending.load() || stereoCheckPending.load() || windowHandOver.hasRetired()
+           || irEngineHandOver.hasRetired();
+}
+
+void KorvexAudioProcessor::runTimer()
+{
+    if (! timerActive.exchange (true))
+        startTimer (25);
+}
+
+KORVEX_AUDIO_THREAD void KorvexAudioProcessor::requestTimer() noexcept
+{
+    timerRequested.store (true, std::memory_order_release);
+    cabinetLoader.wake();
 }
 
 bool KorvexAudioProcessor::isStereoLayout() const
@@ -136,6 +167,7 @@ void KorvexAudioProcessor::prepareAmpStage (double sampleRate, int blockSize, fl
         ampBoostFlag = isOn (coreRefs[cAmpBoost]);
 
     stopTimer();
+    timerActive.store (false);
     dropAllWindows();
     windowGeneration = 0;
     audioWindowGeneration = 0;
@@ -153,12 +185,14 @@ void KorvexAudioProcessor::prepareAmpStage (double sampleRate, int blockSize, fl
     }
     modelLevelGain = modelLevelCache.get (modelLevelDb (ampBankFlag, ampBoostFlag, profile) - 2.3f);
 
+    timerActive.store (true);
     startTimer (25);
 }
 
 void KorvexAudioProcessor::releaseAmpStage()
 {
     stopTimer();
+    timerActive.store (false);
     dropAllWindows();
     ampStage.release();
 }

@@ -78,6 +78,10 @@ KorvexAudioProcessor::KorvexAudioProcessor()
 
     for (auto* id : groups::model)
         apvts.addParameterListener (id, this);
+    cabinetLoader.setWakeHandler ([this] {
+        if (timerRequested.exchange (false, std::memory_order_acquire))
+            runTimer();
+    });
 
     // Safe to process even before a first prepare (some hosts do).
     voicingEq.prepare();
@@ -88,6 +92,7 @@ KorvexAudioProcessor::KorvexAudioProcessor()
 
 KorvexAudioProcessor::~KorvexAudioProcessor()
 {
+    cabinetLoader.setWakeHandler ({});
     stopTimer();
     // The designer thread goes before anything it uses.
     stopCabIrWorker();

@@ -84,6 +84,11 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
     void timerCallback() override;
+    // The timer runs while the message thread has work for it: hand-overs, reloads, learned moves.
+    bool hasTimerWork() const;
+    void runTimer(); // any thread but the audio thread
+    // Audio thread: asks for the timer through the loader thread, without a lock.
+    KORVEX_AUDIO_THREAD void requestTimer() noexcept;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -288,6 +293,7 @@ public:
     // it takes the worker's designs from the FIFO itself (prepare, with the worker stopped, loads them
     // directly). The user IR's engine gets its IRs under cabIrLock.
     ConvolutionLoader cabinetLoader;
+    std::atomic<bool> timerRequested { false }, timerActive { false };
     std::array<std::shared_ptr<CabinetConvolution>, 3> builtInCabEngines;
     qarnamp::CabMicSettings lastCabMicSettings;
     bool lastStereoOutput = true, hasCabIrDesign = false;

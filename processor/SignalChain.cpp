@@ -41,6 +41,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processBlock (juce::AudioBuffer<f
         }
     };
 
+    bool handledMidi = false;
     for (const auto event : midi)
     {
         if (event.numBytes > 3)
@@ -50,9 +51,12 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processBlock (juce::AudioBuffer<f
             continue;
         renderUntil (event.samplePosition < renderPosition ? renderPosition : juce::jmin (event.samplePosition, total));
         midiLearn.handleMidiMessage (message);
+        handledMidi = true;
     }
     renderUntil (total);
     midi.clear();
+    if (handledMidi && chainValues.hasPendingMoves())
+        requestTimer(); // the moves reach the parameters from the message thread
 }
 
 KORVEX_AUDIO_THREAD void KorvexAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -122,6 +122,7 @@ void KorvexAudioProcessor::installCustomIr()
     engine->convolution.loadImpulseResponse (std::move (copy), customIrSampleRate, stereo, trim, normalise);
     engine->convolution.prepare (convolutionSpec);
     irEngineHandOver.publish (std::move (engine));
+    runTimer(); // frees the replaced engine once the audio thread is past it
 }
 
 void KorvexAudioProcessor::dropCustomIr()
@@ -129,4 +130,5 @@ void KorvexAudioProcessor::dropCustomIr()
     customIrBuffer.setSize (0, 0);
     customIrSeconds.store (0.0);
     irEngineHandOver.withdraw();
+    runTimer();
 }

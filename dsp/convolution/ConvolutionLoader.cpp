@@ -66,6 +66,12 @@ void ConvolutionLoader::setFeed (Feed* newFeed)
     feed = newFeed;
 }
 
+void ConvolutionLoader::setWakeHandler (std::function<void()> handler)
+{
+    const juce::ScopedLock sl (enginesLock);
+    wakeHandler = std::move (handler);
+}
+
 void ConvolutionLoader::serviceAll()
 {
     {
@@ -75,6 +81,8 @@ void ConvolutionLoader::serviceAll()
             feed->supply();
     }
     const juce::ScopedLock sl (enginesLock);
+    if (wakeHandler)
+        wakeHandler();
     for (auto* engine : engines)
         engine->serviceLoader();
 }

@@ -5,6 +5,7 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
 
     KORVEX_AUDIO_THREAD void wake() noexcept { signal.post(); }
 
+    // Runs on the loader thread after every wake-up (the owner's errand for the audio thread); an
+    // empty one clears it, and returns once the thread no longer runs the old one.
+    void setWakeHandler (std::function<void()> handler);
+
 private:
     class Worker;
     void serviceAll();
@@ -50,6 +55,7 @@ private:
     Feed* feed = nullptr;
     juce::CriticalSection enginesLock; // the worker and add/remove, never the audio thread
     std::vector<CabinetConvolution*> engines;
+    std::function<void()> wakeHandler;
     WakeSignal signal;
     std::unique_ptr<Worker> worker;
 };

@@ -504,6 +504,10 @@ TEST (MidiLearn, LearnedMovesReachParametersAndHostFromTheMessageThread)
     const float outputBefore = plain (p, "output");
     const bool echoBefore = plain (p, "fx1On") > 0.5f;
 
+    // With nothing to hand over the processor's timer sleeps; the moves below wake it.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_FALSE (p.isTimerRunning());
+
     HostRecorder host;
     p.addListener (&host);
     auto cc = [] (int v) { return juce::MidiMessage::controllerEvent (2, 7, v); };
@@ -525,6 +529,7 @@ TEST (MidiLearn, LearnedMovesReachParametersAndHostFromTheMessageThread)
     EXPECT_EQ (plain (p, "output"), chain (p, "output"));
     EXPECT_EQ (plain (p, "fx1On"), chain (p, "fx1On"));
     EXPECT_EQ (savedValue (p, "output"), chain (p, "output"));
+    EXPECT_FALSE (p.isTimerRunning()); // and sleeps again
 
     // A change from elsewhere before the hand-over wins over the pending move.
     playMidi (p, { { cc (30), 0 } });
