@@ -37,6 +37,7 @@ void DechuggerDeharsher::prepare (double fsIn, int)
         window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * pi * i / fftSize));
     cutUpCoef = static_cast<float> (1.0 - std::exp (-21333.334 / fsIn));
     cutDownCoef = static_cast<float> (1.0 - std::exp (-2844.4443 / fsIn));
+    deharshFadeStep = static_cast<float> (1.0 / (0.01 * fsIn));
 
     maxBin = 0;
     for (int k = 0; k < numBands; ++k)
@@ -81,14 +82,12 @@ void DechuggerDeharsher::update (const Controls& c)
 
 void DechuggerDeharsher::process (float* const* channels, int numChannels, int numSamples)
 {
-    if (dechugActive)
+    // Switched off, the cut lets go at its own 5 ms smoothing before the unit clears (no click).
+    if (dechugActive || dechugHasState)
         processDechug (channels, numChannels, numSamples);
-    else if (dechugHasState)
-        clearDechug();
-    if (deharshActive)
+    // Switched off, the deharsher's output fades into the dry signal before the unit clears.
+    if (deharshActive || deharshHasState)
         processDeharsh (channels, numChannels, numSamples);
-    else if (deharshHasState)
-        clearDeharsh();
 }
 
 void DechuggerDeharsher::clearDechug()
@@ -127,8 +126,8 @@ void DechuggerDeharsher::processDechug (float* const* channels, int numChannels,
         const float a = dechugEnvelope < p ? attackCoef : releaseCoef;
         dechugEnvelope = flush ((1.0f - a) * p + a * dechugEnvelope);
         const float level = dechugEnvelope > 0.0f ? std::max (20.0f * std::log10 (dechugEnvelope), -100.0f) : -100.0f;
-        dechugGainReduction = flush (attackCoef * dechugGainReduction
-                                     + (1.0f - attackCoef) * 0.5f * std::max (0.0f, level - dechugThresholdDb));
+        const float target = dechugActive ? 0.5f * std::max (0.0f, level - dechugThresholdDb) : 0.0f;
+        dechugGainReduction = flush (attackCoef * dechugGainReduction + (1.0f - attackCoef) * target);
         const float g = dechugGainReduction > 0.0f ? std::pow (10.0f, -0.05f * dechugGainReduction) : 1.0f;
         for (int c = 0; c < n; ++c)
             channels[c][i] = x[c] + (g - 1.0f) * b[c];
@@ -136,11 +135,14 @@ void DechuggerDeharsher::processDechug (float* const* channels, int numChannels,
     for (auto& f : dechugFilter)
         f.settle();
     dechugGainReductionDb.store (dechugGainReduction, std::memory_order_relaxed);
+    if (! dechugActive && dechugGainReduction < 1.0e-4f)
+        clearDechug();
 }
 
 void DechuggerDeharsher::clearDeharsh()
 {
     deharshHasState = false;
+    deharshWet = 1.0f;
     activeCount = 0;
     // The history copy stays aligned to the analysis hop only when both restart together.
     hopCount = 0;
@@ -187,6 +189,24 @@ void DechuggerDeharsher::processDeharsh (float* const* channels, int numChannels
                         samples[i] = f.process (samples[i]);
                     f.settle();
                 }
+        if (! deharshActive || deharshWet < 1.0f)
+        {
+            float wet = deharshWet;
+            const float step = deharshActive ? deharshFadeStep : -deharshFadeStep;
+            for (int c = 0; c < n; ++c)
+            {
+                float* samples = channels[c] + start;
+                const auto& h = history[static_cast<size_t> (c)];
+                wet = deharshWet;
+                for (int i = 0; i < length; ++i)
+                {
+                    wet = std::clamp (wet + step, 0.0f, 1.0f);
+                    const float dry = h[static_cast<size_t> ((historyWritePos + i) & (fftSize - 1))];
+                    samples[i] = dry + wet * (samples[i] - dry);
+                }
+            }
+            deharshWet = wet;
+        }
         hopCount += length;
         historyWritePos = (historyWritePos + length) & (fftSize - 1);
         start += length;
@@ -194,6 +214,11 @@ void DechuggerDeharsher::processDeharsh (float* const* channels, int numChannels
         {
             hopCount = 0;
             analyseDeharsh (n);
+        }
+        if (! deharshActive && deharshWet <= 0.0f)
+        {
+            clearDeharsh(); // what is left of the block passes dry
+            return;
         }
     }
 }

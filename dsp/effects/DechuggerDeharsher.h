@@ -79,6 +79,8 @@ private:
     bool dechugActive = false, deharshActive = false;
     bool referencePath = false;
     bool dechugHasState = false, deharshHasState = false;
+    // Share of the deharsher's output against the dry signal: it fades over 10 ms when switched off.
+    float deharshWet = 1.0f, deharshFadeStep = 1.0f;
     float sampleRate = 48000.0f;
     float attackCoef = 0.0f, releaseCoef = 0.0f;
     float dechugBand = 315.0f;

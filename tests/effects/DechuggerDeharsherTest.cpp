@@ -117,17 +117,36 @@ TEST (DechuggerDeharsher, DechuggerHalvesTheOvershootOfTheBandOnly)
     }
     EXPECT_NEAR (reduction[1] - reduction[0], 3.0, 0.05);
 
-    // Off publishes 0 dB at once; no amount keeps it inactive.
-    auto u = started (rate, dechugOnly (0.5f));
-    Stereo s (n / 4);
-    s.left = sine (315.0, rate, s.size(), 0.5f);
-    u->process (s.pointers(), 2, static_cast<int> (s.size()));
-    EXPECT_GT (u->dechugGainReductionDb.load(), 1.0f);
-    u->update ({});
-    u->process (s.pointers(), 2, 16);
-    EXPECT_EQ (u->dechugGainReductionDb.load(), 0.0f);
-    u->update (dechugOnly (0.0f));
-    EXPECT_FALSE (u->isDechugActive());
+    // Off lets the cut go within a few tens of milliseconds, smoothly, then publishes 0 dB; no amount
+    // keeps it inactive.
+    for (const auto off : { DechuggerDeharsher::Controls {}, dechugOnly (0.0f) })
+    {
+        auto u = started (rate, dechugOnly (0.5f));
+        const size_t lead = n / 4, tail = static_cast<size_t> (0.1 * rate);
+        const auto x = sine (315.0, rate, lead + tail, 0.5f);
+        Stereo s (lead + tail);
+        s.left = x;
+        u->process (s.pointers(), 2, static_cast<int> (lead));
+        const float held = u->dechugGainReductionDb.load();
+        EXPECT_GT (held, 1.0f);
+        u->update (off);
+        EXPECT_FALSE (u->isDechugActive());
+        u->process (s.pointers (lead), 2, static_cast<int> (tail));
+        EXPECT_EQ (u->dechugGainReductionDb.load(), 0.0f);
+        // What the unit takes away bends smoothly across the switch (its second difference stays
+        // far below the step a cut dropped at once would leave).
+        const auto cut = [&] (size_t i) { return x[i] - s.left[i]; };
+        float bend = 0.0f;
+        for (size_t i = lead - 64; i + 2 < lead + tail; ++i)
+            bend = std::max (bend, std::abs (cut (i + 2) - 2.0f * cut (i + 1) + cut (i)));
+        EXPECT_LT (bend, 0.005f);
+        // It ends as a unit that was never on: what follows passes unchanged.
+        Stereo after (256);
+        after.left = sine (315.0, rate, 256, 0.5f);
+        const auto dry = after.left;
+        u->process (after.pointers(), 2, 256);
+        EXPECT_EQ (after.left, dry);
+    }
 }
 
 TEST (DechuggerDeharsher, BlockSizeAndTheTwoLanePathDoNotChangeTheDeharsher)
@@ -157,10 +176,12 @@ TEST (DechuggerDeharsher, BlockSizeAndTheTwoLanePathDoNotChangeTheDeharsher)
 
 TEST (DechuggerDeharsher, SwitchingOffAndOnRestartsAsAFreshUnit)
 {
-    // Off clears the history and the analysis phase, so what follows matches a unit that just
-    // started (under ASan this also guards the history copy after an off/on at any phase).
+    // Off fades out over 10 ms, then clears the history and the analysis phase, so what follows
+    // matches a unit that just started (under ASan this also guards the history copy after an off/on
+    // at any phase).
     const double rate = 48000.0;
     const auto s = tones (rate, 20000, { 440.0, 3000.0 }, 0.3f);
+    const int off = 480 + 64;
     for (const int offset : { 1000, 1100, 1279 })
     {
         SCOPED_TRACE (offset);
@@ -168,11 +189,11 @@ TEST (DechuggerDeharsher, SwitchingOffAndOnRestartsAsAFreshUnit)
         Stereo a = s;
         played->process (a.pointers(), 2, offset);
         played->update ({});
-        played->process (a.pointers (static_cast<size_t> (offset)), 2, 64);
+        played->process (a.pointers (static_cast<size_t> (offset)), 2, off);
         for (const auto& cut : played->bandCutDb)
             EXPECT_EQ (cut.load(), 0.0f);
         played->update (deharshOnly (0.8f));
-        const size_t from = static_cast<size_t> (offset) + 64;
+        const size_t from = static_cast<size_t> (offset) + off;
         for (size_t start = from; start < a.size(); start += 300)
             played->process (a.pointers (start), 2, static_cast<int> (std::min<size_t> (300, a.size() - start)));
 
@@ -264,4 +285,31 @@ TEST (DechuggerDeharsher, BandsAtOrAbove046FsNeverCut)
     inBlocks (s, 512, [&] (float* const* ch, int nc, int k) { u->process (ch, nc, k); });
     EXPECT_EQ (u->bandCutDb[25].load(), 0.0f);
     EXPECT_EQ (u->getSmoothedCut (25), 0.0f);
+}
+TEST (DechuggerDeharsher, SwitchingTheDeharsherOffLetsItsCutsGoSmoothly)
+{
+    // A resonance cut by several dB; switched off, what the unit takes away bends smoothly (its
+    // second difference stays far below the step cuts dropped at once would leave) and then stops.
+    const double rate = 48000.0;
+    const size_t lead = 24012, tail = 2400; // the switch falls on a peak of the tone
+    for (const auto off : { DechuggerDeharsher::Controls {}, deharshOnly (0.0f) })
+    {
+        auto u = started (rate, deharshOnly (1.0f, 1000.0f));
+        auto s = tones (rate, lead + tail, { 1000.0 }, 0.3f);
+        const auto x = s.left;
+        u->process (s.pointers(), 2, static_cast<int> (lead));
+        float deepest = 0.0f;
+        for (const auto& c : u->bandCutDb)
+            deepest = std::max (deepest, c.load());
+        EXPECT_GT (deepest, 3.0f);
+        u->update (off);
+        u->process (s.pointers (lead), 2, static_cast<int> (tail));
+        const auto cut = [&] (size_t i) { return x[i] - s.left[i]; };
+        float bend = 0.0f;
+        for (size_t i = lead - 64; i + 2 < lead + tail; ++i)
+            bend = std::max (bend, std::abs (cut (i + 2) - 2.0f * cut (i + 1) + cut (i)));
+        EXPECT_LT (bend, 0.01f);
+        for (size_t i = lead + 600; i < lead + tail; ++i)
+            ASSERT_EQ (s.left[i], x[i]) << i;
+    }
 }
