@@ -55,6 +55,7 @@ void KorvexAudioProcessor::parameterChanged (const juce::String& id, float value
 
 void KorvexAudioProcessor::handleAsyncUpdate()
 {
+    const juce::ScopedLock built (ampWindowBuildLock);
     if (ampReloadPending.exchange (false))
     {
         const bool bank = isOn (coreRefs[cAmpBank]);
@@ -128,6 +129,7 @@ void KorvexAudioProcessor::ensureStereoModels()
 {
     if (! isStereoLayout())
         return;
+    const juce::ScopedLock built (ampWindowBuildLock);
     const auto published = windowHandOver.load();
     if (published == nullptr)
         return;
@@ -160,6 +162,7 @@ void KorvexAudioProcessor::prepareAmpStage (double sampleRate, int blockSize, fl
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 
+    const juce::ScopedLock built (ampWindowBuildLock);
     ampProfileIndex = profileIndexForValue (profile);
     if (coreRefs[cAmpBank] != nullptr)
         ampBankFlag = isOn (coreRefs[cAmpBank]);
@@ -191,6 +194,7 @@ void KorvexAudioProcessor::prepareAmpStage (double sampleRate, int blockSize, fl
 
 void KorvexAudioProcessor::releaseAmpStage()
 {
+    const juce::ScopedLock built (ampWindowBuildLock);
     stopTimer();
     timerActive.store (false);
     dropAllWindows();

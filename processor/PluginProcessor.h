@@ -201,6 +201,9 @@ public:
     std::atomic<std::uint64_t> windowGeneration { 0 };
     std::atomic<std::uint64_t> audioWindowGeneration { 0 };
     juce::CriticalSection modelQueueLock;
+    // Held while a window is built and handed over outside the audio thread: the host's prepare and
+    // release and the message thread's reloads, which a host can run at the same time.
+    juce::CriticalSection ampWindowBuildLock;
     std::vector<RetiredAmpWindow> retiredAmpWindows;
     HandOver<AmpModelWindow> windowHandOver { publishedAmpWindow, windowGeneration, audioWindowGeneration, modelQueueLock, retiredAmpWindows };
 
