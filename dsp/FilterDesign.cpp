@@ -160,6 +160,8 @@ double tanhAntiderivative (double x)
             return x - 0.6931471805599453;
         return log1pSmall (expNegative (-2.0 * x)) + x - 0.6931471805599453;
     }
-    const double h = std::sinh (0.5 * x);
-    return std::log1p (2.0 * h * h);
+    // sinh (x/2) by its series to (x/2)^11 (within 1e-17 for x/2 <= 0.25); 2 sinh^2 <= 0.128.
+    const double h = 0.5 * x, h2 = h * h;
+    const double sh = h + h * h2 * (1.0 / 6.0 + h2 * (1.0 / 120.0 + h2 * (1.0 / 5040.0 + h2 * (1.0 / 362880.0 + h2 * (1.0 / 39916800.0)))));
+    return log1pSmall (2.0 * sh * sh);
 }

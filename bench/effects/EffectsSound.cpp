@@ -8,10 +8,10 @@
 // and the largest sample difference.
 #include <JuceHeader.h>
 
+#include "bench/common/SoundDumps.h"
 #include "dsp/effects/PostFxRack.h"
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -165,15 +165,7 @@ double clickDb (const std::function<Subject()>& make)
 int main (int argc, char** argv)
 {
     juce::ScopedNoDenormals noDenormals;
-    const char* dump = nullptr;
-    const char* compare = nullptr;
-    for (int i = 1; i + 1 < argc; i += 2)
-    {
-        if (std::strcmp (argv[i], "--dump") == 0)
-            dump = argv[i + 1];
-        else if (std::strcmp (argv[i], "--compare") == 0)
-            compare = argv[i + 1];
-    }
+    const auto dumps = drovak::bench::SoundDumps::fromArguments (argc, argv);
 
     using C = PostFxRack::Controls;
     const std::pair<const char*, std::function<Subject()>> cases[] {
@@ -214,43 +206,26 @@ int main (int argc, char** argv)
         run (s, b);
         std::printf ("%-16s %9.3f | %8.2f |", name, levelDb (b), clickDb (make));
 
-        const juce::String file = juce::String (name) + ".f32";
-        const auto bytes = sizeof (float) * static_cast<size_t> (b.getNumSamples());
-        if (dump != nullptr)
+        dumps.write (name, b);
+        if (dumps.comparing())
         {
-            juce::MemoryBlock m (b.getReadPointer (0), bytes);
-            m.append (b.getReadPointer (1), bytes);
-            juce::File (dump).getChildFile (file).replaceWithData (m.getData(), m.getSize());
-        }
-        if (compare != nullptr)
-        {
-            juce::MemoryBlock m;
-            juce::File (compare).getChildFile (file).loadFileAsData (m);
-            if (m.getSize() != 2 * bytes)
+            const auto dump = dumps.read (name, b);
+            if (dump.empty())
             {
                 std::printf (" no dump\n");
                 continue;
             }
-            const auto* ref = static_cast<const float*> (m.getData());
             const int n = b.getNumSamples();
-            double diff = 0.0, energy = 0.0, largest = 0.0;
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < n; ++i)
-                {
-                    const double r = ref[c * n + i], d = static_cast<double> (b.getSample (c, i)) - r;
-                    diff += d * d;
-                    energy += r * r;
-                    largest = std::max (largest, std::abs (d));
-                }
+            const auto d = drovak::bench::differenceFrom (dump, b);
             const auto now = thirdOctaves (b.getReadPointer (0), b.getReadPointer (1), n);
-            const auto then = thirdOctaves (ref, ref + n, n);
+            const auto then = thirdOctaves (dump.data(), dump.data() + n, n);
             double band = 0.0;
             for (size_t j = 0; j < now.size(); ++j)
                 band = std::max (band, std::abs (now[j] - then[j]));
-            if (diff == 0.0)
+            if (d.identical())
                 std::printf (" identical");
             else
-                std::printf (" %8.1f %15.4f %11.2e", 10.0 * std::log10 (diff / std::max (energy, 1e-30)), band, largest);
+                std::printf (" %8.1f %15.4f %11.2e", d.db(), band, d.largest);
         }
         std::printf ("\n");
         std::fflush (stdout);

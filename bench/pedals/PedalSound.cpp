@@ -7,11 +7,11 @@
 // output lies from a dump (difference energy against the output's, dB).
 #include <JuceHeader.h>
 
+#include "bench/common/SoundDumps.h"
 #include "dsp/BoostStage.h"
 #include "dsp/pedals/PedalBoard.h"
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -189,15 +189,7 @@ juce::AudioBuffer<float> strum()
 int main (int argc, char** argv)
 {
     juce::ScopedNoDenormals noDenormals;
-    const char* dump = nullptr;
-    const char* compare = nullptr;
-    for (int i = 1; i + 1 < argc; i += 2)
-    {
-        if (std::strcmp (argv[i], "--dump") == 0)
-            dump = argv[i + 1];
-        else if (std::strcmp (argv[i], "--compare") == 0)
-            compare = argv[i + 1];
-    }
+    const auto dumps = drovak::bench::SoundDumps::fromArguments (argc, argv);
     const std::pair<const char*, std::function<Subject()>> cases[] {
         { "scream", pedal<PedalScream> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f, 1.0f, false); }) },
         { "merciless", pedal<PedalMerciless> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f); }) },
@@ -233,29 +225,17 @@ int main (int argc, char** argv)
         auto s = make();
         auto b = strum();
         run (s, b);
-        const juce::String file = juce::String (name) + ".f32";
-        // Both channels, one after the other.
-        std::vector<float> both (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
-        both.insert (both.end(), b.getReadPointer (1), b.getReadPointer (1) + b.getNumSamples());
-        if (dump != nullptr)
-            juce::File (dump).getChildFile (file).replaceWithData (both.data(), sizeof (float) * both.size());
-        if (compare != nullptr)
+        dumps.write (name, b);
+        if (dumps.comparing())
         {
-            juce::MemoryBlock m;
-            juce::File (compare).getChildFile (file).loadFileAsData (m);
-            const auto* ref = static_cast<const float*> (m.getData());
-            const size_t n = std::min (both.size(), m.getSize() / sizeof (float));
-            double diff = 0.0, energy = 0.0;
-            for (size_t i = 0; i < n; ++i)
-            {
-                const double d = static_cast<double> (both[i]) - ref[i];
-                diff += d * d;
-                energy += static_cast<double> (ref[i]) * ref[i];
-            }
-            if (diff == 0.0)
+            const auto dump = dumps.read (name, b);
+            const auto d = drovak::bench::differenceFrom (dump, b);
+            if (dump.empty())
+                std::printf (" no dump");
+            else if (d.identical())
                 std::printf (" identical");
             else
-                std::printf (" %8.1f", 10.0 * std::log10 (diff / std::max (energy, 1e-30)));
+                std::printf (" %8.1f", d.db());
         }
         std::printf ("\n");
         std::fflush (stdout);

@@ -1,6 +1,7 @@
 // 48 kHz stereo, block 128, on a synthetic guitar line (plucked notes every 250 ms): x-real-time of
 // the transposer (on, +7, fully shifted), a PitchShifter (one channel, +12), the octave pedal
-// (both voices and dry) and the chorus (default settings), the pedals through their block path.
+// (both voices and dry) and the chorus (default settings), the pedals through their block path;
+// "base" times the pedal base alone at the chorus's 2x (a pedal whose own sound does nothing).
 // Timed in the thread's CPU time (best of the runs), so that a loaded machine's waits are left out.
 // Instructions per sample:
 //   valgrind --tool=callgrind --toggle-collect='Transposer::process*' pitch_bench 5 transposer
@@ -130,6 +131,16 @@ int main (int argc, char** argv)
         p.prepare (rate, block);
         p.update (0.5f, 0.5f, 0.70710677f, 0.5f);
         pedal (p, "octave pedal");
+    }
+    if (only == "base")
+    {
+        struct Empty : drovak::dsp::PedalBase
+        {
+            void process (const juce::dsp::AudioBlock<float>&, int, int) override {}
+        } p;
+        p.prepare (rate, block, 1);
+        p.reset();
+        pedal (p, "base only, 2x");
     }
     if (only.empty() || only == "chorus")
     {

@@ -154,8 +154,8 @@ void BigOrseCircuit::reset() noexcept
     clipperForm.reset();
     for (auto* f : { &F1, &F2, &F3, &F4, &F5 })
         f->reset();
-    clipperClamp.reset();
-    delayedA = delayedC = 0.0f;
+    clipperClamp = {};
+    delayedA[0] = delayedA[1] = delayedC[0] = delayedC[1] = 0.0f;
     last = {};
 }
 
@@ -194,7 +194,7 @@ float BigOrseCircuit::processSample (float x) noexcept
     const float vA = float (inputOut[0]);
 
     const double gainStage = F2.process (vA);
-    const float clipperIn = float (antiAliased ? clipperClamp.process (gainStage)
+    const float clipperIn = float (antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clipperClamp, lanewise::all1)
                                                : std::clamp (gainStage, -clipperLimit, clipperLimit));
     const float iB = processClipper (clipperIn);
 
@@ -202,10 +202,11 @@ float BigOrseCircuit::processSample (float x) noexcept
     float iC = float (gainOut[0]);
     if (antiAliased)
     {
-        // The clamp and the diode pair each answer half a sample late: the clean currents wait one
-        // sample so the three still add in phase.
-        std::swap (iA, delayedA);
-        std::swap (iC, delayedC);
+        // The clamp and the diode pair each answer a sample late: the clean currents wait two
+        // samples so the three still add in phase.
+        const float nowA = iA, nowC = iC;
+        iA = delayedA[0], delayedA[0] = delayedA[1], delayedA[1] = nowA;
+        iC = delayedC[0], delayedC[0] = delayedC[1], delayedC[1] = nowC;
     }
     last = { u, vA, clipperIn, iA, iB, iC };
 

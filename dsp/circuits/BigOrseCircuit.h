@@ -2,6 +2,7 @@
 
 #include "dsp/RealTime.h"
 #include "dsp/circuits/ExactDiodePair.h"
+#include "dsp/circuits/SecondOrderMean.h"
 
 #include <wdf/wdf.h>
 
@@ -33,24 +34,32 @@ struct CircuitBiquad
     }
 };
 
-// Clamp to [-L, L] in first-order antiderivative form: the mean of the clamp over the step from the
-// previous input (half a sample late), the plain clamp of the midpoint when the step is tiny.
+// Clamp to [-L, L] in second-order antiderivative form (one sample late). The mean of F1 over a
+// step is taken piece by piece (below, inside and above the limits), each piece's mean weighted by
+// its share of the step: no difference of the large F2 is needed.
 struct AntiAliasedClamp
 {
-    double limit = 1.0;
-    double x1 = 0.0, F1 = 0.0;
-
-    KORVEX_AUDIO_THREAD double process (double x) noexcept
+    template <typename L, typename Splat>
+    KORVEX_AUDIO_THREAD KORVEX_INLINE static L process (L x, double limit, SecondOrderMean<L>& m, Splat all) noexcept
     {
-        const double ax = std::abs (x);
-        const double F = ax <= limit ? 0.5 * x * x : limit * ax - 0.5 * limit * limit;
-        const double dx = x - x1;
-        const double y = std::abs (dx) > 1.0e-6 ? (F - F1) / dx : std::clamp (0.5 * (x + x1), -limit, limit);
-        x1 = x;
-        F1 = F;
-        return y;
+        using namespace lanewise;
+        const L ax = magnitude (x), lim = all (limit), halfSquare = all (0.5 * limit * limit);
+        const auto inside = greater (lim, ax);
+        const L F1 = select (inside, all (0.5) * x * x, lim * ax - halfSquare);
+        auto stepMean = [&] (L p, L q, L inverse, L)
+        {
+            const L lo = minimum (p, q), hi = maximum (p, q);
+            const L c1 = minimum (maximum (all (-limit), lo), hi), c2 = minimum (maximum (lim, lo), hi);
+            const L below = all (-0.5 * limit) * (lo + c1) - halfSquare;
+            const L within = (c1 * c1 + c1 * c2 + c2 * c2) * all (1.0 / 6.0);
+            const L above = all (0.5 * limit) * (c2 + hi) - halfSquare;
+            return ((c1 - lo) * below + (c2 - c1) * within + (hi - c2) * above) * magnitude (inverse);
+        };
+        // F2 is not needed: steps too short for the piecewise form take the trapezoid (tolerance 1 V).
+        const L y = m.process (x, minimum (maximum (x, all (-limit)), lim), F1, all (0.0), 1.0, all, stepMean);
+        // A mean of values within the limits, held there against rounding.
+        return minimum (maximum (y, all (-limit)), lim);
     }
-    void reset() noexcept { x1 = F1 = 0.0; }
 };
 
 // A linear network driven by one voltage u, in the exact state-space form of its wave digital
@@ -311,9 +320,10 @@ private:
     ClipperNetwork clipper;
     ClipperNetworkForm clipperForm;
     CircuitBiquad F1, F2, F3, F4, F5;
-    AntiAliasedClamp clipperClamp { clipperLimit };
+    SecondOrderMean<double> clipperClamp {};
     bool antiAliased = true;
-    float delayedA = 0.0f, delayedC = 0.0f;
+    // The clean currents iA and iC of the last two samples, waiting for the clipper's.
+    float delayedA[2] {}, delayedC[2] {};
     Taps last;
 };
 } // namespace drovak::dsp

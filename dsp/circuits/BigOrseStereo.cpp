@@ -3,30 +3,27 @@
 // output to the bit.
 #include "dsp/circuits/BigOrseCircuit.h"
 
-#include "dsp/circuits/Lanes.h"
+#include "dsp/pedals/StereoLanes.h"
+
+#include <type_traits>
 
 namespace drovak::dsp
 {
-#if KORVEX_CIRCUIT_SSE
+#if KORVEX_STEREO_SSE
 namespace
 {
-using D2 = lanes::Lane2;
-using lanes::lane0;
-using lanes::lane1;
-using lanes::twoLanes;
-using lanes::magnitude;
-using lanes::select;
-inline D2 all (double x) noexcept { return lanes::all2 (x); }
+using D2 = lanewise::Lane2;
+using lanewise::lane0;
+using lanewise::lane1;
+using lanewise::twoLanes;
+using lanewise::magnitude;
+using lanewise::select;
+inline D2 all (double x) noexcept { return lanewise::all2 (x); }
 inline D2 clampTo (D2 x, double lo, double hi) noexcept { return { _mm_min_pd (_mm_max_pd (x.v, _mm_set1_pd (lo)), _mm_set1_pd (hi)) }; }
 // Rounded to float and back, as the circuit rounds its branch signals.
 inline __m128 toFloat (D2 a) noexcept { return _mm_cvtpd_ps (a.v); }
 inline D2 fromFloat (__m128 a) noexcept { return { _mm_cvtps_pd (a) }; }
 inline D2 roundToFloat (D2 a) noexcept { return fromFloat (toFloat (a)); }
-// States this small are set to 0.
-inline D2 flushTiny (D2 s) noexcept
-{
-    return { _mm_andnot_pd (_mm_cmplt_pd (magnitude (s).v, _mm_set1_pd (1.0e-20)), s.v) };
-}
 
 struct Biquad2
 {
@@ -41,7 +38,7 @@ struct Biquad2
         l.s1 = lane0 (s1), r.s1 = lane1 (s1);
         l.s2 = lane0 (s2), r.s2 = lane1 (s2);
     }
-    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE D2 process (D2 x) noexcept
+    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 process (D2 x) noexcept
     {
         const D2 y = b0 * x + s1;
         s1 = flushTiny (b1 * x - a1 * y + s2);
@@ -60,7 +57,7 @@ struct FirstOrder2
     {
     }
     void save (CircuitBiquad& l, CircuitBiquad& r) const noexcept { l.s1 = lane0 (s1), r.s1 = lane1 (s1); }
-    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE D2 process (D2 x) noexcept
+    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 process (D2 x) noexcept
     {
         const D2 y = b0 * x + s1;
         s1 = flushTiny (b1 * x - a1 * y);
@@ -99,7 +96,7 @@ struct Form2
         for (int i = 0; i < N; ++i)
             l.z[i] = lane0 (z[i]), r.z[i] = lane1 (z[i]);
     }
-    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE void process (D2 u, D2 (&y)[M]) noexcept
+    KORVEX_AUDIO_THREAD KORVEX_INLINE void process (D2 u, D2 (&y)[M]) noexcept
     {
         KORVEX_UNROLL
         for (int m = 0; m < M; ++m)
@@ -152,7 +149,7 @@ struct Clipper2
         for (int k = 0; k < 2; ++k)
             l.z[k] = lane0 (z[k]), r.z[k] = lane1 (z[k]);
     }
-    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE D2 wave (D2 v) const noexcept
+    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 wave (D2 v) const noexcept
     {
         D2 s = Da * v;
         KORVEX_UNROLL
@@ -160,7 +157,7 @@ struct Clipper2
             s = s + Ca[k] * z[k];
         return s;
     }
-    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE D2 step (D2 v, D2 b) noexcept
+    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 step (D2 v, D2 b) noexcept
     {
         D2 i = Di * v + Ei * b;
         KORVEX_UNROLL
@@ -182,24 +179,6 @@ struct Clipper2
     }
 };
 
-// AntiAliasedClamp on two lanes.
-struct Clamp2
-{
-    double limit;
-    D2 x1, F1;
-
-    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE D2 process (D2 x) noexcept
-    {
-        const D2 ax = magnitude (x), L = all (limit);
-        const D2 F = select (_mm_cmple_pd (ax.v, L.v), all (0.5) * x * x, L * ax - all (0.5 * limit * limit));
-        const D2 dx = x - x1;
-        const D2 mean = (F - F1) / dx;
-        const D2 y = select (_mm_cmpgt_pd (magnitude (dx).v, _mm_set1_pd (1.0e-6)), mean, clampTo (all (0.5) * (x + x1), -limit, limit));
-        x1 = x;
-        F1 = F;
-        return y;
-    }
-};
 } // namespace
 
 void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept
@@ -223,10 +202,14 @@ void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right,
     Form2<3, 2> inputForm (left.inputForm, right.inputForm);
     Form2<4, 1> gainForm (left.gainForm, right.gainForm);
     Clipper2 clipper (left.clipperForm, right.clipperForm);
-    Clamp2 clamp { clipperLimit, twoLanes (left.clipperClamp.x1, right.clipperClamp.x1), twoLanes (left.clipperClamp.F1, right.clipperClamp.F1) };
+    auto clamp = twoLanes (left.clipperClamp, right.clipperClamp);
+    using Pair = std::decay_t<decltype (leftPair)>;
+    auto pairs = Pair::lanes (leftPair, right.clipper.D1);
     const bool antiAliased = left.antiAliased;
-    __m128 delayed = _mm_setr_ps (left.delayedA, right.delayedA, 0.0f, 0.0f);
-    __m128 delayedC = _mm_setr_ps (left.delayedC, right.delayedC, 0.0f, 0.0f);
+    __m128 delayedA0 = _mm_setr_ps (left.delayedA[0], right.delayedA[0], 0.0f, 0.0f);
+    __m128 delayedA1 = _mm_setr_ps (left.delayedA[1], right.delayedA[1], 0.0f, 0.0f);
+    __m128 delayedC0 = _mm_setr_ps (left.delayedC[0], right.delayedC[0], 0.0f, 0.0f);
+    __m128 delayedC1 = _mm_setr_ps (left.delayedC[1], right.delayedC[1], 0.0f, 0.0f);
 
     for (int i = 0; i < n; ++i)
     {
@@ -237,16 +220,17 @@ void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right,
         const D2 vA = roundToFloat (inputOut[0]);
 
         const D2 gainStage = f2.process (vA);
-        const D2 clipperIn = roundToFloat (antiAliased ? clamp.process (gainStage) : clampTo (gainStage, -clipperLimit, clipperLimit));
+        const D2 clipperIn = roundToFloat (antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clamp, lanewise::all2) : clampTo (gainStage, -clipperLimit, clipperLimit));
         const D2 a = clipper.wave (clipperIn);
-        const D2 b = decltype (left.clipper.D1)::reflect (left.clipper.D1, right.clipper.D1, a);
+        const D2 b = leftPair.reflect (pairs, a);
         const __m128 iB = toFloat (clipper.step (clipperIn, b));
 
         __m128 iA = toFloat (inputOut[1]), iC = toFloat (gainOut[0]);
         if (antiAliased)
         {
-            std::swap (iA, delayed);
-            std::swap (iC, delayedC);
+            const __m128 nowA = iA, nowC = iC;
+            iA = delayedA0, delayedA0 = delayedA1, delayedA1 = nowA;
+            iC = delayedC0, delayedC0 = delayedC1, delayedC1 = nowC;
         }
         const D2 sum = fromFloat (_mm_add_ps (_mm_add_ps (iA, iB), iC));
         D2 y = clampTo (f3.process (sum), railLow, railHigh);
@@ -264,13 +248,18 @@ void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right,
     inputForm.save (left.inputForm, right.inputForm);
     gainForm.save (left.gainForm, right.gainForm);
     clipper.save (left.clipperForm, right.clipperForm);
-    left.clipperClamp.x1 = lane0 (clamp.x1), right.clipperClamp.x1 = lane1 (clamp.x1);
-    left.clipperClamp.F1 = lane0 (clamp.F1), right.clipperClamp.F1 = lane1 (clamp.F1);
-    float d[4];
-    _mm_storeu_ps (d, delayed);
-    left.delayedA = d[0], right.delayedA = d[1];
-    _mm_storeu_ps (d, delayedC);
-    left.delayedC = d[0], right.delayedC = d[1];
+    splitLanes (clamp, left.clipperClamp, right.clipperClamp);
+    Pair::keep (pairs, left.clipper.D1, right.clipper.D1);
+    const auto save = [] (__m128 both, float& l, float& r)
+    {
+        float d[4];
+        _mm_storeu_ps (d, both);
+        l = d[0], r = d[1];
+    };
+    save (delayedA0, left.delayedA[0], right.delayedA[0]);
+    save (delayedA1, left.delayedA[1], right.delayedA[1]);
+    save (delayedC0, left.delayedC[0], right.delayedC[0]);
+    save (delayedC1, left.delayedC[1], right.delayedC[1]);
 }
 #else
 void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept

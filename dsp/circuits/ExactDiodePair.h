@@ -1,7 +1,8 @@
 #pragma once
 
 #include "dsp/RealTime.h"
-#include "dsp/circuits/Lanes.h"
+#include "dsp/pedals/StereoLanes.h"
+#include "dsp/circuits/SecondOrderMean.h"
 
 #include <wdf/Root.h>
 
@@ -29,14 +30,28 @@ public:
         L x, e, ie;
     };
 
-    // The integral of x over A from 0, from a solution: h (x sinh u - Vt (cosh u - 1)) + x^2 / 2 with
-    // u = x / Vt (its derivative in A is x).
-    template <typename L, typename Splat>
-    static L antiderivative (const Solution<L>& s, double h, Splat all) noexcept
+    // The integral of x over A from 0 and its integral, from a solution for A: with g (x) = A, G and
+    // H the integrals of g and g^2 / 2 from 0 to x, they are x A - G and A^2 x / 2 - A G + H. In this
+    // form an error in x moves the first only in the order of the residual and the second in its
+    // square.
+    template <typename L>
+    struct Antiderivatives
     {
-        return all (h) * (s.x * all (0.5) * (s.e - s.ie) - all (Vt) * (all (0.5) * (s.e + s.ie) - all (1.0))) + all (0.5) * s.x * s.x;
+        L first, second;
+    };
+    template <typename L, typename Splat>
+    static Antiderivatives<L> antiderivatives (const Solution<L>& s, L A, double h, Splat all) noexcept
+    {
+        const L c = all (0.5) * (s.e + s.ie), sh = all (0.5) * (s.e - s.ie), x2 = s.x * s.x;
+        const L G = all (h * Vt) * (c - all (1.0)) + all (0.5) * x2;
+        const L H = all (0.5 * h * h) * (all (0.5 * Vt) * sh * c - all (0.5) * s.x) + all (h * Vt) * (s.x * c - all (Vt) * sh)
+                    + all (1.0 / 6.0) * x2 * s.x;
+        return { s.x * A - G, (all (0.5) * A * s.x - G) * A + H };
     }
-    double antiderivative (const Solution<double>& s) const noexcept { return antiderivative (s, h, drovak::dsp::lanes::all1); }
+    Antiderivatives<double> antiderivatives (const Solution<double>& s, double A) const noexcept
+    {
+        return antiderivatives (s, A, h, drovak::dsp::lanewise::all1);
+    }
 
     // Newton from Vt asinh (A / h), each step clamped to [0, A], until a step is below 1e-12 or
     // after 8 steps. The reference the fast solve is held to.
@@ -52,13 +67,13 @@ public:
     // Beyond the table it falls back to the exact solve.
     KORVEX_AUDIO_THREAD double solve (double A) const noexcept { return solveWithExp (A).x; }
 
-    KORVEX_AUDIO_THREAD Solution<double> solveWithExp (double A) const noexcept { return solveLanes (A, drovak::dsp::lanes::all1); }
+    KORVEX_AUDIO_THREAD Solution<double> solveWithExp (double A) const noexcept { return solveLanes (A, drovak::dsp::lanewise::all1); }
 
     // solveWithExp on one lane or two (each lane to the bit what the one-lane solve gives).
     template <typename L, typename Splat>
-    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE Solution<L> solveLanes (L A, Splat all) const noexcept
+    KORVEX_AUDIO_THREAD KORVEX_INLINE Solution<L> solveLanes (L A, Splat all) const noexcept
     {
-        using namespace drovak::dsp::lanes;
+        using namespace drovak::dsp::lanewise;
         const L position = A * all (stepsPerVolt);
         if (! every (less (position, all (double (tableSize)))))
             return beyondTable (A);
@@ -109,10 +124,10 @@ private:
 
     Solution<double> beyondTable (double A) const noexcept { return solveExactWithExp (A); }
 
-#if KORVEX_CIRCUIT_SSE
-    Knots<drovak::dsp::lanes::Lane2> knots (drovak::dsp::lanes::Lane2 position) const noexcept
+#if KORVEX_STEREO_SSE
+    Knots<drovak::dsp::lanewise::Lane2> knots (drovak::dsp::lanewise::Lane2 position) const noexcept
     {
-        using namespace drovak::dsp::lanes;
+        using namespace drovak::dsp::lanewise;
         const int k0 = truncatedIndex (position, 0), k1 = truncatedIndex (position, 1);
         // Each knot is x and slope side by side: two loads and two shuffles per neighbour.
         const __m128d p0 = _mm_loadu_pd (&table[size_t (k0)].x), p1 = _mm_loadu_pd (&table[size_t (k1)].x);
@@ -123,9 +138,9 @@ private:
     }
 
     // Each lane on its own, as the one-lane solve does it.
-    Solution<drovak::dsp::lanes::Lane2> beyondTable (drovak::dsp::lanes::Lane2 A) const noexcept
+    Solution<drovak::dsp::lanewise::Lane2> beyondTable (drovak::dsp::lanewise::Lane2 A) const noexcept
     {
-        using namespace drovak::dsp::lanes;
+        using namespace drovak::dsp::lanewise;
         const auto l = solveWithExp (lane0 (A)), r = solveWithExp (lane1 (A));
         return { twoLanes (l.x, r.x), twoLanes (l.e, r.e), twoLanes (l.ie, r.ie) };
     }
@@ -137,8 +152,8 @@ private:
 
 // Root of the clipper network: an antiparallel pair of diodes with Is = 15 uA. Told the port
 // resistance R on every impedance change below, it solves for the diode voltage x, which gives the
-// reflection b = 2x - a. Anti-aliased, x is replaced by its mean over the step from the previous
-// incident wave (first-order antiderivative form: the diode voltage half a sample late).
+// reflection b = 2x - a. Anti-aliased, x is replaced by its second-order antiderivative mean over
+// the last three incident waves (the diode voltage one sample late).
 template <typename Child>
 class ExactDiodePair final : public wdf::Root<Child>
 {
@@ -153,36 +168,50 @@ public:
     // for a caller that steps the network below in another form.
     KORVEX_AUDIO_THREAD double reflect (double a) noexcept
     {
-        using drovak::dsp::lanes::all1;
+        using drovak::dsp::lanewise::all1;
         const double A = std::abs (a);
         const auto solution = exactSolve ? solver.solveExactWithExp (A) : solver.solveWithExp (A);
-        this->b = answer (solution, a, this->a, previousX, previousX_s, all1);
+        this->b = answer (solution, a, mean, all1);
         this->a = a;
         return this->b;
     }
 
-#if KORVEX_CIRCUIT_SSE
+#if KORVEX_STEREO_SSE
     // reflect on two pairs at once, lane 0 the left one's wave and lane 1 the right one's: each gets
-    // what its own reflect gives. Both have the same port resistance and the fast solve.
-    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE static drovak::dsp::lanes::Lane2 reflect (ExactDiodePair& left, ExactDiodePair& right,
-                                                                  drovak::dsp::lanes::Lane2 a) noexcept
+    // what its own reflect gives. Both have the same port resistance and the fast solve. Over a run
+    // of samples the two pairs' means stay in lanes (from lanes() to keep()); the remembered waves
+    // are kept at its end too.
+    struct Lanes
     {
-        using namespace drovak::dsp::lanes;
-        const auto solution = left.solver.solveLanes (magnitude (a), all2);
-        Lane2 X = twoLanes (left.previousX, right.previousX), xs = twoLanes (left.previousX_s, right.previousX_s);
-        const Lane2 b = left.answer (solution, a, twoLanes (left.a, right.a), X, xs, all2);
-        left.previousX = lane0 (X), right.previousX = lane1 (X);
-        left.previousX_s = lane0 (xs), right.previousX_s = lane1 (xs);
-        left.a = lane0 (a), right.a = lane1 (a);
-        left.b = lane0 (b), right.b = lane1 (b);
-        return b;
+        drovak::dsp::SecondOrderMean<drovak::dsp::lanewise::Lane2> mean;
+        drovak::dsp::lanewise::Lane2 a, b;
+    };
+    static Lanes lanes (const ExactDiodePair& left, const ExactDiodePair& right) noexcept
+    {
+        using drovak::dsp::lanewise::twoLanes;
+        return { drovak::dsp::twoLanes (left.mean, right.mean), twoLanes (left.a, right.a), twoLanes (left.b, right.b) };
+    }
+    static void keep (const Lanes& l, ExactDiodePair& left, ExactDiodePair& right) noexcept
+    {
+        using namespace drovak::dsp::lanewise;
+        drovak::dsp::splitLanes (l.mean, left.mean, right.mean);
+        left.a = lane0 (l.a), right.a = lane1 (l.a);
+        left.b = lane0 (l.b), right.b = lane1 (l.b);
+    }
+    KORVEX_AUDIO_THREAD KORVEX_INLINE drovak::dsp::lanewise::Lane2 reflect (Lanes& both, drovak::dsp::lanewise::Lane2 a) const noexcept
+    {
+        using namespace drovak::dsp::lanewise;
+        const auto solution = solver.solveLanes (magnitude (a), all2);
+        both.b = answer (solution, a, both.mean, all2);
+        both.a = a;
+        return both.b;
     }
 #endif
 
     void reset() noexcept
     {
         wdf::Root<Child>::reset();
-        previousX = previousX_s = 0.0;
+        mean = {};
     }
 
     const DiodePairSolver& diodeSolver() const noexcept { return solver; }
@@ -191,28 +220,26 @@ public:
     bool exactSolve = false;
     bool antiAliased = true;
 
+    // Steps of the incident wave below this take the trapezoid form of the mean.
+    static constexpr double tolerance = 1.0e-3;
+
 private:
-    // b from a solution for |a|. Anti-aliased, b = (X - X1) 2 / (a - a1) - a, the plain form on the
-    // mean of the two solutions when the step is tiny.
+    // b from a solution for |a|. Only the diode voltage is averaged; the linear part of the
+    // reflection stays on time, so the port voltage (a + b) / 2 is that average.
     template <typename L, typename Splat>
-    KORVEX_AUDIO_THREAD KORVEX_CIRCUIT_INLINE L answer (const DiodePairSolver::Solution<L>& s, L a, L lastA, L& lastX, L& lastXs, Splat all) const noexcept
+    KORVEX_AUDIO_THREAD KORVEX_INLINE L answer (const DiodePairSolver::Solution<L>& s, L a, drovak::dsp::SecondOrderMean<L>& m,
+                                                       Splat all) const noexcept
     {
-        using namespace drovak::dsp::lanes;
+        using namespace drovak::dsp::lanewise;
         const L xs = copySign (s.x, a);
         if (! antiAliased)
             return all (2.0) * xs - a;
-        const L da = a - lastA;
-        const L twoOverDa = all (2.0) / da; // known long before X: off the solve's path
-        const L X = DiodePairSolver::antiderivative (s, solver.slope(), all);
-        // Only the diode voltage is averaged; the linear part of the reflection stays on time, so
-        // the port voltage (a + b) / 2 is that average.
-        const L b = select (greater (magnitude (da), all (1.0e-6)), (X - lastX) * twoOverDa - a, xs + lastXs - a);
-        lastX = X;
-        lastXs = xs;
-        return b;
+        const L A = magnitude (a);
+        const auto F = DiodePairSolver::antiderivatives (s, A, solver.slope(), all);
+        return all (2.0) * m.process (a, xs, F.first, copySign (F.second, a), tolerance, all) - a;
     }
 
     DiodePairSolver solver;
-    double previousX = 0.0, previousX_s = 0.0; // antiderivative and signed solution of the last step
+    drovak::dsp::SecondOrderMean<double> mean {};
 };
 } // namespace VelmorCentaur

@@ -17,12 +17,21 @@ KORVEX_AUDIO_THREAD void sanitise (float* x, int n) noexcept
     }
 }
 
-// A soft ceiling, u / (1 + (u / ceiling)^4)^(1/4), on both lanes.
-KORVEX_AUDIO_THREAD Stereo limit (Stereo u, Stereo ceiling) noexcept
+// A soft ceiling, u / (1 + (u / ceiling)^4)^(1/4), on both lanes. Dividing by a power of two is
+// multiplying by its exact inverse: the same result without one of the three divider operations.
+struct Limit
 {
-    const Stereo r = u / ceiling, r2 = r * r;
-    return u / sqrt (sqrt (Stereo::both (1.0) + r2 * r2));
-}
+    Stereo ceiling, inverse;
+    bool exactInverse;
+
+    explicit Limit (float c) noexcept
+        : ceiling (Stereo::both (c)), inverse (Stereo::both (1.0 / c)), exactInverse (c > 0.0f && std::ldexp (1.0f, std::ilogb (c)) == c) {}
+    KORVEX_AUDIO_THREAD Stereo operator() (Stereo u) const noexcept
+    {
+        const Stereo r = exactInverse ? u * inverse : u / ceiling, r2 = r * r;
+        return u / sqrt (sqrt (Stereo::both (1.0) + r2 * r2));
+    }
+};
 } // namespace
 
 void PedalBase::prepare (double rate, int maxBlock, int oversamplingLog2)
@@ -145,7 +154,7 @@ void PedalBase::shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSample
 {
     float* l = wet.getChannelPointer (0);
     float* r = numChannels > 1 ? wet.getChannelPointer (1) : nullptr;
-    const Stereo ceiling = Stereo::both (limiterCeiling);
+    const Limit limit (limiterCeiling);
     auto dc = dcBlocker;
     if (level.value == levelTarget && mix.value == mixTarget)
     {
@@ -154,7 +163,7 @@ void PedalBase::shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSample
         if (linearMode)
             forEachStereoSample (l, r, numSamples, [v] (Stereo x) { return v * x; });
         else
-            forEachStereoSample (l, r, numSamples, [v, ceiling, &dc] (Stereo x) { return limit (v * dc.process (x), ceiling); });
+            forEachStereoSample (l, r, numSamples, [v, &limit, &dc] (Stereo x) { return limit (v * dc.process (x)); });
         if (withDry)
         {
             const float m = mixTarget;
@@ -174,7 +183,7 @@ void PedalBase::shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSample
             const Stereo v = Stereo::both (level.advance (levelTarget));
             const float m = mix.advance (mixTarget);
             const Stereo x = loadStereo (l, r != nullptr ? r : l, i);
-            const Stereo y = linearMode ? v * x : limit (v * dc.process (x), ceiling);
+            const Stereo y = linearMode ? v * x : limit (v * dc.process (x));
             for (int c = 0; c < numChannels; ++c)
             {
                 const float w = static_cast<float> (y.lane (c));

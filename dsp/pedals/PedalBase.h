@@ -68,14 +68,17 @@ public:
     bool linearMode = false;
 
 protected:
-    // One-pole glide of a control towards its target, landing on it once within 1e-5.
+    // One-pole glide of a control towards its target, landing on it once within 1e-5, or once a
+    // step no longer moves it: close to the target a slow glide's step is below half a float's
+    // spacing there and rounds back to the same value, short of 1e-5, for good.
     struct ControlSmoother
     {
         float coefficient = 0.0f, value = 0.0f;
         KORVEX_AUDIO_THREAD float advance (float target) noexcept
         {
             const float d = (value - target) * coefficient;
-            value = std::abs (d) < 1.0e-5f ? target : target + d;
+            const float next = target + d;
+            value = std::abs (d) < 1.0e-5f || next == value ? target : next;
             return value;
         }
     };
@@ -85,14 +88,15 @@ protected:
     float onOffFadeValue() const noexcept { return linearMode ? linearOnOffFade.getCurrentValue() : onOffFade.value; }
 
 private:
+    // As ControlSmoother, landing once within 1e-5 of the target after the step (the on/off fade
+    // at 8 ms would otherwise stop 1.1e-5 short of fully on).
     struct Smoother
     {
         float coefficient = 0.0f, value = 0.0f;
         KORVEX_AUDIO_THREAD float advance (float target) noexcept
         {
-            value = target + (value - target) * coefficient;
-            if (std::abs (value - target) < 1.0e-5f)
-                value = target;
+            const float next = target + (value - target) * coefficient;
+            value = std::abs (next - target) < 1.0e-5f || next == value ? target : next;
             return value;
         }
     };

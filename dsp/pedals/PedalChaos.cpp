@@ -99,17 +99,31 @@ void PedalChaos::runNormal (float* l, float* r, int numSamples) noexcept
     auto& q = c.biquads;
     forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        for (int i = 0; i < m; ++i)
-            x[i] = 0.5 * (gain * q[pre3].process (q[pre2].process (q[pre1].process (x[i]))));
-        c.stage1.process (x, m);
-        for (int i = 0; i < m; ++i)
+        // Each pass works on copies of its stages, which stay in registers over the loop.
         {
-            const Stereo u = c.dc1.process (x[i]);
-            x[i] = 2.242 * deadZone (u) + 0.228 * u;
+            auto p1 = q[pre1], p2 = q[pre2], p3 = q[pre3];
+            for (int i = 0; i < m; ++i)
+                x[i] = 0.5 * (gain * p3.process (p2.process (p1.process (x[i]))));
+            q[pre1] = p1, q[pre2] = p2, q[pre3] = p3;
+        }
+        c.stage1.process (x, m);
+        {
+            auto dc1 = c.dc1;
+            for (int i = 0; i < m; ++i)
+            {
+                const Stereo u = dc1.process (x[i]);
+                x[i] = 2.242 * deadZone (u) + 0.228 * u;
+            }
+            c.dc1 = dc1;
         }
         c.stage2.process (x, m);
-        for (int i = 0; i < m; ++i)
-            x[i] = q[output].process (q[eq3].process (q[eq2].process (q[eq1].process (c.dc2.process (x[i])))));
+        {
+            auto dc2 = c.dc2;
+            auto e1 = q[eq1], e2 = q[eq2], e3 = q[eq3], lowPass = q[output];
+            for (int i = 0; i < m; ++i)
+                x[i] = lowPass.process (e3.process (e2.process (e1.process (dc2.process (x[i])))));
+            c.dc2 = dc2, q[eq1] = e1, q[eq2] = e2, q[eq3] = e3, q[output] = lowPass;
+        }
     });
     flushTinyStates (c.dc1, c.dc2, q[pre1], q[pre2], q[pre3], q[eq1], q[eq2], q[eq3], q[output]);
     circuit = c;
@@ -122,18 +136,33 @@ void PedalChaos::runCrush (float* l, float* r, int numSamples) noexcept
     auto& q = c.biquads;
     forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        for (int i = 0; i < m; ++i)
-            x[i] = 0.45 * (gain * q[pre3].process (q[pre2].process (q[pre1].process (x[i]))));
-        c.stage1.process (x, m);
-        for (int i = 0; i < m; ++i)
-            x[i] = 2.4 * c.dc1.process (x[i]);
-        c.stage2.process (x, m);
-        for (int i = 0; i < m; ++i)
         {
-            const Stereo b = x[i], level = abs (b);
-            c.envelope = level + (c.envelope - level) * select (c.envelope < level, attackLanes, releaseLanes);
-            const Stereo o = q[eq5].process (q[eq4].process (c.dc2.process (b / (1.0 + 0.55 * c.envelope))));
-            x[i] = q[output].process (q[eq6].process (q[eq3].process (q[eq2].process (q[eq1].process (o)))));
+            auto p1 = q[pre1], p2 = q[pre2], p3 = q[pre3];
+            for (int i = 0; i < m; ++i)
+                x[i] = 0.45 * (gain * p3.process (p2.process (p1.process (x[i]))));
+            q[pre1] = p1, q[pre2] = p2, q[pre3] = p3;
+        }
+        c.stage1.process (x, m);
+        {
+            auto dc1 = c.dc1;
+            for (int i = 0; i < m; ++i)
+                x[i] = 2.4 * dc1.process (x[i]);
+            c.dc1 = dc1;
+        }
+        c.stage2.process (x, m);
+        {
+            auto dc2 = c.dc2;
+            auto envelope = c.envelope;
+            auto e1 = q[eq1], e2 = q[eq2], e3 = q[eq3], e4 = q[eq4], e5 = q[eq5], e6 = q[eq6], lowPass = q[output];
+            for (int i = 0; i < m; ++i)
+            {
+                const Stereo b = x[i], level = abs (b);
+                envelope = level + (envelope - level) * select (envelope < level, attackLanes, releaseLanes);
+                const Stereo o = e5.process (e4.process (dc2.process (b / (1.0 + 0.55 * envelope))));
+                x[i] = lowPass.process (e6.process (e3.process (e2.process (e1.process (o)))));
+            }
+            c.dc2 = dc2, c.envelope = envelope;
+            q[eq1] = e1, q[eq2] = e2, q[eq3] = e3, q[eq4] = e4, q[eq5] = e5, q[eq6] = e6, q[output] = lowPass;
         }
     });
     c.envelope = flushTiny (c.envelope);

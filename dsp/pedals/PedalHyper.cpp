@@ -66,27 +66,46 @@ void PedalHyper::run (float* l, float* r, int numSamples) noexcept
     const Stereo gain = Stereo::both (G), squareGain = Stereo::both (G2), squareBias = Stereo::both (bias);
     const Stereo dry = Stereo::both (1.0 - 0.4 * B), wet = Stereo::both (1.7 * B);
     auto c = circuit;
-    // A full-wave rectifier rounded near zero (the octave-up), band-passed and blended in.
-    auto burnBlend = [&] (Stereo s)
-    {
-        if constexpr (! burn)
-            return s;
-        const Stereo rectified = 2.0 * (sqrt (s * s + 0.015 * 0.015) - 0.015);
-        const Stereo b = c.burnBandPass.process (c.rectifierDc.process (rectified));
-        return dry * s + wet * b;
-    };
+    // Outside the square voicing both shelves sit at 0 dB.
+    const bool shelved = ! (c.bassShelf.passes() && c.trebleShelf.passes());
     forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        for (int i = 0; i < m; ++i)
+        // Each pass works on copies of its stages, which stay in registers over the loop.
         {
-            if constexpr (! squareMode)
-                x[i] = gain * burnBlend (c.preClipDc.process (c.preClipShelf.process (x[i])));
-            else
-                x[i] = squareGain * burnBlend (x[i]) + squareBias;
+            auto burnBandPass = c.burnBandPass, preClipShelf = c.preClipShelf;
+            auto rectifierDc = c.rectifierDc, preClipDc = c.preClipDc;
+            // A full-wave rectifier rounded near zero (the octave-up), band-passed and blended in.
+            auto burnBlend = [&] (Stereo s)
+            {
+                if constexpr (! burn)
+                    return s;
+                const Stereo rectified = 2.0 * (sqrt (s * s + 0.015 * 0.015) - 0.015);
+                const Stereo b = burnBandPass.process (rectifierDc.process (rectified));
+                return dry * s + wet * b;
+            };
+            for (int i = 0; i < m; ++i)
+            {
+                if constexpr (! squareMode)
+                    x[i] = gain * burnBlend (preClipDc.process (preClipShelf.process (x[i])));
+                else
+                    x[i] = squareGain * burnBlend (x[i]) + squareBias;
+            }
+            c.burnBandPass = burnBandPass, c.preClipShelf = preClipShelf, c.rectifierDc = rectifierDc, c.preClipDc = preClipDc;
         }
         c.clip.process (x, m);
-        for (int i = 0; i < m; ++i)
-            x[i] = c.outputLowPass.process (c.trebleShelf.process (c.bassShelf.process (c.postClipDc.process (x[i]))));
+        auto postClipDc = c.postClipDc;
+        auto outputLowPass = c.outputLowPass;
+        if (shelved)
+        {
+            auto bassShelf = c.bassShelf, trebleShelf = c.trebleShelf;
+            for (int i = 0; i < m; ++i)
+                x[i] = outputLowPass.process (trebleShelf.process (bassShelf.process (postClipDc.process (x[i]))));
+            c.bassShelf = bassShelf, c.trebleShelf = trebleShelf;
+        }
+        else
+            for (int i = 0; i < m; ++i)
+                x[i] = outputLowPass.process (postClipDc.process (x[i]));
+        c.postClipDc = postClipDc, c.outputLowPass = outputLowPass;
     });
     flushTinyStates (c.burnBandPass, c.rectifierDc, c.preClipShelf, c.preClipDc, c.postClipDc, c.bassShelf, c.trebleShelf, c.outputLowPass);
     circuit = c;

@@ -75,20 +75,23 @@ void PedalOdx::run (float* l, float* r, int numSamples) noexcept
     const bool steady = ramp.countdown == 0;
     forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        for (int i = 0; i < m; ++i)
-        {
-            const Stereo in = x[i];
-            const Stereo h = in - c.preFilter.process (in);
-            x[i] = c.opAmpPole.process (in + gain * h);
-        }
+        // Each pass works on copies of its stages, which stay in registers over the loop.
+        runOpAmpGainStage (c.preFilter, c.opAmpPole, gain, x, m);
         c.tanh.process (x, m);
-        for (int i = 0; i < m; ++i)
         {
-            const Stereo v = c.postLowPass.process (c.dc.process (x[i]));
-            const Stereo a = q[pushShelf].process (q[treble].process (q[bass].process (v)));
-            const Stereo b = q[midPeak].process (a);
-            const Stereo p = Stereo::both (steady ? ramp.current : ramp.next());
-            x[i] = q[output].process (a + p * (b - a));
+            auto postLowPass = c.postLowPass;
+            auto dc = c.dc;
+            auto bassPeak = q[bass], trebleShelf = q[treble], shelf = q[pushShelf], mid = q[midPeak], lowPass = q[output];
+            for (int i = 0; i < m; ++i)
+            {
+                const Stereo v = postLowPass.process (dc.process (x[i]));
+                const Stereo a = shelf.process (trebleShelf.process (bassPeak.process (v)));
+                const Stereo b = mid.process (a);
+                const Stereo p = Stereo::both (steady ? ramp.current : ramp.next());
+                x[i] = lowPass.process (a + p * (b - a));
+            }
+            c.postLowPass = postLowPass, c.dc = dc;
+            q[bass] = bassPeak, q[treble] = trebleShelf, q[pushShelf] = shelf, q[midPeak] = mid, q[output] = lowPass;
         }
     });
     flushTinyStates (c.preFilter, c.opAmpPole, c.postLowPass, c.dc, q[bass], q[treble], q[pushShelf], q[midPeak], q[output]);

@@ -2,13 +2,6 @@
 
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KORVEX_CHORUS_SSE 1
-#else
- #define KORVEX_CHORUS_SSE 0
-#endif
-
 namespace drovak::dsp
 {
 namespace
@@ -31,10 +24,10 @@ double binomial (int n, int k)
     return r;
 }
 
-// Taylor coefficients: 1/k! (the exponential) and (-1)^k/(2k)! (the cosine).
+// Taylor coefficients of the cosine: (-1)^k/(2k)!.
 struct Series
 {
-    double exp[13] {}, cos[11] {};
+    double cos[11] {};
     constexpr Series()
     {
         double f = 1.0;
@@ -42,8 +35,6 @@ struct Series
         {
             if (k > 0)
                 f *= k;
-            if (k <= 12)
-                exp[k] = 1.0 / f;
             if (k % 2 == 0)
                 cos[k / 2] = (k % 4 == 0 ? 1.0 : -1.0) / f;
         }
@@ -73,61 +64,24 @@ KORVEX_AUDIO_THREAD double lfoSine (double p) noexcept
     return far ? -c : c;
 }
 
-#if KORVEX_CHORUS_SSE
-// Two double lanes: left and right.
-struct D2
+#if KORVEX_STEREO_SSE
+// tanh of four floats (two frames, left and right), as 1 - 2 / (e^2|x| + 1) with the sign of x,
+// within a few float ulps of std::tanh: the line holds floats and the output is float, so a double
+// tanh's precision would be rounded away. e^y by its series to r^7 after y = n ln 2 + r.
+KORVEX_AUDIO_THREAD inline __m128 tanhOf4 (__m128 x) noexcept
 {
-    __m128d v;
-};
-inline D2 operator+ (D2 a, D2 b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
-inline D2 operator- (D2 a, D2 b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
-inline D2 operator* (D2 a, D2 b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
-inline D2 operator/ (D2 a, D2 b) noexcept { return { _mm_div_pd (a.v, b.v) }; }
-inline D2 all (double x) noexcept { return { _mm_set1_pd (x) }; }
-inline D2 lanes (double l, double r) noexcept { return { _mm_setr_pd (l, r) }; }
-inline double lane0 (D2 a) noexcept { return _mm_cvtsd_f64 (a.v); }
-inline double lane1 (D2 a) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (a.v, a.v)); }
-// Two floats (one frame of the delay lines) as two doubles.
-inline D2 frameAt (const float* p) noexcept { return { _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)))) }; }
-inline D2 flushTiny (D2 s) noexcept
-{
-    const __m128d magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), s.v);
-    return { _mm_andnot_pd (_mm_cmplt_pd (magnitude, _mm_set1_pd (1.0e-20)), s.v) };
-}
-
-// The series of e^r to r^12 in Estrin's scheme: short chains of dependent operations.
-inline D2 expSeries (D2 r) noexcept
-{
-    const auto& c = series.exp;
-    const D2 r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-    const D2 q0 = all (c[0]) + all (c[1]) * r, q1 = all (c[2]) + all (c[3]) * r, q2 = all (c[4]) + all (c[5]) * r;
-    const D2 q3 = all (c[6]) + all (c[7]) * r, q4 = all (c[8]) + all (c[9]) * r, q5 = all (c[10]) + all (c[11]) * r;
-    const D2 s0 = q0 + q1 * r2, s1 = q2 + q3 * r2, s2 = q4 + q5 * r2;
-    return (s0 + s1 * r4) + (s2 + all (c[12]) * r4) * r8;
-}
-
-// e^y for 0 <= y <= 40: y = n ln 2 + r with |r| <= ln 2 / 2, e^r by its series to r^12 (relative
-// error below 2e-16), 2^n added to the exponent.
-KORVEX_AUDIO_THREAD inline D2 expOf (D2 y) noexcept
-{
-    constexpr double roundingBias = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
-    constexpr double ln2Hi = 0.693359375, ln2Lo = -2.12194440054690582768e-4;
-    const D2 biased = y * all (1.4426950408889634074) + all (roundingBias);
-    const D2 n = biased - all (roundingBias);
-    const D2 r = (y - n * all (ln2Hi)) - n * all (ln2Lo);
-    const D2 p = expSeries (r);
-    const __m128i scale = _mm_slli_epi64 (_mm_castpd_si128 (biased.v), 52);
-    return { _mm_castsi128_pd (_mm_add_epi64 (_mm_castpd_si128 (p.v), scale)) };
-}
-
-// tanh as 1 - 2 / (e^2|x| + 1) with the sign of x, within 1e-15 of std::tanh (beyond |x| = 20 it
-// is 1 in double anyway).
-KORVEX_AUDIO_THREAD inline D2 tanhOf (D2 x) noexcept
-{
-    const __m128d signBit = _mm_set1_pd (-0.0);
-    const D2 a { _mm_min_pd (_mm_andnot_pd (signBit, x.v), _mm_set1_pd (20.0)) };
-    const D2 t = all (1.0) - all (2.0) / (expOf (a + a) + all (1.0));
-    return { _mm_or_pd (t.v, _mm_and_pd (x.v, signBit)) };
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    const __m128 a = _mm_min_ps (_mm_andnot_ps (signBit, x), _mm_set1_ps (9.0f));
+    const __m128 y = _mm_add_ps (a, a);
+    const __m128 n = _mm_cvtepi32_ps (_mm_cvtps_epi32 (_mm_mul_ps (y, _mm_set1_ps (1.44269504f))));
+    const __m128 r = _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (n, _mm_set1_ps (0.693145752f))), _mm_mul_ps (n, _mm_set1_ps (1.42860677e-6f)));
+    __m128 p = _mm_set1_ps (1.0f / 5040.0f);
+    for (const float c : { 1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f })
+        p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (c));
+    const __m128i scale = _mm_slli_epi32 (_mm_cvtps_epi32 (n), 23);
+    const __m128 e = _mm_castsi128_ps (_mm_add_epi32 (_mm_castps_si128 (p), scale));
+    const __m128 t = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_div_ps (_mm_set1_ps (2.0f), _mm_add_ps (e, _mm_set1_ps (1.0f))));
+    return _mm_or_ps (t, _mm_and_ps (x, signBit));
 }
 
 // IirFilter<N> of both channels (the same coefficients) in two lanes, the same operations in the
@@ -135,42 +89,49 @@ KORVEX_AUDIO_THREAD inline D2 tanhOf (D2 x) noexcept
 template <int N>
 struct LaneIir
 {
-    D2 a[N + 1], b[N + 1], s[N];
+    Stereo a[N + 1], b[N + 1], s[N];
 
     LaneIir (const PedalQarnChorus::IirFilter<N>& l, const PedalQarnChorus::IirFilter<N>& r) noexcept
     {
         for (size_t k = 0; k <= N; ++k)
         {
-            a[k] = all (l.a[k]);
-            b[k] = all (l.b[k]);
+            a[k] = Stereo::both (l.a[k]);
+            b[k] = Stereo::both (l.b[k]);
         }
         for (size_t k = 0; k < N; ++k)
-            s[k] = lanes (l.s[k], r.s[k]);
+            s[k] = Stereo::of (l.s[k], r.s[k]);
     }
     void save (PedalQarnChorus::IirFilter<N>& l, PedalQarnChorus::IirFilter<N>& r) const noexcept
     {
         for (size_t k = 0; k < N; ++k)
         {
-            l.s[k] = lane0 (s[k]);
-            r.s[k] = lane1 (s[k]);
+            l.s[k] = s[k].left();
+            r.s[k] = s[k].right();
         }
     }
-    KORVEX_AUDIO_THREAD D2 process (D2 x) noexcept
+    // The states are not flushed here, which would lengthen the recursion: flushTiny() after each
+    // piece sets those below 1e-20 to 0, long before a decay reaches the denormal range.
+    KORVEX_AUDIO_THREAD Stereo process (Stereo x) noexcept
     {
-        const D2 y = b[0] * x + s[0];
+        const Stereo y = b[0] * x + s[0];
         updateStates<1> (x, y);
-        s[N - 1] = flushTiny (b[N] * x - a[N] * y);
+        s[N - 1] = b[N] * x - a[N] * y;
         return y;
     }
     // States 0 .. N-2, written out at compile time.
     template <int K>
-    KORVEX_AUDIO_THREAD void updateStates (D2 x, D2 y) noexcept
+    KORVEX_AUDIO_THREAD void updateStates (Stereo x, Stereo y) noexcept
     {
         if constexpr (K < N)
         {
-            s[K - 1] = flushTiny (b[K] * x + s[K] - a[K] * y);
+            s[K - 1] = b[K] * x + s[K] - a[K] * y;
             updateStates<K + 1> (x, y);
         }
+    }
+    void flushStates() noexcept
+    {
+        for (auto& state : s)
+            state = dsp::flushTiny (state);
     }
 };
 #endif
@@ -305,7 +266,7 @@ void PedalQarnChorus::process (const juce::dsp::AudioBlock<float>& block, int nu
 {
     const int channels = std::min (numChannels, 2);
     float* x[2] { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
-#if KORVEX_CHORUS_SSE
+#if KORVEX_STEREO_SSE
     if (! referencePath)
     {
         const int most = static_cast<int> (taps.size());
@@ -405,13 +366,13 @@ void PedalQarnChorus::processLanes (float* const* x, int numSamples, int channel
 }
 
 // In pieces of up to 64 samples, one step of the chain after the other over the piece: only the two
-// filters carry a dependency from sample to sample, so the saturations of many samples overlap.
-// The taps reach at least 56 samples back and the line is more than 64 samples longer than the
+// filters carry a dependency from sample to sample, so the saturations of many samples overlap;
+// each saturation takes two samples of both channels at once in four float lanes. The taps reach at least 56 samples back and the line is more than 64 samples longer than the
 // longest delay, so a piece's writes never reach what its reads take.
 template <bool steady>
 void PedalQarnChorus::runLanes (float* const* x, int numSamples, int channels, const Mix& fixed)
 {
-#if KORVEX_CHORUS_SSE
+#if KORVEX_STEREO_SSE
     constexpr int piece = 64;
     float* left = x[0];
     float* right = channels > 1 ? x[1] : nullptr;
@@ -419,48 +380,61 @@ void PedalQarnChorus::runLanes (float* const* x, int numSamples, int channels, c
     LaneIir<4> out (outputFilter[0], outputFilter[1]);
     float* line = delayLines.data();
     const int m = lineFrames;
-    D2 u[piece], v[piece];
+    Stereo u[piece], v[piece];
     for (int start = 0; start < numSamples; start += piece)
     {
         const int n = std::min (piece, numSamples - start);
         const Mix* mix = steady ? &fixed : mixes.data() + start;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; i += 2)
         {
-            const double drive = mix[steady ? 0 : i].drive;
-            u[i] = tanhOf (all (drive) * lanes (left[start + i], right != nullptr ? right[start + i] : 0.0f)) * all (12.5);
+            const int j = std::min (i + 1, n - 1);
+            const Stereo a = mix[steady ? 0 : i].drive * Stereo::of (left[start + i], right != nullptr ? right[start + i] : 0.0f);
+            const Stereo b = mix[steady ? 0 : j].drive * Stereo::of (left[start + j], right != nullptr ? right[start + j] : 0.0f);
+            const __m128 t = _mm_mul_ps (tanhOf4 (_mm_movelh_ps (_mm_cvtpd_ps (a.v), _mm_cvtpd_ps (b.v))), _mm_set1_ps (12.5f));
+            u[i] = { _mm_cvtps_pd (t) };
+            u[j] = { _mm_cvtps_pd (_mm_movehl_ps (t, t)) };
         }
         for (int i = 0; i < n; ++i)
             v[i] = in.process (u[i]);
         int w = writeIndex;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; i += 2)
         {
-            const __m128 written = _mm_cvtpd_ps ((tanhOf (v[i] * all (0.6666667)) * all (1.5)).v);
-            _mm_storel_pi (reinterpret_cast<__m64*> (line + 2 * w), written);
-            if (w < 3)
-                _mm_storel_pi (reinterpret_cast<__m64*> (line + 2 * (w + m)), written);
-            if (++w == m)
-                w = 0;
+            const __m128 low = _mm_cvtpd_ps ((v[i] * 0.6666667).v);
+            const __m128 high = i + 1 < n ? _mm_cvtpd_ps ((v[i + 1] * 0.6666667).v) : low;
+            const __m128 both = _mm_mul_ps (tanhOf4 (_mm_movelh_ps (low, high)), _mm_set1_ps (1.5f));
+            for (int j = 0; j < 2 && i + j < n; ++j)
+            {
+                const __m128 written = j == 0 ? both : _mm_movehl_ps (both, both);
+                _mm_storel_pi (reinterpret_cast<__m64*> (line + 2 * w), written);
+                if (w < 3)
+                    _mm_storel_pi (reinterpret_cast<__m64*> (line + 2 * (w + m)), written);
+                if (++w == m)
+                    w = 0;
+            }
         }
         writeIndex = w;
         const Tap* tap = taps.data() + start;
         for (int i = 0; i < n; ++i)
         {
             const float* p = line + 2 * tap[i].first;
-            const D2 p0 = frameAt (p), p1 = frameAt (p + 2), p2 = frameAt (p + 4), p3 = frameAt (p + 6);
-            const D2 t = all (tap[i].t);
-            const D2 cubic = (all (3.0) * (p1 - p2) + p3) - p0;
-            const D2 square = ((all (2.0) * p0 - all (5.0) * p1) + all (4.0) * p2) - p3;
-            v[i] = p1 + all (0.5) * t * ((p2 - p0) + t * (square + t * cubic));
+            const Stereo p0 = loadFrame (p), p1 = loadFrame (p + 2), p2 = loadFrame (p + 4), p3 = loadFrame (p + 6);
+            const Stereo t = Stereo::both (tap[i].t);
+            const Stereo cubic = (3.0 * (p1 - p2) + p3) - p0;
+            const Stereo square = ((2.0 * p0 - 5.0 * p1) + 4.0 * p2) - p3;
+            v[i] = p1 + 0.5 * t * ((p2 - p0) + t * (square + t * cubic));
         }
         for (int i = 0; i < n; ++i)
         {
             const Mix& k = mix[steady ? 0 : i];
-            const D2 wet = out.process (v[i]);
-            const D2 y = (wet * all (0.6666667) * all (k.wet) * all (k.r) + all (k.dry) * (u[i] * all (0.20833333)) * all (k.s)) * all (k.g);
-            left[start + i] = static_cast<float> (lane0 (y));
+            const Stereo wet = out.process (v[i]);
+            const Stereo y = (wet * 0.6666667 * k.wet * k.r + k.dry * (u[i] * 0.20833333) * k.s) * k.g;
             if (right != nullptr)
-                right[start + i] = static_cast<float> (lane1 (y));
+                storeStereo (left, right, start + i, y);
+            else
+                left[start + i] = static_cast<float> (y.left());
         }
+        in.flushStates();
+        out.flushStates();
     }
     in.save (inputFilter[0], inputFilter[1]);
     out.save (outputFilter[0], outputFilter[1]);

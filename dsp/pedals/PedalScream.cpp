@@ -74,23 +74,35 @@ void PedalScream::run (float* l, float* r, int numSamples) noexcept
     auto c = circuit;
     forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        for (int i = 0; i < m; ++i)
+        // Each pass works on copies of its stages, which stay in registers over the loop.
         {
-            const Stereo in = x[i];
-            Stereo h = in - c.preEmphasis.process (in);
-            if constexpr (focused)
-                h += band * c.focusBandPass.process (in);
-            x[i] = c.opAmpPole.process (in + gain * h);
+            auto preEmphasis = c.preEmphasis, opAmpPole = c.opAmpPole;
+            auto focusBandPass = c.focusBandPass;
+            for (int i = 0; i < m; ++i)
+            {
+                const Stereo in = x[i];
+                Stereo h = in - preEmphasis.process (in);
+                if constexpr (focused)
+                    h += band * focusBandPass.process (in);
+                x[i] = opAmpPole.process (in + gain * h);
+            }
+            c.preEmphasis = preEmphasis, c.opAmpPole = opAmpPole, c.focusBandPass = focusBandPass;
         }
         c.tanh.process (x, m);
-        for (int i = 0; i < m; ++i)
         {
-            const Stereo v = c.dc.process (x[i]);
-            const Stereo a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
-            Stereo o = a + tone * ((v - b) * 0.9 + 0.35 * v - a);
-            if constexpr (focused)
-                o = c.focusPeak.process (o);
-            x[i] = c.outputLowPass.process (o);
+            auto dc = c.dc;
+            auto toneLowPass1 = c.toneLowPass1, toneLowPass2 = c.toneLowPass2, outputLowPass = c.outputLowPass;
+            auto focusPeak = c.focusPeak;
+            for (int i = 0; i < m; ++i)
+            {
+                const Stereo v = dc.process (x[i]);
+                const Stereo a = toneLowPass1.process (v), b = toneLowPass2.process (v);
+                Stereo o = a + tone * ((v - b) * 0.9 + 0.35 * v - a);
+                if constexpr (focused)
+                    o = focusPeak.process (o);
+                x[i] = outputLowPass.process (o);
+            }
+            c.dc = dc, c.toneLowPass1 = toneLowPass1, c.toneLowPass2 = toneLowPass2, c.outputLowPass = outputLowPass, c.focusPeak = focusPeak;
         }
     });
     flushTinyStates (c.preEmphasis, c.opAmpPole, c.toneLowPass1, c.toneLowPass2, c.outputLowPass, c.focusBandPass, c.focusPeak, c.dc);

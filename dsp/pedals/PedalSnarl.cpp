@@ -85,18 +85,20 @@ void PedalSnarl::runDrive (float* l, float* r, int numSamples) noexcept
     auto& q = c.biquads;
     forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        for (int i = 0; i < m; ++i)
-        {
-            const Stereo in = x[i];
-            const Stereo h = in - c.preFilter.process (in);
-            x[i] = c.opAmpPole.process (in + gain * h);
-        }
+        // Each pass works on copies of its stages, which stay in registers over the loop.
+        runOpAmpGainStage (c.preFilter, c.opAmpPole, gain, x, m);
         c.tanh.process (x, m);
-        for (int i = 0; i < m; ++i)
         {
-            const Stereo v = c.dc1.process (x[i]);
-            const Stereo a = c.toneLowPass1.process (v), b = c.toneLowPass2.process (v);
-            x[i] = q[D].process (a + tone * ((v - b) * 0.9 + 0.35 * v - a));
+            auto dc1 = c.dc1;
+            auto toneLowPass1 = c.toneLowPass1, toneLowPass2 = c.toneLowPass2;
+            auto lowPass = q[D];
+            for (int i = 0; i < m; ++i)
+            {
+                const Stereo v = dc1.process (x[i]);
+                const Stereo a = toneLowPass1.process (v), b = toneLowPass2.process (v);
+                x[i] = lowPass.process (a + tone * ((v - b) * 0.9 + 0.35 * v - a));
+            }
+            c.dc1 = dc1, c.toneLowPass1 = toneLowPass1, c.toneLowPass2 = toneLowPass2, q[D] = lowPass;
         }
     });
     flushTinyStates (c.preFilter, c.opAmpPole, c.toneLowPass1, c.toneLowPass2, c.dc1, q[D]);

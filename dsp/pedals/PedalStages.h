@@ -71,6 +71,8 @@ struct DcBlocker
 struct AntiAliasedTanh
 {
     double kPos = 1.0, kNeg = 1.0, offset = 0.0, bias = 0.0;
+    // 1 / k^2 for each side: the antiderivative is scaled by a product instead of a quotient.
+    double inversePos = 1.0, inverseNeg = 1.0;
     double x1 = 0.0, F1 = 0.0;
 
     void setShape (double biasValue, double asym) noexcept
@@ -78,6 +80,8 @@ struct AntiAliasedTanh
         bias = biasValue;
         kPos = 1.0 + asym;
         kNeg = 1.0 - 0.55 * asym;
+        inversePos = 1.0 / (kPos * kPos);
+        inverseNeg = 1.0 / (kNeg * kNeg);
         const double k = bias >= 0.0 ? kPos : kNeg;
         offset = std::tanh (k * bias) / k;
     }
@@ -85,8 +89,9 @@ struct AntiAliasedTanh
     KORVEX_AUDIO_THREAD double process (double u) noexcept
     {
         const double d = u + bias;
-        const double k = d >= 0.0 ? kPos : kNeg;
-        const double F = tanhAntiderivative (std::abs (k * d)) / (k * k);
+        const bool positive = d >= 0.0;
+        const double k = positive ? kPos : kNeg;
+        const double F = tanhAntiderivative (std::abs (k * d)) * (positive ? inversePos : inverseNeg);
         double y;
         const double delta = d - x1;
         if (std::abs (delta) >= 1.0e-5)

@@ -102,10 +102,15 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
     auto c = circuit;
     forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
     {
-        for (int i = 0; i < m; ++i)
+        // Each pass works on copies of its stages, which stay in registers over the loop.
         {
-            const Stereo in = x[i];
-            x[i] = 6.0 * (in - c.input30.process (in));
+            auto input30 = c.input30;
+            for (int i = 0; i < m; ++i)
+            {
+                const Stereo in = x[i];
+                x[i] = 6.0 * (in - input30.process (in));
+            }
+            c.input30 = input30;
         }
         if constexpr (crunched)
         {
@@ -113,24 +118,41 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
                 x[i] = 3.0 * x[i];
             c.crunchStage.process (x, m);
         }
-        for (int i = 0; i < m; ++i)
         {
-            const Stereo u = sustainGain * x[i];
-            x[i] = g1 * (u - c.coupling1.process (u));
+            auto coupling1 = c.coupling1;
+            for (int i = 0; i < m; ++i)
+            {
+                const Stereo u = sustainGain * x[i];
+                x[i] = g1 * (u - coupling1.process (u));
+            }
+            c.coupling1 = coupling1;
         }
         c.stage1.process (x, m);
-        for (int i = 0; i < m; ++i)
         {
-            const Stereo e = c.dc1.process (c.lowPass1.process (x[i]));
-            x[i] = g1 * (e - c.coupling2.process (e));
+            auto lowPass1 = c.lowPass1;
+            auto dc1 = c.dc1;
+            auto coupling2 = c.coupling2;
+            for (int i = 0; i < m; ++i)
+            {
+                const Stereo e = dc1.process (lowPass1.process (x[i]));
+                x[i] = g1 * (e - coupling2.process (e));
+            }
+            c.lowPass1 = lowPass1, c.dc1 = dc1, c.coupling2 = coupling2;
         }
         c.stage2.process (x, m);
-        for (int i = 0; i < m; ++i)
         {
-            const Stereo w = c.dc2.process (c.lowPass2.process (x[i]));
-            // The tone stack's output passes through float, as it always has.
-            const Stereo y = roundedToFloat (c.toneStack.process (w));
-            x[i] = c.output9000.process (c.dc3.process (3.0 * y));
+            auto lowPass2 = c.lowPass2;
+            auto dc2 = c.dc2, dc3 = c.dc3;
+            auto toneStack = c.toneStack;
+            auto output9000 = c.output9000;
+            for (int i = 0; i < m; ++i)
+            {
+                const Stereo w = dc2.process (lowPass2.process (x[i]));
+                // The tone stack's output passes through float, as it always has.
+                const Stereo y = roundedToFloat (toneStack.process (w));
+                x[i] = output9000.process (dc3.process (3.0 * y));
+            }
+            c.lowPass2 = lowPass2, c.dc2 = dc2, c.dc3 = dc3, c.toneStack = toneStack, c.output9000 = output9000;
         }
     });
     flushTinyStates (c.input30, c.coupling1, c.coupling2, c.lowPass1, c.lowPass2, c.output9000, c.dc1, c.dc2, c.dc3, c.toneStack);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
@@ -19,6 +20,20 @@
  #define KORVEX_FLATTEN __attribute__ ((flatten))
 #else
  #define KORVEX_FLATTEN
+#endif
+// For the small per-sample steps of the circuits, which the compiler would otherwise sometimes call.
+#if defined(__GNUC__)
+ #define KORVEX_INLINE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+ #define KORVEX_INLINE __forceinline
+#else
+ #define KORVEX_INLINE inline
+#endif
+// Before a short loop of fixed length that the compiler should write out in full.
+#if defined(__GNUC__)
+ #define KORVEX_UNROLL _Pragma ("GCC unroll 16")
+#else
+ #define KORVEX_UNROLL
 #endif
 
 namespace drovak::dsp
@@ -87,6 +102,11 @@ inline void storeStereo (float* l, float* r, int i, Stereo x) noexcept
     _mm_store_ss (l + i, f);
     _mm_store_ss (r + i, _mm_shuffle_ps (f, f, _MM_SHUFFLE (1, 1, 1, 1)));
 }
+// One frame of interleaved floats (left, right) as lanes.
+inline Stereo loadFrame (const float* lr) noexcept
+{
+    return { _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (lr)))) };
+}
 #else
 struct StereoMask
 {
@@ -117,6 +137,7 @@ inline void storeStereo (float* l, float* r, int i, Stereo x) noexcept
     l[i] = static_cast<float> (x.l);
     r[i] = static_cast<float> (x.r);
 }
+inline Stereo loadFrame (const float* lr) noexcept { return { lr[0], lr[1] }; }
 #endif
 
 inline Stereo operator+ (Stereo a, double b) noexcept { return a + Stereo::both (b); }
@@ -129,9 +150,8 @@ inline Stereo& operator+= (Stereo& a, Stereo b) noexcept { return a = a + b; }
 // flushTiny on both lanes: states this small are set to 0 so denormals never build up.
 inline Stereo flushTiny (Stereo v) noexcept { return zeroWhere (abs (v) < Stereo::both (1.0e-20), v); }
 
-// tanhAntiderivative on both lanes (x >= 0). From 0.5 up the same operations as the scalar function
-// (the same bits); below it log1p (2 sinh^2 (x/2)) with sinh by its series to x^11 (to within 1e-17
-// of x/2 <= 0.25), sharing the log1p series (t <= 0.128 there). The two forms meet within a few ulps.
+// tanhAntiderivative on both lanes (x >= 0): the scalar function's operations (the same bits), both
+// forms computed and the lane's one kept.
 KORVEX_AUDIO_THREAD inline Stereo stereoTanhAntiderivative (Stereo x) noexcept
 {
     auto c = [] (double v) { return Stereo::both (v); };
@@ -203,3 +223,88 @@ KORVEX_AUDIO_THREAD inline void forEachStereoChunk (float* l, float* r, int n, B
     }
 }
 } // namespace drovak::dsp
+
+// The same steps written once for one double (Lane1) or for both channels (Lane2, a Stereo), each
+// lane seeing the operations the one-lane form does, so both give the same bits. A constant is
+// spread over the lanes by a splat object (all1, all2), which code taking it as an argument inlines.
+namespace drovak::dsp::lanewise
+{
+using Lane1 = double;
+
+struct All1
+{
+    Lane1 operator() (double x) const noexcept { return x; }
+};
+inline constexpr All1 all1 {};
+inline Lane1 magnitude (Lane1 a) noexcept { return std::abs (a); }
+// As the SSE instructions: the second operand unless the comparison holds.
+inline Lane1 maximum (Lane1 a, Lane1 b) noexcept { return a > b ? a : b; }
+inline Lane1 minimum (Lane1 a, Lane1 b) noexcept { return a < b ? a : b; }
+inline bool greater (Lane1 a, Lane1 b) noexcept { return a > b; }
+inline bool less (Lane1 a, Lane1 b) noexcept { return a < b; }
+inline bool any (bool m) noexcept { return m; }
+inline bool every (bool m) noexcept { return m; }
+inline Lane1 select (bool m, Lane1 a, Lane1 b) noexcept { return m ? a : b; }
+inline Lane1 copySign (Lane1 magnitudeOf, Lane1 signOf) noexcept { return std::copysign (magnitudeOf, signOf); }
+// t holds an integer n in the low bits of its mantissa (t = n + 1.5 * 2^52): p * 2^n.
+inline Lane1 scaleByExponentIn (Lane1 p, Lane1 t) noexcept
+{
+    std::uint64_t pb, tb;
+    std::memcpy (&pb, &p, sizeof p);
+    std::memcpy (&tb, &t, sizeof t);
+    pb += tb << 52;
+    std::memcpy (&p, &pb, sizeof p);
+    return p;
+}
+
+#if KORVEX_STEREO_SSE
+using Lane2 = Stereo;
+
+struct All2
+{
+    Lane2 operator() (double x) const noexcept { return Stereo::both (x); }
+};
+inline constexpr All2 all2 {};
+inline Lane2 twoLanes (double l, double r) noexcept { return Stereo::of (l, r); }
+inline double lane0 (Lane2 a) noexcept { return a.left(); }
+inline double lane1 (Lane2 a) noexcept { return a.right(); }
+inline Lane2 magnitude (Lane2 a) noexcept { return abs (a); }
+inline Lane2 maximum (Lane2 a, Lane2 b) noexcept { return { _mm_max_pd (a.v, b.v) }; }
+inline Lane2 minimum (Lane2 a, Lane2 b) noexcept { return { _mm_min_pd (a.v, b.v) }; }
+inline StereoMask greater (Lane2 a, Lane2 b) noexcept { return a > b; }
+inline StereoMask less (Lane2 a, Lane2 b) noexcept { return a < b; }
+inline bool any (StereoMask m) noexcept { return m.bits() != 0; }
+inline bool every (StereoMask m) noexcept { return m.bits() == 3; }
+using drovak::dsp::select;
+inline Lane2 copySign (Lane2 magnitudeOf, Lane2 signOf) noexcept
+{
+    const __m128d sign = _mm_set1_pd (-0.0);
+    return { _mm_or_pd (_mm_andnot_pd (sign, magnitudeOf.v), _mm_and_pd (sign, signOf.v)) };
+}
+inline Lane2 scaleByExponentIn (Lane2 p, Lane2 t) noexcept
+{
+    return { _mm_castsi128_pd (_mm_add_epi64 (_mm_castpd_si128 (p.v), _mm_slli_epi64 (_mm_castpd_si128 (t.v), 52))) };
+}
+// int (a) of one lane, a >= 0.
+inline int truncatedIndex (Lane2 a, int lane) noexcept { return int (a.lane (lane)); }
+#endif
+
+// exp (x) for |x| < 700 to within a few units in the last place: x = n ln 2 + r, |r| <= ln 2 / 2
+// (ln 2 split so that n times its high part is exact), the Taylor polynomial of degree 12 for
+// exp (r) in Estrin's form (eight operations deep instead of Horner's 24), scaled by 2^n.
+template <typename L, typename Splat>
+KORVEX_INLINE L exponential (L x, Splat all) noexcept
+{
+    const L magic = all (6755399441055744.0); // 1.5 * 2^52: adding it rounds to an integer
+    const L t = x * all (1.4426950408889634) + magic;
+    const L n = t - magic;
+    const L r = x - n * all (6.93147180369123816490e-01) - n * all (1.90821492927058770002e-10);
+    const L r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    auto term = [&] (double c0, double c1) { return all (c0) + all (c1) * r; };
+    const L s0 = term (1.0, 1.0) + term (1.0 / 2.0, 1.0 / 6.0) * r2;
+    const L s1 = term (1.0 / 24.0, 1.0 / 120.0) + term (1.0 / 720.0, 1.0 / 5040.0) * r2;
+    const L s2 = term (1.0 / 40320.0, 1.0 / 362880.0) + term (1.0 / 3628800.0, 1.0 / 39916800.0) * r2;
+    const L p = (s0 + s1 * r4) + (s2 + all (1.0 / 479001600.0) * r4) * r8;
+    return scaleByExponentIn (p, t);
+}
+} // namespace drovak::dsp::lanewise

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/pedals/PedalStages.h"
+#include "dsp/pedals/StereoKernels.h"
 #include "dsp/pedals/StereoLanes.h"
 
 namespace drovak::dsp
@@ -47,6 +48,13 @@ struct StereoBiquad
     }
     void flushTiny() noexcept { s1 = dsp::flushTiny (s1), s2 = dsp::flushTiny (s2); }
     void clear() noexcept { s1 = s2 = Stereo::both (0.0); }
+    // True when process() returns its input and its states stay 0: a design at 0 dB (numerator and
+    // denominator equal) with nothing left ringing. Such a section can be left out.
+    bool passes() const noexcept
+    {
+        return b0.left() == 1.0 && b1.left() == a1.left() && b2.left() == a2.left() && s1.left() == 0.0 && s1.right() == 0.0
+               && s2.left() == 0.0 && s2.right() == 0.0;
+    }
 };
 
 struct StereoOnePole
@@ -70,6 +78,21 @@ struct StereoOnePole
     void flushTiny() noexcept { y = dsp::flushTiny (y); }
     void clear() noexcept { y = Stereo::both (0.0); }
 };
+
+// The non-inverting op-amp gain stage, in place over n frames: x + gain * (x - preFilter(x)) through
+// the op-amp's pole. It runs on copies of both stages, which stay in registers over the loop.
+KORVEX_AUDIO_THREAD inline void runOpAmpGainStage (StereoOnePole& preFilter, StereoOnePole& opAmpPole, Stereo gain,
+                                                   Stereo* x, int n) noexcept
+{
+    auto pre = preFilter, pole = opAmpPole;
+    for (int i = 0; i < n; ++i)
+    {
+        const Stereo in = x[i];
+        const Stereo h = in - pre.process (in);
+        x[i] = pole.process (in + gain * h);
+    }
+    preFilter = pre, opAmpPole = pole;
+}
 
 struct StereoDcBlocker
 {
@@ -95,6 +118,7 @@ struct StereoDcBlocker
 struct StereoAntiAliasedTanh
 {
     Stereo kPos = Stereo::both (1.0), kNeg = Stereo::both (1.0), offset = Stereo::both (0.0), bias = Stereo::both (0.0);
+    Stereo inversePos = Stereo::both (1.0), inverseNeg = Stereo::both (1.0);
     Stereo x1 = Stereo::both (0.0), F1 = Stereo::both (0.0);
 
     void setShape (double biasValue, double asym) noexcept
@@ -102,13 +126,14 @@ struct StereoAntiAliasedTanh
         AntiAliasedTanh t;
         t.setShape (biasValue, asym);
         kPos = Stereo::both (t.kPos), kNeg = Stereo::both (t.kNeg), offset = Stereo::both (t.offset), bias = Stereo::both (t.bias);
+        inversePos = Stereo::both (t.inversePos), inverseNeg = Stereo::both (t.inverseNeg);
     }
 
     KORVEX_AUDIO_THREAD Stereo process (Stereo u) noexcept
     {
         const Stereo d = u + bias;
-        const Stereo k = select (d >= Stereo::both (0.0), kPos, kNeg);
-        const Stereo F = stereoTanhAntiderivative (abs (k * d)) / (k * k);
+        const StereoMask positive = d >= Stereo::both (0.0);
+        const Stereo F = stereoTanhAntiderivative (abs (select (positive, kPos, kNeg) * d)) * select (positive, inversePos, inverseNeg);
         const Stereo delta = d - x1;
         Stereo y = (F - F1) / delta;
         // Where the input barely moved, tanh at the midpoint (rare).
@@ -125,12 +150,22 @@ struct StereoAntiAliasedTanh
     // then the difference quotients.
     KORVEX_AUDIO_THREAD void process (Stereo* x, int m) noexcept
     {
+#if KORVEX_STEREO_KERNELS
+        if (stereo_kernels::avx2Active())
+        {
+            const double shape[] { kPos.left(), kNeg.left(), offset.left(), bias.left(), inversePos.left(), inverseNeg.left() };
+            double state[] { x1.left(), x1.right(), F1.left(), F1.right() };
+            stereo_kernels::antiAliasedTanhAvx2 (reinterpret_cast<double*> (x), 2 * m, shape, state);
+            x1 = Stereo::of (state[0], state[1]), F1 = Stereo::of (state[2], state[3]);
+            return;
+        }
+#endif
         Stereo d[stereoChunk], F[stereoChunk];
         for (int i = 0; i < m; ++i)
         {
             d[i] = x[i] + bias;
-            const Stereo k = select (d[i] >= Stereo::both (0.0), kPos, kNeg);
-            F[i] = stereoTanhAntiderivative (abs (k * d[i])) / (k * k);
+            const StereoMask positive = d[i] >= Stereo::both (0.0);
+            F[i] = stereoTanhAntiderivative (abs (select (positive, kPos, kNeg) * d[i])) * select (positive, inversePos, inverseNeg);
         }
         for (int i = 0; i < m; ++i)
         {
@@ -174,6 +209,15 @@ struct StereoAntiAliasedHardClip
     // process() over a chunk in place (its samples need nothing of each other's results).
     KORVEX_AUDIO_THREAD void process (Stereo* x, int m) noexcept
     {
+#if KORVEX_STEREO_KERNELS
+        if (stereo_kernels::avx2Active())
+        {
+            double state[] { x1.left(), x1.right(), F1.left(), F1.right() };
+            stereo_kernels::antiAliasedHardClipAvx2 (reinterpret_cast<double*> (x), 2 * m, state);
+            x1 = Stereo::of (state[0], state[1]), F1 = Stereo::of (state[2], state[3]);
+            return;
+        }
+#endif
         for (int i = 0; i < m; ++i)
             x[i] = process (x[i]);
     }

@@ -212,18 +212,17 @@ void PitchShiftEngine::analyse()
 
     const bool above = e > 1.0e-12f && e > 2.0f * highBandSlow;
     if (above && ! highBandAbove)
-    {
         highBandRiseIndex = sampleCount >= static_cast<std::uint64_t> (decimation - 1) ? sampleCount - static_cast<std::uint64_t> (decimation - 1) : 0;
-        // A note picked while the last one still rings raises no onset when the level hardly
-        // changes. A steep rise of the high band makes the tracker search what came since it, on
-        // short windows, without giving up its lock unless that search disagrees.
-        if (levelOnsetCount != 0 && e > 6.0f * highBandSlow
-            && highBandRiseIndex >= trackFrom + static_cast<std::uint64_t> (std::floor (0.02 * fs)))
-        {
-            trackFrom = highBandRiseIndex;
-            earlyPhase = true;
-            hopCounter = 0;
-        }
+    // A note picked while the last one still rings raises no onset when the level hardly changes.
+    // A steep rise of the high band (anywhere in a run above twice its slow level) makes the tracker
+    // search what came since the run began, on short windows, keeping its lock until they find a
+    // clear period.
+    if (above && levelOnsetCount != 0 && e > 6.0f * highBandSlow
+        && highBandRiseIndex >= trackFrom + static_cast<std::uint64_t> (std::floor (0.02 * fs)))
+    {
+        trackFrom = highBandRiseIndex;
+        earlyPhase = true;
+        hopCounter = 0;
     }
     highBandAbove = above;
 

@@ -222,6 +222,9 @@ void PitchShiftEngine::trackPeriod (int reach)
 
     if (best < 0.8)
     {
+        // Early in a legato note the short windows may not reach its period yet: the lock holds.
+        if (earlyPhase && locked)
+            return;
         if (passed && strong)
         {
             locked = true;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -195,14 +196,14 @@ TEST (BigOrseCircuit, FastDiodeSolveMatchesTheReference)
 // one lane and on two.
 TEST (BigOrseCircuit, LaneExponentialIsAccurateAndTheSameOnEveryLane)
 {
-    using namespace drovak::dsp::lanes;
+    using namespace drovak::dsp::lanewise;
     double worst = 0.0;
     int mismatches = 0;
     for (double x = -40.0; x <= 40.0; x += 1.0e-3 * M_PI)
     {
         const double e = exponential (x, all1), want = std::exp (x);
         worst = std::max (worst, std::abs (e - want) / want);
-#if KORVEX_CIRCUIT_SSE
+#if KORVEX_STEREO_SSE
         const auto two = exponential (twoLanes (x, -x), all2);
         mismatches += lane0 (two) != e;
         mismatches += lane1 (two) != exponential (-x, all1);
@@ -345,17 +346,24 @@ Lines runTone (bool antiAliased, double f0, double amplitude)
 }
 
 // The circuit at 4 x 48 kHz, full gain: without anti-aliasing the aliases sit 30-45 dB down; the
-// antiderivative forms of the diode pair and the clamp take them below -60 dB and keep the tone
-// within 0.1 dB.
+// second-order antiderivative forms of the diode pair and the clamp take them below -60 dB from a
+// faint to a full-scale input (where the steps between samples are tiny and where they are volts)
+// and keep the tone within 0.15 dB.
 TEST (BigOrseCircuit, AntiAliasingKeepsAliasesBelowSixtyDecibels)
 {
-    for (const double f0 : { 2999.0, 4999.0, 6999.0 })
-    {
-        const auto plain = runTone (false, f0, 0.3), smooth = runTone (true, f0, 0.3);
-        EXPECT_GT (plain.worstAlias, -50.0) << f0 << " Hz: the plain circuit should alias (the measurement sees it)";
-        EXPECT_LT (smooth.worstAlias, -60.0) << f0 << " Hz";
-        EXPECT_NEAR (smooth.fundamental, plain.fundamental, 0.1) << f0 << " Hz";
-    }
+    for (const double amplitude : { 0.02, 0.3, 1.0 })
+        for (const double f0 : { 2999.0, 4999.0, 6999.0 })
+        {
+            const auto plain = runTone (false, f0, amplitude), smooth = runTone (true, f0, amplitude);
+            if (amplitude == 0.3)
+            {
+                EXPECT_GT (plain.worstAlias, -50.0) << f0 << " Hz: the plain circuit should alias (the measurement sees it)";
+            }
+            EXPECT_LT (smooth.worstAlias, -60.0) << f0 << " Hz, amplitude " << amplitude;
+            EXPECT_NEAR (smooth.fundamental, plain.fundamental, 0.15) << f0 << " Hz, amplitude " << amplitude;
+            std::printf ("[ ALIAS    ] %5.0f Hz, amplitude %.2f: worst line %6.1f dB plain, %6.1f dB anti-aliased\n", f0, amplitude,
+                         plain.worstAlias, smooth.worstAlias);
+        }
 }
 } // namespace
 

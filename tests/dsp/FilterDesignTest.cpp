@@ -81,6 +81,12 @@ TEST (FilterDesign, TanhAntiderivativeIsSmoothAcrossItsTwoForms)
     for (double x : { 1e-6, 0.01, 0.3, 0.49999999, 0.5, 0.7, 3.0, 40.0, 400.0 })
         EXPECT_NEAR (tanhAntiderivative (x), std::log (std::cosh (std::min (x, 300.0))) + (x > 300.0 ? x - 300.0 : 0.0),
                      1e-12 * std::max (1.0, x)) << x;
+    // Small arguments keep their relative accuracy (the saturators divide differences of them).
+    for (double x = 1.0e-9; x < 0.5; x *= 1.37)
+    {
+        const double h = std::sinh (0.5 * x), expected = std::log1p (2.0 * h * h);
+        EXPECT_NEAR (tanhAntiderivative (x), expected, 1.0e-15 * expected) << x;
+    }
     // The difference quotient the saturators take stays equal to tanh across the switch-over.
     const double a = 0.5 - 1e-7, b = 0.5 + 1e-7;
     EXPECT_NEAR ((tanhAntiderivative (b) - tanhAntiderivative (a)) / (b - a), std::tanh (0.5), 1e-6);

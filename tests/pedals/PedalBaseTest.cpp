@@ -71,6 +71,44 @@ TEST (PedalBase, OffPedalLeavesTheBufferBitIdenticalOnceFaded)
     EXPECT_TRUE (p.isFullyOff());
 }
 
+// Glides land on their targets: a slow one-pole's last steps round back to the same float short of
+// 1e-5 (the on/off fade stopped 1.1e-5 below fully on at 48 kHz, the pedal never ran fully on).
+TEST (PedalBase, SwitchOnAndGlidesLandOnTheirTargets)
+{
+    struct Probe : ScalePedal
+    {
+        using PedalBase::ControlSmoother;
+        float fade() const { return onOffFadeValue(); }
+    };
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Probe p;
+        p.prepare (rate, 256, 1);
+        p.enabled = true;
+        const int blocks = static_cast<int> (0.15 * rate / 256.0);
+        for (int k = 0; k < blocks; ++k)
+        {
+            auto x = sineBuffer (2, 256, 220.0, rate, 0.2f, k * 256);
+            p.processBlock (x);
+        }
+        EXPECT_EQ (p.fade(), 1.0f);
+
+        // The controls' glides of 15 and 20 ms at the base and the oversampled rate, up and down.
+        for (const float ms : { 15.0f, 20.0f })
+            for (const double r : { rate, 2.0 * rate })
+                for (const auto& [from, to] : { std::pair { 0.0f, 1.0f }, std::pair { 0.0f, 2.0f }, std::pair { 2.0f, 0.5f }, std::pair { 0.3f, 0.9f } })
+                {
+                    Probe::ControlSmoother s;
+                    s.coefficient = std::exp (-1000.0f / ms / static_cast<float> (r));
+                    s.value = from;
+                    for (int i = 0; i < static_cast<int> (0.4 * r); ++i)
+                        s.advance (to);
+                    EXPECT_EQ (s.value, to) << ms << " ms at " << r << " Hz, " << from << " -> " << to;
+                }
+    }
+}
+
 TEST (PedalBase, NoSwellAfterPrepareOrReset)
 {
     // A loud wet path brought down by the level: the output must never rise above where it settles.

@@ -6,8 +6,7 @@
 
 using namespace drovak::dsp;
 
-// The two-lane ln cosh is the scalar one: to the bit from 0.5 up, within a few ulps below (its
-// own series there), each lane on its own value.
+// The two-lane ln cosh is the scalar one to the bit, each lane on its own value.
 TEST (StereoLanes, TanhAntiderivativeMatchesTheScalarOneInEachLane)
 {
     std::vector<double> xs { 0.0, 1.0e-300, 1.0e-9, 0.1, 0.25, 0.4999999999, 0.5, 0.5000000001, 1.0, 17.999, 18.0, 18.0000001, 18.4, 18.6,
@@ -20,11 +19,7 @@ TEST (StereoLanes, TanhAntiderivativeMatchesTheScalarOneInEachLane)
         const Stereo F = stereoTanhAntiderivative (Stereo::of (x, other));
         for (const auto& [lane, v] : { std::pair { 0, x }, std::pair { 1, other } })
         {
-            const double expected = tanhAntiderivative (v);
-            if (v >= 0.5)
-                EXPECT_EQ (F.lane (lane), expected) << v;
-            else
-                EXPECT_NEAR (F.lane (lane), expected, 1.0e-15 * expected) << v;
+            EXPECT_EQ (F.lane (lane), tanhAntiderivative (v)) << v;
         }
     }
 }
@@ -87,26 +82,70 @@ TEST (StereoLanes, StagesMatchTheirScalarStagesPerLane)
     EXPECT_LT (largestTanhError, 1.0e-10);
 }
 
-// The chunk form of the saturator is its per-sample form, whatever the chunk lengths.
-TEST (StereoLanes, TanhChunksMatchSampleBySample)
+namespace
 {
-    std::mt19937 random (5);
-    std::normal_distribution<double> noise (0.0, 2.0);
-    StereoAntiAliasedTanh perSample, chunked;
-    for (auto* t : { &perSample, &chunked })
-        t->setShape (0.015, 0.08);
-    for (const int m : { 1, 7, stereoChunk, 33, stereoChunk, 2 })
+// The chunk form of a saturator is its per-sample form, whatever the chunk lengths, on the
+// portable loops and on the processor's wider kernel alike: held inputs in one lane or both (the
+// midpoint branch), arguments on both sides of the saturators' breakpoints.
+template <typename Stage>
+void expectChunksMatchSampleBySample (Stage stage)
+{
+    for (const bool wide : { false, true })
     {
-        Stereo x[stereoChunk], expected[stereoChunk];
-        for (int i = 0; i < m; ++i)
+        stereo_kernels::allowAvx2 (wide);
+        std::mt19937 random (5);
+        std::normal_distribution<double> noise (0.0, 2.0);
+        Stage perSample = stage, chunked = stage;
+        for (const int m : { 1, 7, stereoChunk, 33, stereoChunk, 2, 64, 63 })
         {
-            x[i] = i % 5 == 4 ? x[i - 1] : Stereo::of (noise (random), noise (random));
-            expected[i] = perSample.process (x[i]);
+            Stereo x[stereoChunk], expected[stereoChunk];
+            for (int i = 0; i < m; ++i)
+            {
+                const double scale = i % 11 < 4 ? 15.0 : (i % 11 < 7 ? 0.1 : 1.0);
+                const Stereo fresh = Stereo::of (scale * noise (random), scale * noise (random));
+                x[i] = i == 0 ? fresh : (i % 5 == 4 ? x[i - 1] : (i % 7 == 3 ? Stereo::of (x[i - 1].left(), fresh.right()) : fresh));
+                expected[i] = perSample.process (x[i]);
+            }
+            chunked.process (x, m);
+            for (int i = 0; i < m; ++i)
+                for (int lane = 0; lane < 2; ++lane)
+                    EXPECT_EQ (x[i].lane (lane), expected[i].lane (lane)) << wide << " " << m << " " << i;
         }
-        chunked.process (x, m);
-        for (int i = 0; i < m; ++i)
-            for (int lane = 0; lane < 2; ++lane)
-                EXPECT_EQ (x[i].lane (lane), expected[i].lane (lane)) << m << " " << i;
+    }
+    stereo_kernels::allowAvx2 (true);
+}
+} // namespace
+
+TEST (StereoLanes, SaturatorChunksMatchSampleBySample)
+{
+    StereoAntiAliasedTanh tanh;
+    tanh.setShape (0.015, 0.08);
+    expectChunksMatchSampleBySample (tanh);
+    expectChunksMatchSampleBySample (StereoAntiAliasedHardClip {});
+}
+
+// A section designed at 0 dB passes its input to the bit and can be left out; one with a gain, or
+// one still ringing, cannot.
+TEST (StereoLanes, BiquadAtZeroDecibelsPasses)
+{
+    for (const double rate : { 176400.0, 384000.0 })
+    {
+        StereoBiquad lowShelf, highShelf, peak;
+        lowShelf.design (&designLowShelfBiquad, rate, 300.0, 0.0, 0.7);
+        highShelf.design (&designHighShelfBiquad, rate, 1600.0, 0.0, 0.7);
+        peak.design (&designPeakingBiquad, rate, 100.0, 0.9, 0.0);
+        for (auto* q : { &lowShelf, &highShelf, &peak })
+        {
+            ASSERT_TRUE (q->passes());
+            for (const double v : { 0.3, -1.7e-3, 40.0, 1.0e-12 })
+                EXPECT_EQ (q->process (Stereo::both (v)).left(), v);
+            EXPECT_TRUE (q->passes());
+        }
+        highShelf.design (&designHighShelfBiquad, rate, 1600.0, 0.5, 0.7);
+        EXPECT_FALSE (highShelf.passes());
+        highShelf.process (Stereo::both (1.0));
+        highShelf.design (&designHighShelfBiquad, rate, 1600.0, 0.0, 0.7);
+        EXPECT_FALSE (highShelf.passes());
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PitchTestSignals.h"
+#include "PluckedCases.h"
 #include "dsp/pitch/PitchShifter.h"
 
 #include <algorithm>
@@ -146,6 +147,44 @@ TEST (PitchShiftEngine, TrackerLocksOnThePeriodNotAFractionOfIt)
         EXPECT_GE (m, 1.0);
         EXPECT_NEAR (e.getPeriod(), m * period, 0.005 * m * period);
     }
+}
+
+// Every single note of the quality tool's table, picked while the note before it still rings (its
+// level hardly changes, so no level onset marks it), locks on its period within 30 ms of the pick
+// and never on anything else once it has been heard for 100 ms.
+TEST (PitchShiftEngine, PickedNotesLockWithin30Ms)
+{
+    namespace pq = korvex::pitchquality;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& c : pq::cases())
+        {
+            if (c.chord)
+                continue;
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << c.name);
+            const auto x = pq::render (c, rate);
+            const auto pick = static_cast<size_t> (pq::pickTime * rate);
+            const double period = rate / c.notes[0];
+            PitchShiftEngine e;
+            e.prepare (rate, 1);
+            double lockedAfterMs = -1.0;
+            bool offPeriod = false;
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                const float in[2] { x[i], 0.0f };
+                float out[2];
+                e.processSample (7, in, out);
+                if (i < pick || ! e.isLocked())
+                    continue;
+                const double m = std::round (e.getPeriod() / period);
+                const bool onMultiple = m >= 1.0 && std::abs (e.getPeriod() - m * period) <= 0.01 * m * period;
+                if (onMultiple && lockedAfterMs < 0.0)
+                    lockedAfterMs = 1000.0 * static_cast<double> (i - pick) / rate;
+                offPeriod = offPeriod || (! onMultiple && i > pick + static_cast<size_t> (0.1 * rate));
+            }
+            EXPECT_GE (lockedAfterMs, 0.0);
+            EXPECT_LE (lockedAfterMs, 30.0);
+            EXPECT_FALSE (offPeriod);
+        }
 }
 
 TEST (PitchShiftEngine, SilenceStaysSilentAtTheDefaultPeriod)

@@ -1,0 +1,137 @@
+// Compiled with -mavx2 (no FMA: every operation rounds as in the two-lane code); only called after
+// the run-time check. Includes nothing with inline functions of its own, so no AVX2 copy of one can
+// stand in for the baseline copy elsewhere.
+#include "dsp/pedals/StereoKernels.h"
+
+#include <cmath>
+#include <immintrin.h>
+
+namespace drovak::dsp::stereo_kernels
+{
+namespace
+{
+inline __m256d both (double v) { return _mm256_set1_pd (v); }
+inline __m256d absOf (__m256d v) { return _mm256_andnot_pd (both (-0.0), v); }
+inline __m256d selectWhere (__m256d mask, __m256d a, __m256d b) { return _mm256_blendv_pd (b, a, mask); }
+
+// stereoTanhAntiderivative on four lanes, operation for operation.
+inline __m256d tanhAntiderivative4 (__m256d x)
+{
+    const __m256d magic = both (6755399441055744.0);
+    const __m256d y = _mm256_max_pd (_mm256_mul_pd (both (-2.0), x), both (-37.0));
+    const __m256d shifted = _mm256_add_pd (_mm256_mul_pd (y, both (1.4426950408889634)), magic);
+    const __m256d k = _mm256_sub_pd (shifted, magic);
+    const __m256d r = _mm256_sub_pd (_mm256_sub_pd (y, _mm256_mul_pd (k, both (0.6931471803691238))),
+                                     _mm256_mul_pd (k, both (1.9082149292705877e-10)));
+    // Horner's scheme written out (a loop over the terms stays a loop at -O2).
+    auto term = [] (double c, __m256d v, __m256d p) { return _mm256_add_pd (both (c), _mm256_mul_pd (v, p)); };
+    __m256d p = term (1.0 / 39916800.0, r, both (1.0 / 479001600.0));
+    p = term (1.0 / 3628800.0, r, p), p = term (1.0 / 362880.0, r, p), p = term (1.0 / 40320.0, r, p), p = term (1.0 / 5040.0, r, p);
+    p = term (1.0 / 720.0, r, p), p = term (1.0 / 120.0, r, p), p = term (1.0 / 24.0, r, p), p = term (1.0 / 6.0, r, p);
+    p = term (0.5, r, p), p = term (1.0, r, p), p = term (1.0, r, p);
+    const __m256i exponent = _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted), _mm256_castpd_si256 (magic)),
+                                                                  _mm256_set1_epi64x (1023)), 52);
+    const __m256d large = _mm256_mul_pd (p, _mm256_castsi256_pd (exponent));
+
+    const __m256d h = _mm256_mul_pd (both (0.5), x), h2 = _mm256_mul_pd (h, h);
+    __m256d sp = term (1.0 / 362880.0, h2, both (1.0 / 39916800.0));
+    sp = term (1.0 / 5040.0, h2, sp), sp = term (1.0 / 120.0, h2, sp), sp = term (1.0 / 6.0, h2, sp);
+    const __m256d sh = _mm256_add_pd (h, _mm256_mul_pd (_mm256_mul_pd (h, h2), sp));
+    const __m256d above = _mm256_cmp_pd (x, both (0.5), _CMP_GE_OS);
+    const __m256d t = selectWhere (above, large, _mm256_mul_pd (_mm256_mul_pd (both (2.0), sh), sh));
+
+    const __m256d s = _mm256_div_pd (t, _mm256_add_pd (both (2.0), t)), u = _mm256_mul_pd (s, s);
+    __m256d q = term (1.0 / 17.0, u, both (1.0 / 19.0));
+    q = term (1.0 / 15.0, u, q), q = term (1.0 / 13.0, u, q), q = term (1.0 / 11.0, u, q), q = term (1.0 / 9.0, u, q);
+    q = term (1.0 / 7.0, u, q), q = term (1.0 / 5.0, u, q), q = term (1.0 / 3.0, u, q), q = term (1.0, u, q);
+    const __m256d log1pT = _mm256_mul_pd (_mm256_mul_pd (both (2.0), s), q), lnTwo = both (0.6931471805599453);
+    const __m256d beyond = _mm256_cmp_pd (x, both (18.0), _CMP_GT_OS);
+    return selectWhere (above, selectWhere (beyond, _mm256_sub_pd (x, lnTwo), _mm256_sub_pd (_mm256_add_pd (log1pT, x), lnTwo)), log1pT);
+}
+
+// Lanes i .. i+3 of a, or i, i+1 twice when only two are left.
+inline __m256d load (const double* a, int i, int n)
+{
+    if (i + 4 <= n)
+        return _mm256_loadu_pd (a + i);
+    const __m128d two = _mm_loadu_pd (a + i);
+    return _mm256_set_m128d (two, two);
+}
+inline void store (double* a, int i, int n, __m256d v)
+{
+    if (i + 4 <= n)
+        _mm256_storeu_pd (a + i, v);
+    else
+        _mm_storeu_pd (a + i, _mm256_castpd256_pd128 (v));
+}
+} // namespace
+
+void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state) noexcept
+{
+    const double kPos = shape[0], kNeg = shape[1], offset = shape[2], bias = shape[3];
+    // Lanes of two samples at a time; the previous pair's values sit in the upper half of d1, F1.
+    __m256d d1 = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm_loadu_pd (state), 1);
+    __m256d F1 = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm_loadu_pd (state + 2), 1);
+    for (int i = 0; i < n; i += 4)
+    {
+        const __m256d d = _mm256_add_pd (load (x, i, n), both (bias));
+        const __m256d positive = _mm256_cmp_pd (d, both (0.0), _CMP_GE_OS);
+        const __m256d k = selectWhere (positive, both (kPos), both (kNeg));
+        const __m256d F = _mm256_mul_pd (tanhAntiderivative4 (absOf (_mm256_mul_pd (k, d))), selectWhere (positive, both (shape[4]), both (shape[5])));
+        const __m256d previousD = _mm256_permute2f128_pd (d1, d, 0x21), previousF = _mm256_permute2f128_pd (F1, F, 0x21);
+        const __m256d delta = _mm256_sub_pd (d, previousD);
+        store (x, i, n, _mm256_sub_pd (_mm256_div_pd (_mm256_sub_pd (F, previousF), delta), both (offset)));
+        int flat = _mm256_movemask_pd (_mm256_cmp_pd (absOf (delta), both (1.0e-5), _CMP_GE_OS)) ^ 15;
+        if (i + 4 > n)
+            flat &= 3;
+        // Where the input barely moved, tanh at the midpoint (rare).
+        if (flat != 0)
+        {
+            alignas (32) double now[4], before[4];
+            _mm256_store_pd (now, d);
+            _mm256_store_pd (before, previousD);
+            for (int j = 0; flat != 0; ++j, flat >>= 1)
+                if ((flat & 1) != 0)
+                {
+                    const double mid = 0.5 * (now[j] + before[j]);
+                    const double km = mid >= 0.0 ? kPos : kNeg;
+                    x[i + j] = std::tanh (km * mid) / km - offset;
+                }
+        }
+        d1 = d, F1 = F;
+    }
+    if (n > 0)
+    {
+        // The last pair: the upper half after a full step, the lower after a step of one sample.
+        const bool half = n % 4 != 0;
+        _mm_storeu_pd (state, half ? _mm256_castpd256_pd128 (d1) : _mm256_extractf128_pd (d1, 1));
+        _mm_storeu_pd (state + 2, half ? _mm256_castpd256_pd128 (F1) : _mm256_extractf128_pd (F1, 1));
+    }
+}
+
+void antiAliasedHardClipAvx2 (double* x, int n, double* state) noexcept
+{
+    __m256d x1 = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm_loadu_pd (state), 1);
+    __m256d F1 = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm_loadu_pd (state + 2), 1);
+    const __m256d one = both (1.0);
+    for (int i = 0; i < n; i += 4)
+    {
+        const __m256d xi = load (x, i, n);
+        const __m256d inside = _mm256_cmp_pd (absOf (xi), one, _CMP_LE_OS);
+        const __m256d F = selectWhere (inside, _mm256_mul_pd (_mm256_mul_pd (both (0.5), xi), xi), _mm256_sub_pd (absOf (xi), both (0.5)));
+        const __m256d previous = _mm256_permute2f128_pd (x1, xi, 0x21), previousF = _mm256_permute2f128_pd (F1, F, 0x21);
+        const __m256d delta = _mm256_sub_pd (xi, previous);
+        const __m256d moved = _mm256_cmp_pd (absOf (delta), both (1.0e-5), _CMP_GE_OS);
+        const __m256d quotient = _mm256_div_pd (_mm256_sub_pd (F, previousF), delta);
+        const __m256d mid = _mm256_min_pd (one, _mm256_max_pd (both (-1.0), _mm256_mul_pd (both (0.5), _mm256_add_pd (xi, previous))));
+        store (x, i, n, selectWhere (moved, quotient, mid));
+        x1 = xi, F1 = F;
+    }
+    if (n > 0)
+    {
+        const bool half = n % 4 != 0;
+        _mm_storeu_pd (state, half ? _mm256_castpd256_pd128 (x1) : _mm256_extractf128_pd (x1, 1));
+        _mm_storeu_pd (state + 2, half ? _mm256_castpd256_pd128 (F1) : _mm256_extractf128_pd (F1, 1));
+    }
+}
+} // namespace drovak::dsp::stereo_kernels
