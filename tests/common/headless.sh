@@ -4,6 +4,9 @@
 export JACK_NO_START_SERVER=1
 work=$(mktemp -d)
 pids=()
+# Caches and settings of the libraries the programs load go under `work`, never into the tree,
+# even when a run clears HOME.
+export XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 headless_cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
@@ -13,15 +16,28 @@ headless_cleanup() {
 trap headless_cleanup EXIT
 
 # headless_xvfb FIRST LAST SIZE: starts Xvfb on the first free display in FIRST..LAST and sets
-# `display`. Keep ranges away from :0, which JUCE connects to when DISPLAY is unset.
+# `display`. Keep ranges away from :0, which JUCE connects to when DISPLAY is unset. X servers of
+# other roots on this machine share the abstract socket names (/proc/net/unix), not /tmp, and a
+# client connects through the abstract socket first: a display is free only when both are.
 headless_xvfb() {
     display=""
-    local n
+    local n pid _
+    x_socket() { grep -q "@/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null; }
     for n in $(seq "$1" "$2"); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+        { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || x_socket "$n"; } && continue
+        Xvfb ":$n" -screen 0 "$3" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        pid=$!
+        # A run that took the display meanwhile makes this server exit at once: try the next.
+        for _ in $(seq 1 120); do
+            kill -0 "$pid" 2>/dev/null || break
+            if x_socket "$n"; then display=":$n"; pids+=("$pid"); return 0; fi
+            sleep 0.25
+        done
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
     done
-    [ -n "$display" ] || { echo "no free X display" >&2; return 1; }
-    Xvfb "$display" -screen 0 "$3" -nolisten tcp >"$work/xvfb.log" 2>&1 & pids+=($!)
+    echo "no free X display" >&2
+    return 1
 }
 
 # headless_jack SERVER PERIOD: a dummy JACK server at 48 kHz, two channels each way.

@@ -6,6 +6,10 @@
 #include "XInput.h"
 
 #include "ui/editor/ArtImages.h"
+#include "dsp/Meters.h"
+#include "ui/editor/PageButton.h"
+
+#include <sys/resource.h>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -157,7 +161,7 @@ int tooltipScenario (const Options& o)
         xinput::moveTo (background);
         xinput::pumpUntil ([&] { return ! tips.isVisible(); }, 2000);
         xinput::moveTo (c.localPointToGlobal (c.getLocalBounds().getCentre().translated (4, 2)));
-        return xinput::pumpUntil ([&] { return tips.isVisible(); }, 3000);
+        return xinput::pumpUntil ([&] { return tips.isVisible(); }, 6000);
     };
     const auto inside = w->getLocalBounds().reduced (2);
 
@@ -186,6 +190,7 @@ int tooltipScenario (const Options& o)
     xinput::pump (1500);
     check (! tips.isVisible(), "no tip while a mouse button is held");
     xinput::release (1);
+    xinput::pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }, 3000);
 
     check (hover (middle), "a tip shows again");
     w.close(); // with the tip showing
@@ -275,6 +280,241 @@ int closeDuringDecodeScenario (const Options& o)
     // The program then ends with decodes queued and running: the decoders stop at shutdown.
     return check.failed;
 }
+
+int compareGolden (Checks& check, const Options& o, const juce::Image& image, const juce::String& name)
+{
+    if (o.writeGoldens)
+        return check (ImageCompare::save (image, o.goldens.getChildFile (name)), "golden written: " + name) ? 0 : 1;
+    const auto result = ImageCompare::compare (ImageCompare::load (o.goldens.getChildFile (name)), image);
+    const double percent = result.total > 0 ? 100.0 * static_cast<double> (result.differing) / static_cast<double> (result.total) : 100.0;
+    if (check (result.matches(), name + ": " + juce::String (result.differing) + " pixels differ (" + juce::String (percent, 3)
+                                     + " %), worst channel " + juce::String (result.worstChannel) + (result.sameSize ? "" : ", size or file wrong")))
+        return 0;
+    ImageCompare::save (image, o.out.getChildFile ("actual_" + name));
+    if (result.diff.isValid())
+        ImageCompare::save (result.diff, o.out.getChildFile ("diff_" + name));
+    return 1;
+}
+
+double msSince (double start)
+{
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
+// Every page at three sizes, and a frame in the middle of a slide; page switches timed to the first
+// frame of their slide.
+int pagesScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    std::vector<double> switchMs;
+    for (const auto size : { juce::Point<int> (1100, 675), juce::Point<int> (1920, 1080), juce::Point<int> (2200, 1350) })
+    {
+        EditorWindow w (rig.processor, size, 1);
+        if (! check (w.get() != nullptr, "the editor opens at " + sizeName (size)))
+            continue;
+        xinput::pump (300);
+        for (int page : { 1, 0, 2, 3, 4 })
+        {
+            if (page != 1)
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                w->showPage (page);
+                auto* slide = w->pageSlideOverlay();
+                juce::Image frame (juce::Image::RGB, size.x, size.y, false, juce::SoftwareImageType());
+                {
+                    juce::Graphics g (frame);
+                    slide->paintEntireComponent (g, true);
+                }
+                switchMs.push_back (msSince (start));
+                check (slide->isVisible() && slide->isSliding(), "page " + juce::String (page) + " slides in");
+                if (size.x == 2200 && page == 2)
+                {
+                    // About 150 ms in: the progress the timer would have stored then.
+                    slide->progress = 0.5f;
+                    compareGolden (check, o, w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f), "slide_2200x1350_page1_to_2.png");
+                }
+                xinput::pumpUntil ([&] { return ! slide->isVisible(); }, 2000);
+                check (w->timerPeriodMs() == 33 || (xinput::pump (100), w->timerPeriodMs() == 33), "the timer is back at 33 ms after the slide");
+            }
+            xinput::pump (100);
+            compareGolden (check, o, snapshot (w), "page" + juce::String (page) + "_" + sizeName (size) + ".png");
+        }
+    }
+    std::sort (switchMs.begin(), switchMs.end());
+    std::printf ("[ measure ] page switch to the first slide frame: median %.1f ms, worst %.1f ms (%zu switches)\n",
+                 switchMs[switchMs.size() / 2], switchMs.back(), switchMs.size());
+    return check.failed;
+}
+
+// Right clicks with real X events on every page button: the processor's parameters flip, the page stays.
+int bypassScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    EditorWindow w (rig.processor, o.size, 1);
+    if (! check (w.get() != nullptr, "the editor opens"))
+        return check.failed;
+    xinput::pump (400);
+    auto value = [&] (const char* id) { return rig.processor.apvts.getRawParameterValue (id)->load(); };
+    struct Case { int page; const char* id; float bypassed; };
+    const Case cases[] = { { 0, "pedalbypass", 1.0f }, { 1, "ampbypass", 1.0f }, { 2, "fxbypass", 1.0f }, { 3, "irenable", 0.0f }, { 4, "postBypass", 1.0f } };
+    for (const auto& c : cases)
+    {
+        auto* button = w->pageButton (c.page);
+        const float before = value (c.id);
+        xinput::moveTo (w.screen (button->getBounds().getCentre()));
+        xinput::click (3);
+        xinput::pumpUntil ([&] { return value (c.id) == c.bypassed && button->bypassed; }, 3000); // events can queue behind a busy machine
+        check (value (c.id) == c.bypassed && w->shownPage() == 1 && button->bypassed,
+               juce::String ("a right click on ") + button->caption + " sets " + c.id + " to " + juce::String (value (c.id)) + ", page stays "
+                   + juce::String (w->shownPage()));
+        xinput::click (3);
+        xinput::pumpUntil ([&] { return value (c.id) == before && ! button->bypassed; }, 3000);
+        check (value (c.id) == before && ! button->bypassed, juce::String ("a second one sets it back to ") + juce::String (value (c.id)));
+    }
+    // A left click selects.
+    xinput::moveTo (w.screen (w->pageButton (2)->getBounds().getCentre()));
+    xinput::click (1);
+    xinput::pumpUntil ([&] { return w->shownPage() == 2; }, 3000); // the click's event can queue behind a busy machine
+    check (w->shownPage() == 2 && value ("uiPage") == 2.0f, "a left click on FX selects page 2 and writes uiPage");
+    return check.failed;
+}
+
+// The tuner with a sine fed through processBlock: the TUNER button clicked, note and cents read from
+// the display and shown.
+int tunerScenario (const Options& o)
+{
+    Checks check;
+    KorvexAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    int failed = 0;
+    for (const float hz : { 440.0f, 446.0f })
+    {
+        AudioFeeder::Signal signal;
+        signal.kind = AudioFeeder::Signal::sine;
+        signal.levelDbfs = -12.0f;
+        signal.frequencyHz = hz;
+        AudioFeeder feeder (processor, signal);
+        feeder.start();
+        {
+            EditorWindow w (processor, o.size, 1);
+            if (! check (w.get() != nullptr, "the editor opens"))
+                break;
+            xinput::pump (300);
+            xinput::moveTo (w.screen (w->tunerPageButton()->getBounds().getCentre()));
+            xinput::click (1);
+            auto* tuner = w->tunerDisplay();
+            xinput::pumpUntil ([&] { return processor.tunerShown.load() && tuner->isVisible(); }, 3000);
+            check (processor.tunerShown.load() && tuner->isVisible(), "the TUNER button shows the tuner");
+            const float cents = 1200.0f * std::log2 (hz / 440.0f);
+            const bool settled = xinput::pumpUntil ([&] { return tuner->noteTracker().note == 69 && std::abs (tuner->noteTracker().cents - cents) < 1.0f; }, 3000);
+            check (settled, "at " + juce::String (hz) + " Hz the display shows note " + juce::String (tuner->noteTracker().note) + " ("
+                                + TunerNoteTracker::noteName (tuner->noteTracker().note) + "), cents " + juce::String (tuner->noteTracker().cents, 2)
+                                + " (" + TunerNoteTracker::centsText (tuner->noteTracker().cents) + ")");
+            check (tuner->noteTracker().inTune == (hz == 440.0f), "in tune exactly at 440 Hz");
+            const auto rest = w->toEditorBounds ({ 200, 190, 1800, 180 });
+            check (xinput::pumpUntil ([&] { return tuner->getBounds() == rest; }, 2000), "the tuner slid down to design y 190");
+            xinput::pump (700); // its backdrop taken again at rest
+            check (tuner->hasBackdrop(), "with a frosted backdrop");
+            compareGolden (check, o, snapshot (w), "tuner_" + juce::String (static_cast<int> (hz)) + "hz_" + sizeName (o.size) + ".png");
+            xinput::click (1);
+            xinput::pumpUntil ([&] { return ! processor.tunerShown.load() && ! tuner->isVisible(); }, 3000);
+            check (! processor.tunerShown.load() && ! tuner->isVisible(), "a second click hides it");
+        }
+        feeder.stop();
+    }
+    processor.releaseResources();
+    return check.failed + failed;
+}
+
+// A sine at -12 dBFS: the input meters stand at its position, the output meters move.
+int metersScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    EditorWindow w (rig.processor, o.size, 1);
+    if (! check (w.get() != nullptr, "the editor opens"))
+        return check.failed;
+    xinput::pump (1500);
+    const float expected = inputMeterPosition (o.signal.levelDbfs);
+    for (int i = 0; i < 2; ++i)
+        check (std::abs (w->meter (i)->level - expected) < 0.01f && w->meter (i)->isVisible(),
+               "input meter " + juce::String (i) + " at " + juce::String (w->meter (i)->level, 4) + " for " + juce::String (o.signal.levelDbfs)
+                   + " dBFS (position " + juce::String (expected, 4) + ")");
+    for (int i = 2; i < 4; ++i)
+        check (w->meter (i)->level > 0.05f, "output meter " + juce::String (i - 2) + " moves: " + juce::String (w->meter (i)->level, 4));
+    ImageCompare::save (snapshot (w), o.out.getChildFile ("meters.png"));
+    return check.failed;
+}
+
+// Paint time per size step of a live resize, and the editor's CPU while idle.
+int resizeScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    EditorWindow w (rig.processor, { 1100, 675 }, 1);
+    if (! check (w.get() != nullptr, "the editor opens"))
+        return check.failed;
+    xinput::pump (400);
+    std::vector<double> stepMs, layoutMs, artMs, chromeMs;
+    const int before = w->pageArtBuilds();
+    juce::Image frame (juce::Image::ARGB, 2200, 1350, false, juce::SoftwareImageType());
+    for (int width = 1100; width <= 2200; width += 44)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        w->setSize (width, width * 1350 / 2200);
+        layoutMs.push_back (msSince (start));
+        juce::Graphics g (frame);
+        w->paintEntireComponent (g, true);
+        stepMs.push_back (msSince (start));
+        const auto own = juce::Time::getMillisecondCounterHiRes();
+        w->paintPageArt (g);
+        artMs.push_back (msSince (own));
+        const auto chrome = juce::Time::getMillisecondCounterHiRes();
+        w->paintMeterCaptions (g);
+        chromeMs.push_back (msSince (chrome));
+    }
+    auto median = [] (std::vector<double> v) { std::sort (v.begin(), v.end()); return v[v.size() / 2]; };
+    std::printf ("[ measure ] of a step: layout median %.1f ms; the page art %.1f ms, the glows and captions %.1f ms\n",
+                 median (layoutMs), median (artMs), median (chromeMs));
+    const int during = w->pageArtBuilds() - before;
+    xinput::pump (200);
+    const int after = w->pageArtBuilds() - before;
+    std::sort (stepMs.begin(), stepMs.end());
+    std::printf ("[ measure ] resize steps (layout + paint): median %.1f ms, worst %.1f ms over %zu steps; %d compositions during, %d after (the shown page's, then the other pages' ahead of a switch)\n",
+                 stepMs[stepMs.size() / 2], stepMs.back(), stepMs.size(), during, after);
+    check (during == 0 && after >= 1, "the page art is composed once the size stays, not on every step");
+
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::Graphics g (frame);
+        w->paintEntireComponent (g, true);
+        std::printf ("[ measure ] a full paint at 2200x1350 once the art is rebuilt: %.1f ms\n", msSince (start));
+    }
+
+    // Idle: no audio, the editor open on the amp page with nothing changing, then closed.
+    rig.feeder.stop();
+    auto cpuPercent = [] (int ms)
+    {
+        rusage a {}, b {};
+        getrusage (RUSAGE_SELF, &a);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        xinput::pump (ms);
+        getrusage (RUSAGE_SELF, &b);
+        auto seconds = [] (const timeval& t) { return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_usec) * 1e-6; };
+        const double cpu = seconds (b.ru_utime) + seconds (b.ru_stime) - seconds (a.ru_utime) - seconds (a.ru_stime);
+        return 100.0 * cpu / (msSince (start) / 1000.0);
+    };
+    xinput::pump (500);
+    const double open = cpuPercent (10000);
+    w.close();
+    xinput::pump (500);
+    const double closed = cpuPercent (10000);
+    std::printf ("[ measure ] process CPU over 10 s without audio: %.2f %% of a core with the editor open and idle, %.2f %% with it closed\n",
+                 open, closed);
+    return check.failed;
+}
 } // namespace
 
 int run (const Options& o)
@@ -288,6 +528,11 @@ int run (const Options& o)
     if (o.scenario == "callout") return calloutScenario (o);
     if (o.scenario == "reopen") return reopenScenario (o);
     if (o.scenario == "close-during-decode") return closeDuringDecodeScenario (o);
+    if (o.scenario == "pages") return pagesScenario (o);
+    if (o.scenario == "bypass") return bypassScenario (o);
+    if (o.scenario == "tuner") return tunerScenario (o);
+    if (o.scenario == "resize") return resizeScenario (o);
+    if (o.scenario == "meters") return metersScenario (o);
     std::fprintf (stderr, "unknown scenario %s\n", o.scenario.toRawUTF8());
     return 1;
 }

@@ -38,6 +38,12 @@ scenarios:
   pedal-mouse  a held footswitch shows its pressed cell, the pedal switches on release; a right
              double-click on a knob that opens no menu leaves it alone
   drag-cost  the area and time each knob drag event repaints at 2200x1350
+  pages      every page at 1100x675, 1920x1080 and 2200x1350 and a mid-slide frame against --goldens;
+             page switches timed to the first frame of their slide
+  bypass     right clicks on the page buttons with real X events: the section parameters flip
+  tuner      440 Hz and 446 Hz through processBlock: note and cents on the rack tuner
+  meters     the level meters with --signal (sine:-12:440): input meters at the signal's position
+  resize     paint time per step of a live resize; the process's CPU while the editor idles 10 s
 options:
   --size WxH            editor size (1100x675)
   --page N              page to show (1)

@@ -7,6 +7,9 @@ set -u
 harness="$1" goldens="$2" out="$3" mode="${4:-}"
 . "$(dirname "$0")/../common/headless.sh"
 mkdir -p "$out" "$work/home"
+harness=$(realpath "$harness") goldens=$(realpath -m "$goldens") out=$(realpath "$out")
+# Relative paths the program writes (as with HOME cleared below) land in the temporary folder.
+cd "$work" || exit 1
 
 headless_xvfb 150 199 2400x1500x24 || exit 1
 export DISPLAY="$display"
@@ -22,6 +25,8 @@ step() {
 if [ "$mode" = "--write-goldens" ]; then
     step goldens --placeholders --signal silence --goldens "$goldens" --write-goldens
     step panels --placeholders --signal silence --goldens "$goldens" --write-goldens
+    step pages --placeholders --signal silence --goldens "$goldens" --write-goldens
+    step tuner --placeholders --size 1100x675 --goldens "$goldens" --write-goldens
     exit $failed
 fi
 
@@ -29,11 +34,19 @@ step goldens --placeholders --signal silence --goldens "$goldens"
 step panels --placeholders --signal silence --goldens "$goldens"
 step snapshot --size 2200x1350 --signal sine:-12:440
 step snapshot --size 1100x675 --hide-asset "revision/pages/BG ALL.png" --hide-asset "legacy/Korvex_GUI.json"
+step snapshot --size 1100x675 --page 3 --hide-asset "revision/pages/origins.json" --hide-asset "revision/Pedalboard/board.json" --hide-asset "revision/pages/NO CAB.png" --hide-asset "revision/pages/CAB A.png"
+step snapshot --size 1100x675 --page 0 --hide-asset "revision/Pedalboard/board.json" --hide-asset "revision/Pedalboard/base.png"
+step snapshot --size 1920x1080 --hide-asset "revision/pages/origins.json" --hide-asset "revision/pages/KORVEX FEND PINK.png" --hide-asset "legacy/cab_button_off.png"
 HOME="" step snapshot --size 1300x675 --signal cc:1:7
 step tooltip --signal sine:-18:110
 step callout --signal note:1:60
 step close-during-decode --size 2200x1350 --signal sine:-12:440
 step reopen --count 50 --size 1100x675 --signal sine:-12:440
+step pages --placeholders --signal silence --goldens "$goldens"
+step bypass --size 1100x675 --signal sine:-12:110
+step tuner --placeholders --size 1100x675 --goldens "$goldens"
+step meters --size 1100x675 --signal sine:-12:440
+step resize --signal sine:-12:440
 
 step panel-mouse --signal sine:-18:110
 step pedal-mouse --signal silence

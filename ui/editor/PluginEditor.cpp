@@ -5,6 +5,7 @@
 #include "ui/controls/RevisionAssets.h"
 #include "ui/editor/ArtImages.h"
 #include "ui/editor/DisplayRefresh.h"
+#include "ui/editor/PageButton.h"
 
 KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
@@ -31,8 +32,28 @@ KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     presetFolder = presetFolderFor (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
     legacyLayout.loadEmbedded();
     juce::ImageCache::setCacheTimeout (60000);
+    loadEditorImages();
+    createControls();
+    createRevisionControls();
+
+    pageSlide = std::make_unique<PageSlideComponent>();
+    pageSlide->setOpaque (true);
+    pageSlide->setInterceptsMouseClicks (true, false);
+    pageSlide->onPaintOverlay = [this] (juce::Graphics& g) { onPageSlidePaint (g); };
+    addChildComponent (*pageSlide);
+
     updateScale();
+    layoutControls();
+    updatePageButtons();
+    updatePageVisibility();
     startTimer (33);
+
+    juce::Component::SafePointer<KorvexAudioProcessorEditor> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->postStandaloneSetup();
+    });
 }
 
 KorvexAudioProcessorEditor::~KorvexAudioProcessorEditor()
@@ -56,6 +77,11 @@ KorvexAudioProcessorEditor::~KorvexAudioProcessorEditor()
 
 void KorvexAudioProcessorEditor::detachLooks()
 {
+    for (auto* knob : { inputKnob.get(), gateKnob.get(), transposeKnob.get(), outputKnob.get() })
+        if (knob != nullptr)
+            knob->setLookAndFeel (nullptr);
+    for (auto* knob : ampPageKnobs())
+        knob->setLookAndFeel (nullptr);
     // Open menus are deleted only after the next message; until then they must not point at the look.
     juce::PopupMenu::dismissAllActiveMenus();
     for (auto* child : juce::Array<juce::Component*> (getChildren()))
@@ -108,8 +134,9 @@ void KorvexAudioProcessorEditor::closeInputLearnCallOut()
 void KorvexAudioProcessorEditor::resized()
 {
     updateScale();
-    if (valueLabel != nullptr && valueLabel->isVisible())
-        placeValueLabel (draggedSlider.getComponent());
+    layoutControls();
+    updatePageButtons();
+    updatePageVisibility();
 }
 
 QarnRevision::Device::ArtSource KorvexAudioProcessorEditor::deviceArt()
@@ -166,19 +193,7 @@ void KorvexAudioProcessorEditor::paint (juce::Graphics& g)
 
 void KorvexAudioProcessorEditor::paintBackground (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff15161a));
-    const auto area = designCanvas.toEditorBounds ({ 0, 0, DesignCanvas::width, DesignCanvas::height });
-    if (area.isEmpty())
-        return;
-    // Resampled once per canvas size, so repaints only copy pixels.
-    if (scaledBackground.getBounds() != area.withZeroOrigin())
-    {
-        const auto art = korvex::art::image ("revision/pages/BG ALL.png");
-        if (! art.isValid())
-            return;
-        scaledBackground = art.rescaled (area.getWidth(), area.getHeight(), juce::Graphics::highResamplingQuality);
-    }
-    g.drawImageAt (scaledBackground, area.getX(), area.getY());
+    paintPageArt (g);
 }
 
 juce::Image KorvexAudioProcessorEditor::artWhenReady (const juce::String& archivePath)
@@ -225,27 +240,14 @@ void KorvexAudioProcessorEditor::paintMeterCaptions (juce::Graphics& g)
     g.fillRoundedRectangle (box, 15.0f * s);
 }
 
-void KorvexAudioProcessorEditor::toggleTuner()
-{
-    processor.tunerShown.store (! processor.tunerShown.load());
-}
-
-void KorvexAudioProcessorEditor::showPage (int)
-{
-    processor.tunerShown.store (false);
-}
-
 void KorvexAudioProcessorEditor::onCustomIrFileChosen (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return;
-    if (! processor.loadCustomIr (file.getFullPathName()))
-        return;
-
-    if (auto* choice = processor.apvts.getParameter ("irChoice"))
-        choice->setValueNotifyingHost (choice->convertTo0to1 (4.0f));
-    if (auto* enable = processor.apvts.getParameter ("irenable"))
-        enable->setValueNotifyingHost (1.0f);
+    if (file != juce::File() && file.existsAsFile() && processor.loadCustomIr (file.getFullPathName()))
+    {
+        setChoiceParameter ("irChoice", 4.0f);
+        setBoolParameter ("irenable", true);
+    }
+    refreshFromParameters();
 }
 
 void KorvexAudioProcessorEditor::applyPresetState (const juce::ValueTree& preset, const juce::String& presetName)
@@ -343,33 +345,3 @@ void KorvexAudioProcessorEditor::openInputLearnPopup()
     InputLevelAnalyser::disarm (processor.inputAnalyser.requestWord);
 }
 
-void KorvexAudioProcessorEditor::timerCallback()
-{
-    if (isClosing)
-        return;
-    if (repaintRateNudgePending && isShowing())
-    {
-        repaintRateNudgePending = false;
-        refreshWindowRepaintRate (*getTopLevelComponent());
-    }
-    if (artAwaited && korvex::art::generation() != artGenerationSeen)
-    {
-        artAwaited = false; // the painter asks again and waits on whatever is still missing
-        repaint();
-    }
-    if (const auto generation = processor.getStateGeneration(); generation != stateGenerationSeen)
-    {
-        stateGenerationSeen = generation; // a host restore or a preset: the preset label follows
-        repaint();
-    }
-
-    if (processor.midiLearn.bindingsChanged.exchange (false))
-        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
-
-    const bool learning = processor.midiLearn.learnTarget.load() >= 0;
-    if (learning != learnIndicatorOn)
-    {
-        learnIndicatorOn = learning;
-        repaint();
-    }
-}

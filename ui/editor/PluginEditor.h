@@ -3,11 +3,17 @@
 #include <JuceHeader.h>
 
 #include "ui/controls/RevisionDevice.h"
+#include "ui/controls/CleanTopUI.h"
+#include "ui/controls/MidiLearnControl.h"
+#include "ui/controls/RackTuner.h"
 #include "ui/controls/WindowLook.h"
 #include "ui/editor/DesignCanvas.h"
 #include "ui/editor/DragReadout.h"
 #include "ui/editor/FilmStrip.h"
 #include "ui/editor/LegacyLayout.h"
+#include "ui/editor/PageSlideComponent.h"
+
+#include <array>
 
 class KorvexAudioProcessor;
 
@@ -63,8 +69,69 @@ public:
     // The processor's state generation last seen; the timer repaints when a restore changes it.
     std::uint32_t seenStateGeneration() const noexcept { return stateGenerationSeen; }
 
+    // Pages: 0 PEDAL, 1 AMP, 2 FX, 3 CAB, 4 POST.
+    enum { pedalPage = 0, ampPage = 1, fxPage = 2, cabPage = 3, postPage = 4, numPages = 5 };
+    class PageButton;
+
     void toggleTuner();
     void showPage (int page);
+    int shownPage() const noexcept { return currentPage; }
+    void updatePageButtons();
+    void updatePageVisibility();
+    void toggleSectionBypass (int page);
+    bool isSectionBypassed (int page) const;
+    static const char* sectionBypassParameterId (int page);
+    juce::Image renderPageSnapshot();
+    bool staysAbovePageSlide (const juce::Component&) const;
+    void refreshTransposeControls();
+    PageSlideComponent* pageSlideOverlay() const noexcept { return pageSlide.get(); }
+    // The page buttons PEDAL, AMP, FX, CAB, POST by page, then TUNER and MIDI.
+    PageButton* pageButton (int page) const;
+    PageButton* tunerPageButton() const noexcept { return tunerButton.get(); }
+    PageButton* midiPageButton() const noexcept { return midiButton.get(); }
+
+    // The timer's work, the tuner overlay and the switches it mirrors.
+    void updateTunerOverlay();
+    void refreshFromParameters();
+    void invalidateRefresh() noexcept { refreshSignature = -1; }
+    void setSwitchImage (juce::ImageButton&, bool on);
+    void setBoolParameter (const juce::String& id, bool on);
+    void setChoiceParameter (const juce::String& id, float value);
+    bool isAmpBankOn() const;
+    void onSettingsClicked();
+    void postStandaloneSetup();
+    void hideStandaloneOptionsButton();
+    int timerPeriodMs() const noexcept { return getTimerInterval(); }
+    RackTunerComponent* tunerDisplay() const noexcept { return rackTuner.get(); }
+    TunerDimmerComponent* tunerBackground() const noexcept { return tunerDimmer.get(); }
+
+    // Controls of the chrome and the amplifier page.
+    juce::ImageButton& cabButton (int index) noexcept { return cabButtons[static_cast<size_t> (index)]; }
+    juce::ImageButton& ampBankButton() noexcept { return ampBankSwitch; }
+    juce::ImageButton& boostButton() noexcept { return boostSwitch; }
+    juce::ImageButton& gateBypassButton() noexcept { return gateBypassSwitch; }
+    juce::ImageButton& transposeBypassButton() noexcept { return transposeBypassSwitch; }
+    juce::ImageButton& settingsButtonControl() noexcept { return presetButtons[settingsButton]; }
+    juce::ImageButton& logo() noexcept { return logoButton; }
+    juce::Slider* knob (const juce::String& parameterId) const;
+    CleanTopUI::LevelMeter* meter (int index) const { return levelMeters[static_cast<size_t> (index)].get(); }
+    FilmStripImageComponent* gainLedStrip() const noexcept { return gainLeds.get(); }
+    QarnRevision::Device* effectDevice (int index) const { return effectDevices[static_cast<size_t> (index)].get(); }
+    void chooseCustomIrFile();
+
+    // Page art: composed in design units, scaled once per size and kept; paint only draws it.
+    void paintPageArt (juce::Graphics&);
+    // Builds the art the current page shows at the current size when it is missing or stale.
+    bool preparePageArt();
+    // Once every page's art is decoded: composes one other page's picture that is missing or stale,
+    // so a page switch finds its picture ready; true when it composed one.
+    bool prebuildPageArt();
+    static juce::Image composeAmpPageArt (bool bankOn);
+    static juce::Path makeAmpPageClipPath();
+    static juce::Image makePostPageIcon (bool lit);
+    // Counts page-art compositions (tests: one per size, page and variant change).
+    int pageArtBuilds() const noexcept { return pageArtBuildCount; }
+    juce::Rectangle<int> cabShadowArea() const noexcept { return cabShadow.getBounds(); }
 
     void onCustomIrFileChosen (const juce::File& file);
     void applyPresetState (const juce::ValueTree& preset, const juce::String& presetName);
@@ -98,7 +165,43 @@ private:
 
     void detachLooks();
 
-    bool learnIndicatorOn = false;
+    void loadEditorImages();
+    void createControls();
+    void createPageButtons();
+    void createRevisionControls();
+    void layoutControls();
+    void layoutAmpPage();
+    void layoutCabinetRow();
+    void buildCabShadow();
+    void refreshCabPage();
+    void onPageSlidePaint (juce::Graphics&);
+    void advancePageSlide();
+    void setTimerPeriod (int ms);
+    void updateGainLeds();
+    QarnRevision::Device* makeRevisionDevice (const juce::String& name);
+    juce::Rectangle<int> boardToEditor (juce::Rectangle<int> boardRect) const;
+
+    void onAmpBankClicked();
+    void onBoostClicked();
+    void onGateBypassClicked();
+    void onTransposeBypassClicked();
+    void selectCab (int choice);
+    void onCabOffClicked();
+
+    struct PageArt
+    {
+        juce::Image image;
+        int page = -1, variant = -1;
+    };
+    int cabVariant() const;
+    int pageArtVariantFor (int page) const;
+    void loadPageImage (juce::Graphics&, const juce::String& fileName);
+    void drawAmpPageBackground (juce::Graphics&, bool bankOn);
+    juce::Image composePageArt (int page);
+    juce::Image pageArtImage (const juce::String& archivePath, bool shown);
+    bool pageArtFits (const PageArt&, int page, int variant) const;
+    void paintShadows (juce::Graphics&, int page);
+
     bool isClosing = false;
     bool repaintRateNudgePending = false; // the window's repaint timer still runs at the display's old rate
     QarnRevision::WindowLook look;
@@ -112,10 +215,71 @@ private:
     juce::File presetFolder;
     DesignCanvas designCanvas;
     LegacyLayout legacyLayout;
-    juce::Image scaledBackground;
     std::uint32_t stateGenerationSeen = 0;
     std::uint32_t artGenerationSeen = 0;
     bool artAwaited = false;
+
+    // The timer's signatures and the tuner slide.
+    int refreshSignature = -1;
+    int bankSeen = -1;
+    bool tunerSeen = false, tunerSliding = false;
+    double tunerSlideStartMs = 0.0;
+
+    // Images of the main controls, from the archive's legacy folder.
+    struct EditorImages
+    {
+        juce::Image knobStrip, logo, logoHover, logoClicked, switchOn, switchOff, switchOnLed, switchOffLed, cabOn, cabOff;
+        std::array<juce::Image, 5> captions;
+    } images;
+    juce::Image cabShadow;
+    int cabShadowPad = 0;
+
+    // Page art.
+    juce::Image pageBackground, boardImage, boardShadowImage;
+    juce::Rectangle<int> boardBounds, boardShadowBounds;
+    juce::var pageOrigins;
+    // One picture per page (pages 0 and 2 share theirs), each at the editor's size.
+    std::array<PageArt, 4> pageArtCaches;
+    PageArt& pageArtFor (int page) { return pageArtCaches[page == pedalPage || page == fxPage ? 0u : page == ampPage ? 1u : page == cabPage ? 2u : 3u]; }
+    int pageArtBuildCount = 0;
+    juce::Point<int> pageArtSizeSeen;
+
+    std::array<std::unique_ptr<PageButton>, numPages> pageButtons; // by page
+    std::unique_ptr<PageButton> tunerButton, midiButton;
+
+    // Main knobs; their looks are declared before them and the attachments after them.
+    CleanTopUI::KnobLookAndFeel knobLook;
+    FilmStripLookAndFeel ampKnobLook;
+    using MainKnob = MidiLearnControl<juce::Slider>;
+    using SwitchButton = MidiLearnControl<juce::ImageButton>;
+    std::unique_ptr<MainKnob> inputKnob, gateKnob, outputKnob, transposeKnob;
+    std::unique_ptr<MainKnob> preKnob, ampProfileKnob, eqLowKnob, eqMidKnob, eqHighKnob, tightKnob, tameKnob, presenceKnob, depthKnob;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> knobAttachments;
+    juce::TextButton learnButton;
+    juce::Label inputReadout, outputReadout;
+    std::array<std::unique_ptr<juce::Component>, 5> cabCaptions;
+    std::vector<juce::Slider*> ampPageKnobs() const;
+    MainKnob& makeKnob (std::unique_ptr<MainKnob>& member, juce::LookAndFeel& lookAndFeel, double minimum, double maximum);
+    void attachKnob (MainKnob&, const juce::String& parameterId);
+
+    juce::ImageButton logoButton;
+    SwitchButton ampBankSwitch, boostSwitch, gateBypassSwitch, transposeBypassSwitch;
+    std::array<juce::ImageButton, 5> cabButtons;
+    std::array<std::unique_ptr<CleanTopUI::LevelMeter>, 4> levelMeters; // input left, input right, output left, output right
+    std::unique_ptr<FilmStripImageComponent> gainLeds;
+    enum PresetButton { presetOpen, presetPrevious, presetNext, presetSave, presetRemove, settingsButton };
+    std::array<juce::ImageButton, 6> presetButtons;
+    juce::Label presetNameLabel;
+    std::unique_ptr<juce::FileChooser> irChooser;
+
+    std::array<std::unique_ptr<QarnRevision::Device>, 10> pedalDevices;
+    std::array<std::unique_ptr<QarnRevision::Device>, 3> effectDevices; // Delay, Reverb, Post_Rack
+
+    std::unique_ptr<PageSlideComponent> pageSlide;
+    int currentPage = ampPage;
+
+    std::unique_ptr<TunerDimmerComponent> tunerDimmer;
+    std::unique_ptr<RackTunerComponent> rackTuner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvexAudioProcessorEditor)
 };

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The standalone a player starts, under Xvfb against a dummy JACK server with a private HOME:
+# the window's own "Options" button is hidden, the editor's settings button opens the audio/MIDI
+# settings dialog (a second click brings that one to the front), the close button ends the program
+# cleanly, and the input mute: on at the first start, the user's saved choice on later starts.
+set -u
+app="$1"
+server="korvex-ui-$$"
+. "$(dirname "$0")/../common/headless.sh"
+
+headless_xvfb 90 140 1600x1000x24 || exit 1
+headless_jack "$server" 256
+headless_wait "$server" || exit 1
+settings="$work/home/.config/Korvex.settings"
+failed=0
+check() { if eval "$1"; then echo "[  ok  ] $2"; else echo "[ FAIL ] $2"; failed=$((failed + 1)); fi; }
+x() { DISPLAY="$display" "$@"; }
+windows() { x xwininfo -root -children | sed -n 's/^ *\([0-9]*\) child.*/\1/p'; }
+mute_saved() { sed -n 's/.*name="shouldMuteInput" val="\([^"]*\)".*/\1/p' "$settings" 2>/dev/null; }
+
+# One run: start, find the window, run the checks given, close with the title bar's close button.
+run() {
+    headless_standalone "$app" "$server" 60 || { failed=$((failed + 1)); return; }
+    local wid=""
+    for _ in $(seq 1 40); do
+        wid=$(x xdotool search --onlyvisible --name '^Korvex$' 2>/dev/null | head -1)
+        [ -n "$wid" ] && break
+        sleep 0.25
+    done
+    [ -n "$wid" ] || { echo "[ FAIL ] no Korvex window"; failed=$((failed + 1)); return; }
+    sleep 1.5
+    eval "$(x xdotool getwindowgeometry --shell "$wid")"
+    border=$(( (WIDTH - 1100) / 2 ))
+    ex=$(( X + border )) ey=$(( Y + HEIGHT - border - 675 ))
+    "$@"
+    x xdotool mousemove $(( X + WIDTH - border - 14 )) $(( Y + border + 12 )) click 1
+    for _ in $(seq 1 40); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.25; done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        echo "[ FAIL ] the close button did not end the program"; failed=$((failed + 1))
+        kill -INT "$app_pid"; sleep 2
+    else
+        wait "$app_pid"; local status=$?
+        check "[ $status = 0 ]" "the program exited cleanly on close (status $status)"
+    fi
+    grep -v "BadAtom" "$work/app.log" | grep -i "assert\|error" && failed=$((failed + 1))
+}
+
+first_start() {
+    local before
+    before=$(windows)
+    # Where the window's own Options button sits, at the left of the title bar.
+    x xdotool mousemove $(( X + border + 30 )) $(( Y + border + 12 )) click 1
+    sleep 0.7
+    check "[ $(windows) = $before ]" "the window's Options button is hidden (a click there opens no menu)"
+    x xdotool key Escape
+    # The preset bar's settings button, design (1486, 134, 28, 28) at scale 0.5.
+    x xdotool mousemove $(( ex + 750 )) $(( ey + 74 )) click 1
+    sleep 1
+    check "[ \$(x xdotool search --onlyvisible --name '^Audio/MIDI Settings\$' | wc -l) = 1 ]" "the settings button opens the audio/MIDI settings dialog"
+    x xdotool mousemove $(( ex + 750 )) $(( ey + 74 )) click 1
+    sleep 0.7
+    check "[ \$(x xdotool search --onlyvisible --name '^Audio/MIDI Settings\$' | wc -l) = 1 ]" "a second click opens no second dialog"
+    local dialog
+    dialog=$(x xdotool search --onlyvisible --name '^Audio/MIDI Settings$' | head -1)
+    [ -n "$dialog" ] && x xdotool windowfocus "$dialog" key Escape
+    sleep 0.5
+}
+
+run first_start
+check "[ \"$(mute_saved)\" = 1 ]" "the first start mutes the input against feedback (saved shouldMuteInput $(mute_saved))"
+
+# The user unmuted it and quit: the next start keeps the input live.
+sed -i 's/name="shouldMuteInput" val="1"/name="shouldMuteInput" val="0"/' "$settings"
+run true
+check "[ \"$(mute_saved)\" = 0 ]" "a later start honours the saved unmute (saved shouldMuteInput $(mute_saved))"
+
+echo "$failed check(s) failed"
+exit $failed

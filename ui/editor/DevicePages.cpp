@@ -1,0 +1,123 @@
+// The device pages: the board and page-art descriptions, the POST button, and what each page shows.
+#include "processor/PluginProcessor.h"
+#include "ui/editor/ArtImages.h"
+#include "ui/editor/CheckedJson.h"
+#include "ui/editor/PageButton.h"
+#include "ui/editor/PluginEditor.h"
+
+namespace
+{
+juce::Rectangle<int> readJsonRect (const juce::var& value, const juce::String& what)
+{
+    return { korvex::json::intAt (value, 0, 0, what), korvex::json::intAt (value, 1, 0, what), korvex::json::intAt (value, 2, 0, what),
+             korvex::json::intAt (value, 3, 0, what) };
+}
+} // namespace
+
+juce::Image KorvexAudioProcessorEditor::makePostPageIcon (bool lit)
+{
+    juce::Image image (juce::Image::ARGB, 100, 82, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (lit ? 255 : 115)));
+    const float caps[] = { 24.0f, 51.0f, 35.0f };
+    for (int i = 0; i < 3; ++i)
+    {
+        const float x = 25.0f + 25.0f * static_cast<float> (i);
+        g.fillRoundedRectangle (x - 2.0f, 8.0f, 4.0f, 66.0f, 2.0f);
+        g.fillRoundedRectangle (x - 9.0f, caps[i], 18.0f, 10.0f, 2.0f);
+    }
+    return image;
+}
+
+void KorvexAudioProcessorEditor::createRevisionControls()
+{
+    pageBackground = korvex::art::image ("revision/pages/BG ALL.png");
+    pageArtCaches = {};
+
+    const char* pedals[] = { "SCREAM", "SNARL", "HYPER", "CHAOS", "Merciless_Drive", "MERCILESS_ODX", "SWOLE", "BIG_ORSE", "MOG", "Chorus" };
+    for (size_t i = 0; i < pedalDevices.size(); ++i)
+        pedalDevices[i].reset (makeRevisionDevice (pedals[i]));
+    const char* effects[] = { "Delay", "Reverb", "Post_Rack" };
+    for (size_t i = 0; i < effectDevices.size(); ++i)
+        effectDevices[i].reset (makeRevisionDevice (effects[i]));
+    effectDevices[2]->pageBounds.setY (effectDevices[2]->pageBounds.getY() - 15);
+    effectDevices[0]->tempoSource = [this] { return processor.echoTempo.load (std::memory_order_relaxed); };
+
+    const juce::String boardSource ("Pedalboard/board.json");
+    const auto board = korvex::json::parse (korvex::art::bytes ("revision/" + boardSource), boardSource);
+    boardBounds = readJsonRect (korvex::json::member (board, "page_bounds", boardSource), boardSource + " page_bounds");
+    const auto shadow = korvex::json::member (board, "dropShadow", boardSource);
+    const auto relative = readJsonRect (korvex::json::member (shadow, "bounds", boardSource + " dropShadow"), boardSource + " dropShadow.bounds");
+    boardShadowBounds = relative.translated (boardBounds.getX(), boardBounds.getY());
+    auto revisionImage = [] (const juce::var& name) -> juce::Image
+    {
+        const auto path = korvex::json::toString (name);
+        return path.isEmpty() ? juce::Image() : korvex::art::image ("revision/" + path);
+    };
+    boardImage = revisionImage (korvex::json::member (board, "base", boardSource));
+    boardShadowImage = revisionImage (korvex::json::member (shadow, "asset", boardSource + " dropShadow"));
+
+    pageOrigins = korvex::json::parse (korvex::art::bytes ("revision/pages/origins.json"), "pages/origins.json");
+
+    auto& post = *pageButtons[postPage];
+    post.litImage = makePostPageIcon (true);
+    post.unlitImage = makePostPageIcon (false);
+    post.onClick = [this] { showPage (postPage); };
+    post.onRightClick = [this]
+    {
+        const auto* value = processor.apvts.getRawParameterValue ("postBypass");
+        setBoolParameter ("postBypass", ! (value != nullptr && value->load() > 0.5f));
+        updatePageButtons();
+    };
+    addAndMakeVisible (post);
+
+    if (levelMeters[0] != nullptr)
+        levelMeters[0]->clipThreshold = 0.995f;
+    if (levelMeters[1] != nullptr)
+        levelMeters[1]->clipThreshold = 0.995f;
+
+    for (auto* label : { &inputReadout, &outputReadout })
+    {
+        label->setJustificationType (juce::Justification::centred);
+        label->setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (static_cast<juce::uint8> (166)));
+        label->setColour (juce::Label::backgroundColourId, juce::Colours::white.withAlpha (static_cast<juce::uint8> (9)));
+        label->setInterceptsMouseClicks (false, false);
+        addChildComponent (*label);
+    }
+}
+
+QarnRevision::Device* KorvexAudioProcessorEditor::makeRevisionDevice (const juce::String& name)
+{
+    juce::Component::SafePointer<KorvexAudioProcessorEditor> safeThis (this);
+    auto learn = [safeThis] (const juce::String& parameterId)
+    {
+        if (safeThis != nullptr)
+            safeThis->showMidiMenu (parameterId);
+    };
+    auto device = std::make_unique<QarnRevision::Device> (processor.apvts, name, learn, valueListener.get(),
+                                                          &processor.postFxRack.dynamics.dechugGainReductionDb, deviceArt());
+    addChildComponent (*device);
+    return device.release();
+}
+
+void KorvexAudioProcessorEditor::refreshCabPage()
+{
+    if (effectDevices[0] == nullptr)
+        return;
+    inputReadout.setText (inputKnob != nullptr ? juce::String (inputKnob->getValue(), 1) : juce::String(), juce::dontSendNotification);
+    outputReadout.setText (outputKnob != nullptr ? juce::String (outputKnob->getValue(), 1) : juce::String(), juce::dontSendNotification);
+
+    // The pedals stand in the board's slots, which the board page lays out; none is placed yet.
+    for (auto& pedal : pedalDevices)
+        if (pedal != nullptr)
+            pedal->setVisible (false);
+
+    const int shownOn[] = { fxPage, fxPage, postPage };
+    for (size_t i = 0; i < effectDevices.size(); ++i)
+        if (auto* d = effectDevices[i].get())
+        {
+            d->setVisible (currentPage == shownOn[i]);
+            if (d->isVisible())
+                d->refreshControls();
+        }
+}

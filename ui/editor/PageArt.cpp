@@ -1,0 +1,255 @@
+// The picture behind each page: composed in design units, scaled once per size and kept.
+#include "processor/PluginProcessor.h"
+#include "ui/editor/ArtImages.h"
+#include "ui/editor/CheckedJson.h"
+#include "ui/editor/PageButton.h"
+#include "ui/editor/PluginEditor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float boardScale = 1.0414333f;
+const char* const cabPageImageNames[] = { "CAB A.png", "CAB B.png", "CAB C.png", "NO CAB.png" };
+
+juce::Rectangle<float> boardToDesign (juce::Rectangle<int> r, float verticalOrigin)
+{
+    return { (static_cast<float> (r.getX()) - 1103.0f) * boardScale + 1103.0f, (static_cast<float> (r.getY()) - 775.0f) * boardScale + verticalOrigin,
+             static_cast<float> (r.getWidth()) * boardScale, static_cast<float> (r.getHeight()) * boardScale };
+}
+} // namespace
+
+int KorvexAudioProcessorEditor::cabVariant() const
+{
+    const auto* enable = processor.apvts.getRawParameterValue ("irenable");
+    const auto* choice = processor.apvts.getRawParameterValue ("irChoice");
+    if (enable == nullptr || choice == nullptr || ! (enable->load() > 0.5f))
+        return 3;
+    const int v = static_cast<int> (std::lround (choice->load())) - 1;
+    return v >= 0 && v <= 2 ? v : 3;
+}
+
+int KorvexAudioProcessorEditor::pageArtVariantFor (int page) const
+{
+    switch (page)
+    {
+        case ampPage: return cabVariant() + (isAmpBankOn() ? 4 : 0);
+        case cabPage: return cabVariant();
+        case postPage: return -1;
+        default: return 0;
+    }
+}
+
+juce::Image KorvexAudioProcessorEditor::pageArtImage (const juce::String& archivePath, bool shown)
+{
+    return shown ? korvex::art::image (archivePath) : artWhenReady (archivePath);
+}
+
+void KorvexAudioProcessorEditor::loadPageImage (juce::Graphics& g, const juce::String& fileName)
+{
+    const auto image = korvex::art::image ("revision/pages/" + fileName);
+    if (! image.isValid())
+        return;
+    const auto origin = korvex::json::member (pageOrigins, juce::Identifier (fileName), "pages/origins.json");
+    if (! origin.isArray() || origin.size() < 2)
+        return; // no place to draw it: left out rather than guessed
+    const auto what = "pages/origins.json \"" + fileName + "\"";
+    g.drawImageAt (image, korvex::json::intAt (origin, 0, 0, what), korvex::json::intAt (origin, 1, 0, what));
+}
+
+juce::Path KorvexAudioProcessorEditor::makeAmpPageClipPath()
+{
+    juce::Path p;
+    p.startNewSubPath (74, 391);
+    p.cubicTo (72, 353, 92, 340, 146, 340);
+    for (const auto pt : { juce::Point<float> (416, 340), { 571, 328 }, { 577, 318 }, { 625, 313 } })
+        p.lineTo (pt);
+    p.cubicTo (817, 289, 1187, 289, 1376, 313);
+    for (const auto pt : { juce::Point<float> (1417, 319), { 1424, 329 }, { 1591, 340 }, { 1845, 340 } })
+        p.lineTo (pt);
+    p.cubicTo (1906, 338, 1926, 353, 1926, 391);
+    p.lineTo (1926, 1000);
+    p.cubicTo (1925, 1030, 1910, 1045, 1870, 1044);
+    for (const auto pt : { juce::Point<float> (1820, 1041), { 175, 1041 }, { 137, 1045 } })
+        p.lineTo (pt);
+    p.cubicTo (94, 1045, 74, 1031, 74, 999);
+    p.closeSubPath();
+    p.setUsingNonZeroWinding (true);
+    return p;
+}
+
+juce::Image KorvexAudioProcessorEditor::composeAmpPageArt (bool bankOn)
+{
+    const auto source = korvex::art::image (bankOn ? "revision/pages/KORVEX MARS ORIGINAL.png" : "revision/pages/KORVEX FEND ORIGINAL.png");
+    if (! source.isValid())
+        return {};
+    auto result = source.createCopy();
+    if (bankOn)
+        return result;
+
+    const auto pink = korvex::art::image ("revision/pages/KORVEX FEND PINK.png");
+    juce::Image mask (juce::Image::ARGB, 2000, 1348, true, juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (mask, juce::Image::BitmapData::writeOnly);
+        const int maxX = juce::jmin (1926, src.width - 1, dst.width - 1), maxY = juce::jmin (1044, src.height - 1, dst.height - 1);
+        for (int y = 340; y <= maxY; ++y)
+            for (int x = 74; x <= maxX; ++x)
+            {
+                if (x >= 143 && x <= 1857 && y >= 411 && y <= 980)
+                {
+                    x = 1857;
+                    continue;
+                }
+                const auto c = src.getPixelColour (x, y); // unpremultiplied; a single-channel image reads as grey
+                const int d = juce::jmin (c.getBlue() - c.getRed(), c.getGreen() - c.getRed());
+                const float f = static_cast<float> (d - 3) / 12.0f;
+                if (f > 0.0f)
+                    dst.setPixelColour (x, y, juce::Colours::white.withAlpha (f >= 1.0f ? static_cast<juce::uint8> (255)
+                                                                                       : static_cast<juce::uint8> (std::lround (f * 255.0f))));
+            }
+    }
+    if (pink.isValid())
+    {
+        juce::Graphics g (result);
+        g.reduceClipRegion (mask, {});
+        g.drawImage (pink, result.getBounds().toFloat());
+    }
+    return result;
+}
+
+void KorvexAudioProcessorEditor::drawAmpPageBackground (juce::Graphics& g, bool bankOn)
+{
+    // Made once per process, both at the first call.
+    static const std::array<juce::Image, 2> heads { composeAmpPageArt (false), composeAmpPageArt (true) };
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (makeAmpPageClipPath(), juce::AffineTransform::translation (103.0f, -33.0f));
+    const auto& head = heads[bankOn ? 1 : 0];
+    if (head.isValid())
+        g.drawImageAt (head, 103, -33);
+}
+
+juce::Image KorvexAudioProcessorEditor::composePageArt (int page)
+{
+    auto art = pageBackground.createCopy();
+    {
+        juce::Graphics g (art);
+        const int cab = cabVariant();
+        if (page == pedalPage || page == fxPage)
+        {
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            if (boardShadowImage.isValid())
+                g.drawImage (boardShadowImage, boardToDesign (boardShadowBounds, 762.0f));
+            if (boardImage.isValid())
+                g.drawImage (boardImage, boardToDesign (boardBounds, 762.0f));
+        }
+        else if (page == cabPage)
+            loadPageImage (g, cabPageImageNames[cab]);
+        else if (page == ampPage)
+        {
+            loadPageImage (g, cab < 3 ? juce::String ("AMP ") + cabPageImageNames[cab] : juce::String ("DROVAK FEET.png"));
+            drawAmpPageBackground (g, isAmpBankOn());
+            loadPageImage (g, "DROVAK CORD.png");
+        }
+    }
+    ++pageArtBuildCount;
+    const int w = DesignCanvas::roundScaled (2200.0f * designCanvas.scale), h = DesignCanvas::roundScaled (1350.0f * designCanvas.scale);
+    if (w == art.getWidth() && h == art.getHeight())
+        return art;
+    return art.rescaled (juce::jmax (1, w), juce::jmax (1, h), juce::Graphics::highResamplingQuality);
+}
+
+bool KorvexAudioProcessorEditor::pageArtFits (const PageArt& art, int page, int variant) const
+{
+    const bool board = page == pedalPage || page == fxPage;
+    return art.image.isValid() && (board || (art.page == page && art.variant == variant));
+}
+
+bool KorvexAudioProcessorEditor::preparePageArt()
+{
+    if (! pageBackground.isValid())
+        return false;
+    const int page = currentPage, variant = pageArtVariantFor (page);
+    auto& cache = pageArtFor (page);
+    const int w = DesignCanvas::roundScaled (2200.0f * designCanvas.scale), h = DesignCanvas::roundScaled (1350.0f * designCanvas.scale);
+    const bool sizeSettled = std::exchange (pageArtSizeSeen, juce::Point<int> (w, h)) == juce::Point<int> (w, h);
+    if (pageArtFits (cache, page, variant) && (cache.image.getWidth() == w && cache.image.getHeight() == h))
+        return false;
+    // A live resize: the kept picture is drawn stretched until the size stays for a tick.
+    if (pageArtFits (cache, page, variant) && ! sizeSettled)
+        return false;
+    cache.image = composePageArt (page);
+    cache.page = page;
+    cache.variant = variant;
+    return true;
+}
+
+bool KorvexAudioProcessorEditor::prebuildPageArt()
+{
+    if (! pageBackground.isValid() || ! korvex::art::waitForPrefetch (0))
+        return false;
+    const int w = DesignCanvas::roundScaled (2200.0f * designCanvas.scale), h = DesignCanvas::roundScaled (1350.0f * designCanvas.scale);
+    for (int page : { ampPage, cabPage, postPage, pedalPage })
+    {
+        auto& cache = pageArtFor (page);
+        if (&cache == &pageArtFor (currentPage))
+            continue;
+        const int variant = pageArtVariantFor (page);
+        if (pageArtFits (cache, page, variant) && cache.image.getWidth() == w && cache.image.getHeight() == h)
+            continue;
+        cache.image = composePageArt (page);
+        cache.page = page;
+        cache.variant = variant;
+        return true;
+    }
+    return false;
+}
+
+void KorvexAudioProcessorEditor::paintShadows (juce::Graphics& g, int page)
+{
+    if ((page == ampPage || page == cabPage) && cabShadow.isValid())
+        for (auto& b : cabButtons)
+            g.drawImageAt (cabShadow, b.getX() - cabShadowPad, b.getY() - cabShadowPad);
+    if (page == fxPage)
+    {
+        g.setOpacity (1.0f);
+        for (size_t i = 0; i < 2; ++i)
+            if (auto* d = effectDevices[i].get())
+                d->drawPedalShadow (g, d->getBounds());
+    }
+}
+
+void KorvexAudioProcessorEditor::paintPageArt (juce::Graphics& g)
+{
+    if (! pageBackground.isValid())
+    {
+        g.fillAll (juce::Colours::black);
+        return;
+    }
+    const int page = currentPage, variant = pageArtVariantFor (page);
+    auto& cache = pageArtFor (page);
+    const int w = DesignCanvas::roundScaled (2200.0f * designCanvas.scale), h = DesignCanvas::roundScaled (1350.0f * designCanvas.scale);
+    if (! pageArtFits (cache, page, variant))
+    {
+        // A new page or variant: composed now, once (a size change is left to the timer).
+        cache.image = composePageArt (page);
+        cache.page = page;
+        cache.variant = variant;
+        pageArtSizeSeen = { w, h };
+    }
+    const juce::Rectangle<int> canvasArea (designCanvas.offsetX, designCanvas.offsetY, w, h);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (canvasArea);
+        g.fillAll (juce::Colour (0xff15161a)); // the margins of a window of another shape
+    }
+    if (cache.image.getWidth() == w && cache.image.getHeight() == h)
+        g.drawImageAt (cache.image, designCanvas.offsetX, designCanvas.offsetY);
+    else
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImage (cache.image, canvasArea.toFloat());
+    }
+    paintShadows (g, page);
+}
