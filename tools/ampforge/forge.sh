@@ -46,12 +46,5 @@ for p in "${pids[@]}"; do wait "$p"; done
 "$ampforge" table "$work" processor/ModelLoudnessTable.h
 /usr/bin/python3 tools/ampforge/trainer/report.py "$work" "$ampforge" > "$work/report.md"
 # The README's model table is the report.
-/usr/bin/python3 - "$work/report.md" <<'PY'
-import sys
-p = "tools/ampforge/README.md"
-s = open(p).read()
-a, b = "<!-- forge report -->\n", "<!-- end of forge report -->\n"
-s = s[:s.index(a) + len(a)] + open(sys.argv[1]).read() + s[s.index(b):]
-open(p, "w").write(s)
-PY
+/usr/bin/python3 tools/ampforge/trainer/readme_table.py "$work/report.md"
 echo "models in $out, table in processor/ModelLoudnessTable.h, figures in tools/ampforge/README.md"

@@ -2,7 +2,8 @@
 """Figures of the trained models for tools/ampforge/README.md: one row per model
 file (validation and check ESR, loudness, THD and spectral centroid of the model,
 training steps and time), and the alignment check of neighbouring profiles.
-Usage: report.py WORK_DIR AMPFORGE [MODEL_DIR]"""
+Usage: report.py WORK_DIR AMPFORGE [MODEL_DIR]
+A model WORK_DIR has no report of (not trained in this run) keeps its row of tools/ampforge/README.md."""
 
 import json
 import os
@@ -46,10 +47,15 @@ def main():
     lead = {line.split("\t")[0]: int(line.split("\t")[7])
             for line in subprocess.check_output([ampforge, "list"]).decode().splitlines()}
     tone = (0.1 * np.sin(2 * np.pi * 200.0 * np.arange(72000) / 48000)).astype(np.float32)
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md")
+    recorded = {line.split(" | ")[0][2:]: line.rstrip("\n") for line in open(readme) if line.startswith("| ") and ".nam |" in line}
     rows = []
     print("| model file | validation ESR | check ESR | loudness (dB) | THD (%) | centroid (Hz) | steps | training (s) |")
     print("|---|---|---|---|---|---|---|---|")
     for name in names:
+        if not os.path.exists(f"{work}/{name}.report.json"):
+            print(recorded[f"{name}.nam"])
+            continue
         r = json.load(open(f"{work}/{name}.report.json"))
         model, doc = wavenet.read_nam(f"{model_dir}/{name}.nam")
         ref_out = np.fromfile(f"{work}/{name}.reference-model.f32", dtype="<f4")
@@ -62,11 +68,14 @@ def main():
     val = sorted(r["validation_esr"] for r in amps)
     print()
     print(f"Amplifier models: median validation ESR {np.median(val):.5f}, worst {val[-1]:.5f}; "
-          f"total training time {sum(r['seconds'] for _, r in rows) / 60:.0f} min of CPU in six chains.")
+          f"training time of the models trained in this run {sum(r['seconds'] for _, r in rows) / 60:.0f} min of CPU.")
     print()
     # Alignment: peak of the cross-correlation of neighbouring profiles after the player's delays.
     print("Alignment (lag of the cross-correlation peak between profile p and p+1 after the player's delay; 0 = in step):")
     for prefix in ["amp", "bamp", "ampb", "bampb"]:
+        if not all(os.path.exists(f"{work}/{prefix}0{p}.reference-model.f32") for p in range(1, 10)):
+            print(f"- {prefix}: not every profile trained in this run")
+            continue
         lags, raw = [], []
         for p in range(1, 9):
             a = np.fromfile(f"{work}/{prefix}0{p}.reference-model.f32", dtype="<f4")

@@ -4,7 +4,10 @@
 Usage: train.py WORK_DIR OUT_DIR --models amp01 amp02 ... [--threads 1]
 WORK_DIR holds the DI parts (<part>.f32) and the targets (<model>.<part>.f32)
 that `ampforge corpus` and `ampforge render` made. Models listed together are
-trained in order, each starting from the previous one's weights."""
+trained in order, each starting from the previous one's weights.
+With --stop-at the process saves the model it is training to WORK_DIR/<model>.ckpt at that time
+and exits with status 3; the same command with --resume skips the models OUT_DIR already holds
+(a chain goes on from the last of them) and continues the stopped one from its checkpoint."""
 
 import argparse
 import json
@@ -88,6 +91,23 @@ def tone_losses(model, tdi, ttarget, tones, gen):
     return torch.mean(err), alias
 
 
+STOPPED = 3  # exit status: stopped at --stop-at, resumable
+
+
+class Stopped(Exception):
+    """Training reached its stop time; the state is in the checkpoint."""
+
+
+def read_checkpoint(path):
+    return torch.load(path, weights_only=False)
+
+
+def write_atomic(path, write):
+    tmp = path + ".tmp"
+    write(tmp)
+    os.replace(tmp, path)
+
+
 def zero_dc(model):
     """Moves the head bias so that the output for zero input is exactly zero."""
     with torch.no_grad():
@@ -95,8 +115,12 @@ def zero_dc(model):
         model.head_b -= c / float(model.head_scale)
 
 
-def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, alias_weight=ALIAS_WEIGHT):
-    """Returns the mean seconds per step."""
+def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, alias_weight=ALIAS_WEIGHT,
+              checkpoint="", every=0.0, stop=None):
+    """Returns the mean seconds per step. With checkpoint (a path) the whole state (weights, optimiser,
+    schedule, random stream, step) goes there every `every` seconds and when stop(step) is true, which
+    raises Stopped; an existing checkpoint of the same model and steps is continued, and a continued
+    run is identical to an uninterrupted one."""
     di = torch.from_numpy(load(f"{work}/training.f32"))
     target = torch.from_numpy(load(f"{work}/{name}.training.f32"))
     tones = load_tones(work) if tone_weight > 0 or alias_weight > 0 else []
@@ -110,8 +134,34 @@ def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, 
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=lr, total_steps=steps, pct_start=0.05,
                                                 anneal_strategy="cos", final_div_factor=30.0)
     running = None
-    t0 = time.time()
-    for step in range(steps):
+    first, spent = 0, 0.0
+    if checkpoint and os.path.exists(checkpoint):
+        st = read_checkpoint(checkpoint)
+        if (st["model_name"], st["steps"]) != (name, steps):
+            raise RuntimeError(f"{checkpoint} is of {st['model_name']} with {st['steps']} steps")
+        model.load_state_dict(st["model"])
+        opt.load_state_dict(st["optimiser"])
+        sched.load_state_dict(st["schedule"])
+        gen.set_state(st["generator"])
+        first, running, spent = st["step"], st["running"], st["seconds"]
+        print(f"{name} continues at step {first} of {steps}", file=log, flush=True)
+
+    def save(step):
+        state = {"model_name": name, "steps": steps, "lr": lr, "step": step, "running": running,
+                 "model": model.state_dict(), "optimiser": opt.state_dict(), "schedule": sched.state_dict(),
+                 "generator": gen.get_state(), "seconds": spent + time.time() - t0}
+        write_atomic(checkpoint, lambda p: torch.save(state, p))
+
+    t0 = last = time.time()
+    for step in range(first, steps):
+        if stop is not None and stop(step):
+            if checkpoint:
+                save(step)
+            print(f"{name} stopped at step {step} of {steps}", file=log, flush=True)
+            raise Stopped()
+        if checkpoint and every > 0 and time.time() - last >= every:
+            save(step)
+            last = time.time()
         starts = torch.randint(0, di.numel() - span, (BATCH,), generator=gen)
         x = torch.stack([di[s:s + span] for s in starts])
         y = torch.stack([target[s + rf - 1:s + span] for s in starts])
@@ -128,7 +178,7 @@ def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, 
         running = loss.item() if running is None else 0.98 * running + 0.02 * loss.item()
         if step % 200 == 0 or step == steps - 1:
             print(f"{name} step {step} loss {running:.5f}", file=log, flush=True)
-    return (time.time() - t0) / steps
+    return (time.time() - t0) / max(steps - first, 1)
 
 
 def measure_loudness(ampforge, path):
@@ -156,6 +206,14 @@ def main():
                     help="weight of a steady sine's error outside its harmonics; both weights 0: guitar ESR alone")
     ap.add_argument("--deadline", type=float, default=0.0,
                     help="unix time by which the chain must end; later models get fewer steps")
+    ap.add_argument("--stop-at", type=float, default=0.0,
+                    help="unix time at which the model in training is saved to WORK/<model>.ckpt and the process "
+                         "exits with status 3")
+    ap.add_argument("--checkpoint-seconds", type=float, default=0.0,
+                    help="also save that checkpoint every so many seconds (a killed run loses no more)")
+    ap.add_argument("--resume", action="store_true",
+                    help="skip models OUT already holds (a chain goes on from the last one) and continue a model "
+                         "from its checkpoint")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -175,6 +233,16 @@ def main():
         for i, name in enumerate(args.models):
             t0 = time.time()
             seed = zlib.crc32(name.encode())
+            ckpt = f"{args.work}/{name}.ckpt"
+            if args.resume and os.path.exists(f"{args.out}/{name}.nam") and not os.path.exists(ckpt):
+                model = wavenet.read_nam(f"{args.out}/{name}.nam")[0]
+                print(f"{name} already in {args.out}", file=log, flush=True)
+                continue
+            resumed = None
+            if args.resume and os.path.exists(ckpt):
+                resumed = read_checkpoint(ckpt)
+            elif os.path.exists(ckpt):
+                os.remove(ckpt)
             if args.init_own:
                 model = wavenet.read_nam(f"{args.init_own}/{name}.nam")[0]
                 steps, lr = args.steps, args.lr
@@ -186,13 +254,21 @@ def main():
                 steps, lr = args.first_steps, args.lr
             else:
                 steps, lr = args.steps, args.lr
-            if args.deadline > 0:
+            if resumed is not None:
+                steps, lr = resumed["steps"], resumed["lr"]
+            elif args.deadline > 0:
                 left = len(args.models) - i
                 budget = (args.deadline - time.time()) / left - 15.0
                 steps = max(200, min(steps, int(budget / step_seconds)))
-            if args.head_refit and (args.init_own or args.init):
+            if args.head_refit and (args.init_own or args.init) and resumed is None:
                 head_fit.refit_head(model, load(f"{args.work}/training.f32"), load(f"{args.work}/{name}.training.f32"))
-            step_seconds = train_one(model, name, args.work, steps, lr, seed, log, args.tone_weight, args.alias_weight)
+            stop = (lambda step: time.time() >= args.stop_at) if args.stop_at > 0 else None
+            use_ckpt = args.resume or args.stop_at > 0 or args.checkpoint_seconds > 0
+            try:
+                step_seconds = train_one(model, name, args.work, steps, lr, seed, log, args.tone_weight,
+                                         args.alias_weight, ckpt if use_ckpt else "", args.checkpoint_seconds, stop)
+            except Stopped:
+                sys.exit(STOPPED)
             zero_dc(model)
             val = esr(load(f"{args.work}/{name}.validation.f32"), play(model, val_di), skip=4800)
             check_pred = play(model, check_di)
@@ -201,12 +277,18 @@ def main():
             ref_out.astype("<f4").tofile(f"{args.work}/{name}.reference-model.f32")
             check_pred.astype("<f4").tofile(f"{args.work}/{name}.check-model.f32")
             loudness = measure_loudness(args.ampforge, f"{args.work}/{name}.reference-model.f32")
-            wavenet.write_nam(f"{args.out}/{name}.nam", model, models_listed[name]["gain"], loudness, date)
+            write_atomic(f"{args.out}/{name}.nam",
+                         lambda p: wavenet.write_nam(p, model, models_listed[name]["gain"], loudness, date))
             report = {"model": name, "validation_esr": val, "check_esr": check, "loudness": loudness,
                       "steps": steps, "seconds": round(time.time() - t0, 1), "lead": models_listed[name]["lead"]}
+            if resumed is not None:
+                report["seconds"] = round(report["seconds"] + resumed["seconds"], 1)
+                report["continued_at"] = resumed["step"]
             with open(f"{args.work}/{name}.report.json", "w") as f:
                 json.dump(report, f)
             print(json.dumps(report), file=log, flush=True)
+            if os.path.exists(ckpt):
+                os.remove(ckpt)
 
 
 if __name__ == "__main__":

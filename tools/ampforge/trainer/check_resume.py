@@ -1,0 +1,102 @@
+#!/usr/bin/python3
+"""Checks that a training stopped at a checkpoint and continued ends with exactly the weights of an
+uninterrupted one (guitar loss and alias term), that a checkpoint of other steps is refused, and the
+two-pass scheduler's order. Usage: check_resume.py   (a few seconds, a temporary folder)"""
+
+import os
+import sys
+import tempfile
+
+import numpy as np
+import torch
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import train  # noqa: E402
+import twopass  # noqa: E402
+import wavenet  # noqa: E402
+
+
+def fixture(work):
+    """A DI, a soft-clipped, delayed target and one steady sine, long enough for a segment."""
+    n = train.SEGMENT + wavenet.RECEPTIVE_FIELD + 4000
+    rng = np.random.default_rng(1)
+    di = (0.3 * rng.standard_normal(n)).astype("<f4")
+    t = np.arange(n) / 48000.0
+    tone = (0.25 * np.sin(2 * np.pi * 440.0 * t)).astype("<f4")
+    di.tofile(f"{work}/training.f32")
+    np.tanh(3 * np.roll(di, 2)).astype("<f4").tofile(f"{work}/m.training.f32")
+    tone.tofile(f"{work}/tones.f32")
+    np.tanh(3 * np.roll(tone, 2)).astype("<f4").tofile(f"{work}/m.tones.f32")
+    with open(f"{work}/tones.txt", "w") as f:
+        f.write(f"{wavenet.RECEPTIVE_FIELD} {n - wavenet.RECEPTIVE_FIELD} 440\n")
+
+
+def fresh():
+    torch.manual_seed(7)
+    return wavenet.WaveNet()
+
+
+def run(work, steps, alias, checkpoint="", stop=None, model=None):
+    model = model or fresh()
+    with open(os.devnull, "w") as log:
+        train.train_one(model, "m", work, steps, 2e-3, 5, log, 0.0, alias, checkpoint, 0.0, stop)
+    return model.export_weights()
+
+
+def main():
+    torch.set_num_threads(1)
+    ok = True
+    with tempfile.TemporaryDirectory() as work:
+        fixture(work)
+        for alias in (0.0, 5.0):
+            whole = run(work, 6, alias)
+            ckpt = f"{work}/m.ckpt"
+            try:
+                run(work, 6, alias, ckpt, stop=lambda step: step == 2)
+                print("FAILED: no stop")
+                ok = False
+            except train.Stopped:
+                pass
+            stopped_at = train.read_checkpoint(ckpt)["step"]
+            other = wavenet.WaveNet()  # other weights: the checkpoint must replace them
+            continued = run(work, 6, alias, ckpt, model=other)
+            same = np.array_equal(whole, continued)
+            moved = not np.array_equal(whole, fresh().export_weights())
+            print(f"alias weight {alias}: stopped at step {stopped_at}, continued weights "
+                  f"{'identical' if same else 'DIFFERENT'} to an uninterrupted run")
+            ok &= same and moved and stopped_at == 2
+            try:
+                run(work, 7, alias, ckpt)
+                print("FAILED: a checkpoint of 6 steps was continued as one of 7")
+                ok = False
+            except RuntimeError:
+                print("a checkpoint of other steps is refused")
+            os.remove(ckpt)
+
+    chains = [["a1", "a2", "a3"], ["b1", "b2"], ["c1"]]
+    cases = [
+        # done, busy, free -> expected jobs
+        (set(), set(), 6, [(1, "a1", None), (1, "b1", None), (1, "c1", None)]),
+        (set(), {(1, "a1")}, 1, [(1, "b1", None)]),
+        ({(1, "a1"), (1, "c1")}, {(1, "b1")}, 3, [(1, "a2", "a1"), (2, "a1", None), (2, "c1", None)]),
+        ({(1, "a1"), (1, "a2"), (1, "b1"), (1, "b2"), (1, "c1")}, set(), 6,
+         [(1, "a3", "a2"), (2, "a2", None), (2, "b2", None), (2, "a1", None), (2, "b1", None), (2, "c1", None)]),
+        ({(1, "a1"), (1, "a2"), (1, "b1"), (2, "a1")}, set(), 2, [(1, "a3", "a2"), (1, "b2", "b1")]),
+        ({(1, m) for c in chains for m in c}, {(2, "a1")}, 6, [(2, "a3", None), (2, "a2", None),
+                                                             (2, "b2", None), (2, "b1", None), (2, "c1", None)]),
+        (set(), set(), 0, []),
+    ]
+    for done, busy, free, want in cases:
+        got = twopass.plan(chains, done, busy, set(), free)
+        if got != want:
+            print(f"FAILED: plan({sorted(done)}, {sorted(busy)}, {free}) = {got}, expected {want}")
+            ok = False
+    if twopass.plan(chains, set(), set(), {(1, "a1")}, 6) != [(1, "b1", None), (1, "c1", None)]:
+        print("FAILED: a failed model was planned again")
+        ok = False
+    print("ok" if ok else "FAILED")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
