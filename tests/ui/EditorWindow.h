@@ -2,6 +2,9 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/editor/PluginEditor.h"
+#include "XInput.h"
+
+#include <unistd.h>
 
 // The processor's editor as a top-level window at the screen's top-left corner, closed the way a
 // host closes it (the processor is told first).
@@ -21,6 +24,8 @@ public:
         editor->toFront (true);
         if (page != 1)
             editor->showPage (page);
+        // Input sent before the server maps the window goes to the root window.
+        xinput::run ({ "search", "--sync", "--onlyvisible", "--pid", juce::String (static_cast<int> (getpid())) });
     }
 
     ~EditorWindow() { close(); }

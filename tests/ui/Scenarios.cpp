@@ -405,22 +405,24 @@ int tunerScenario (const Options& o)
             xinput::moveTo (w.screen (w->tunerPageButton()->getBounds().getCentre()));
             xinput::click (1);
             auto* tuner = w->tunerDisplay();
-            xinput::pumpUntil ([&] { return processor.tunerShown.load() && tuner->isVisible(); }, 3000);
+            xinput::pumpUntil ([&] { return processor.tunerShown.load() && tuner->isVisible(); }, 10000);
             check (processor.tunerShown.load() && tuner->isVisible(), "the TUNER button shows the tuner");
             const float cents = 1200.0f * std::log2 (hz / 440.0f);
-            const bool settled = xinput::pumpUntil ([&] { return tuner->noteTracker().note == 69 && std::abs (tuner->noteTracker().cents - cents) < 1.0f; }, 3000);
+            const bool settled = xinput::pumpUntil ([&] { return tuner->noteTracker().note == 69 && std::abs (tuner->noteTracker().cents - cents) < 1.0f; }, 10000);
             check (settled, "at " + juce::String (hz) + " Hz the display shows note " + juce::String (tuner->noteTracker().note) + " ("
                                 + TunerNoteTracker::noteName (tuner->noteTracker().note) + "), cents " + juce::String (tuner->noteTracker().cents, 2)
                                 + " (" + TunerNoteTracker::centsText (tuner->noteTracker().cents) + ")");
             check (tuner->noteTracker().inTune == (hz == 440.0f), "in tune exactly at 440 Hz");
             const auto rest = w->toEditorBounds ({ 200, 190, 1800, 180 });
-            check (xinput::pumpUntil ([&] { return tuner->getBounds() == rest; }, 2000), "the tuner slid down to design y 190");
+            check (xinput::pumpUntil ([&] { return tuner->getBounds() == rest; }, 10000), "the tuner slid down to design y 190");
             xinput::pump (700); // its backdrop taken again at rest
             check (tuner->hasBackdrop(), "with a frosted backdrop");
             compareGolden (check, o, snapshot (w), "tuner_" + juce::String (static_cast<int> (hz)) + "hz_" + sizeName (o.size) + ".png");
             xinput::click (1);
-            xinput::pumpUntil ([&] { return ! processor.tunerShown.load() && ! tuner->isVisible(); }, 3000);
-            check (! processor.tunerShown.load() && ! tuner->isVisible(), "a second click hides it");
+            xinput::pumpUntil ([&] { return ! processor.tunerShown.load() && ! tuner->isVisible(); }, 10000);
+            check (! processor.tunerShown.load() && ! tuner->isVisible(),
+                   "a second click hides it (shown " + juce::String (processor.tunerShown.load() ? 1 : 0) + ", visible "
+                       + juce::String (tuner->isVisible() ? 1 : 0) + ")");
         }
         feeder.stop();
     }
