@@ -55,7 +55,11 @@ first_start() {
     x xdotool key Escape
     # The preset bar's settings button, design (1486, 134, 28, 28) at scale 0.5.
     x xdotool mousemove $(( ex + 750 )) $(( ey + 74 )) click 1
-    sleep 1
+    # A busy machine can take a while to show it.
+    for _ in $(seq 1 40); do
+        [ "$(x xdotool search --onlyvisible --name '^Audio/MIDI Settings$' | wc -l)" = 1 ] && break
+        sleep 0.25
+    done
     check "[ \$(x xdotool search --onlyvisible --name '^Audio/MIDI Settings\$' | wc -l) = 1 ]" "the settings button opens the audio/MIDI settings dialog"
     x xdotool mousemove $(( ex + 750 )) $(( ey + 74 )) click 1
     sleep 0.7

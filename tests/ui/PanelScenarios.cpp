@@ -176,7 +176,7 @@ int panelMouseScenario (const Options& o)
     const bool readoutShown = rack.window->valueLabel != nullptr && rack.window->valueLabel->isVisible();
     const auto readout = rack.window->valueLabel != nullptr ? rack.window->valueLabel->getText() : juce::String();
     xinput::release (1);
-    xinput::pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }, 3000);
+    xinput::pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }, 10000);
     xinput::pump (100);
     check (std::abs (plainValue (p, "dechugAmount") - 0.5f) < 0.01f, "a left drag of 50 px moves the knob from 0.3 to "
                                                                       + juce::String (plainValue (p, "dechugAmount"), 3) + " (0.5 expected)");
@@ -193,7 +193,7 @@ int panelMouseScenario (const Options& o)
     xinput::click (3);
     xinput::pump (300);
     // the menu opens asynchronously, later on a busy machine
-    xinput::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 3000);
+    xinput::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 10000);
     check (rack.learns == 1, "a right click asks for learn once (" + juce::String (rack.learns) + ")");
     check (juce::PopupMenu::dismissAllActiveMenus(), "the MIDI menu is open");
     xinput::pump (200);
@@ -213,7 +213,7 @@ int panelMouseScenario (const Options& o)
     // A left double-click still returns the knob to its default.
     xinput::run ({ "click", "--repeat", "2", "--delay", "80", "1" });
     const float defaultValue = p.apvts.getParameter ("dechugAmount")->convertFrom0to1 (p.apvts.getParameter ("dechugAmount")->getDefaultValue());
-    xinput::pumpUntil ([&] { return std::abs (plainValue (p, "dechugAmount") - defaultValue) < 1e-4f; }, 3000);
+    xinput::pumpUntil ([&] { return std::abs (plainValue (p, "dechugAmount") - defaultValue) < 1e-4f; }, 10000);
     check (std::abs (plainValue (p, "dechugAmount") - defaultValue) < 1e-4f, "a left double-click resets it to its default");
     p.apvts.getParameter ("dechugAmount")->removeListener (&gestures);
 
@@ -268,11 +268,11 @@ int pedalMouseScenario (const Options& o)
     xinput::click (1);
     xinput::moveTo (pedal.screenCentre (*foot));
     xinput::press (1);
-    xinput::pump (100);
+    xinput::pumpUntil ([&] { return foot->isDown() && near (shown(), pressedColour); }, 10000);
     check (foot->isDown() && near (shown(), pressedColour), "held: the footswitch shows its pressed cell " + shown().toDisplayString (false));
     check ((plainValue (p, "p1On") > 0.5f) == wasOn, "the pedal switches on release, not on the press");
     xinput::release (1);
-    xinput::pumpUntil ([&] { return ! foot->isDown(); }, 3000); // the release can queue behind a busy machine
+    xinput::pumpUntil ([&] { return ! foot->isDown(); }, 10000); // the release can queue behind a busy machine
     xinput::pump (150);
     check (! foot->isDown() && near (shown(), releasedColour), "released: the released cell again");
     check ((plainValue (p, "p1On") > 0.5f) != wasOn, "and the pedal switched");

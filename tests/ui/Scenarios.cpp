@@ -159,7 +159,7 @@ int tooltipScenario (const Options& o)
     auto hover = [&] (juce::Component& c)
     {
         xinput::moveTo (background);
-        xinput::pumpUntil ([&] { return ! tips.isVisible(); }, 2000);
+        xinput::pumpUntil ([&] { return ! tips.isVisible(); }, 10000);
         xinput::moveTo (c.localPointToGlobal (c.getLocalBounds().getCentre().translated (4, 2)));
         return xinput::pumpUntil ([&] { return tips.isVisible(); }, 6000);
     };
@@ -180,7 +180,7 @@ int tooltipScenario (const Options& o)
         check (tips.getRight() == w->getWidth() - 2, "it ends 2 px inside the editor: " + tips.getBounds().toString());
 
     xinput::moveTo (background);
-    xinput::pumpUntil ([&] { return ! tips.isVisible(); }, 2000);
+    xinput::pumpUntil ([&] { return ! tips.isVisible(); }, 10000);
     xinput::moveTo (outsider.localPointToGlobal (outsider.getLocalBounds().getCentre()));
     xinput::pump (1500);
     check (! tips.isVisible(), "no editor tip for a component outside the editor");
@@ -190,7 +190,7 @@ int tooltipScenario (const Options& o)
     xinput::pump (1500);
     check (! tips.isVisible(), "no tip while a mouse button is held");
     xinput::release (1);
-    xinput::pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }, 3000);
+    xinput::pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }, 10000);
 
     check (hover (middle), "a tip shows again");
     w.close(); // with the tip showing
@@ -334,7 +334,7 @@ int pagesScenario (const Options& o)
                     slide->progress = 0.5f;
                     compareGolden (check, o, w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f), "slide_2200x1350_page1_to_2.png");
                 }
-                xinput::pumpUntil ([&] { return ! slide->isVisible(); }, 2000);
+                xinput::pumpUntil ([&] { return ! slide->isVisible(); }, 10000);
                 check (w->timerPeriodMs() == 33 || (xinput::pump (100), w->timerPeriodMs() == 33), "the timer is back at 33 ms after the slide");
             }
             xinput::pump (100);
@@ -365,18 +365,18 @@ int bypassScenario (const Options& o)
         const float before = value (c.id);
         xinput::moveTo (w.screen (button->getBounds().getCentre()));
         xinput::click (3);
-        xinput::pumpUntil ([&] { return value (c.id) == c.bypassed && button->bypassed; }, 3000); // events can queue behind a busy machine
+        xinput::pumpUntil ([&] { return value (c.id) == c.bypassed && button->bypassed; }, 10000); // events can queue behind a busy machine
         check (value (c.id) == c.bypassed && w->shownPage() == 1 && button->bypassed,
                juce::String ("a right click on ") + button->caption + " sets " + c.id + " to " + juce::String (value (c.id)) + ", page stays "
                    + juce::String (w->shownPage()));
         xinput::click (3);
-        xinput::pumpUntil ([&] { return value (c.id) == before && ! button->bypassed; }, 3000);
+        xinput::pumpUntil ([&] { return value (c.id) == before && ! button->bypassed; }, 10000);
         check (value (c.id) == before && ! button->bypassed, juce::String ("a second one sets it back to ") + juce::String (value (c.id)));
     }
     // A left click selects.
     xinput::moveTo (w.screen (w->pageButton (2)->getBounds().getCentre()));
     xinput::click (1);
-    xinput::pumpUntil ([&] { return w->shownPage() == 2; }, 3000); // the click's event can queue behind a busy machine
+    xinput::pumpUntil ([&] { return w->shownPage() == 2; }, 10000); // the click's event can queue behind a busy machine
     check (w->shownPage() == 2 && value ("uiPage") == 2.0f, "a left click on FX selects page 2 and writes uiPage");
     return check.failed;
 }
