@@ -7,6 +7,7 @@
 
 #include "ui/editor/ArtImages.h"
 #include "dsp/Meters.h"
+#include "ui/editor/DisplayRefresh.h"
 #include "ui/editor/PageButton.h"
 
 #include <sys/resource.h>
@@ -517,6 +518,53 @@ int resizeScenario (const Options& o)
                  open, closed);
     return check.failed;
 }
+// A window that is on the screen before the editor is made, as the standalone program's is: on a
+// display that reports no refresh rate (Xvfb) its repaint ticks follow the editor's rate once it
+// shows, with no X input arriving meanwhile.
+int repaintRateScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    struct Holder : juce::Component
+    {
+        void resized() override
+        {
+            if (auto* c = getChildComponent (0))
+                c->setBounds (getLocalBounds());
+        }
+    } holder;
+    holder.setSize (o.size.x, o.size.y);
+    holder.setTopLeftPosition (0, 0);
+    holder.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    holder.setVisible (true);
+    xinput::pump (300);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor.createEditorIfNeeded());
+    if (! check (editor != nullptr && holder.getPeer() != nullptr, "the editor opens inside a window shown before it"))
+        return check.failed;
+    editor->setSize (o.size.x, o.size.y);
+    holder.addAndMakeVisible (*editor);
+    xinput::pump (1000);
+
+    struct Ticks : juce::ComponentPeer::VBlankListener
+    {
+        void onVBlank() override { ++count; }
+        int count = 0;
+    } ticks;
+    holder.getPeer()->addVBlankListener (&ticks);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    xinput::pump (2000);
+    const double perSecond = ticks.count / (msSince (start) / 1000.0);
+    holder.getPeer()->removeVBlankListener (&ticks);
+    std::printf ("[ measure ] repaint ticks of the window: %.1f a second\n", perSecond);
+    check (perSecond > 5.0 && perSecond <= 1.5 * unreportedDisplayRefreshHz,
+           "the window ticks at the editor's rate (" + juce::String (unreportedDisplayRefreshHz) + " Hz), not the 100 Hz fallback: "
+               + juce::String (perSecond, 1) + " a second");
+
+    rig.processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    return check.failed;
+}
 } // namespace
 
 int run (const Options& o)
@@ -535,6 +583,7 @@ int run (const Options& o)
     if (o.scenario == "tuner") return tunerScenario (o);
     if (o.scenario == "resize") return resizeScenario (o);
     if (o.scenario == "meters") return metersScenario (o);
+    if (o.scenario == "repaint-rate") return repaintRateScenario (o);
     std::fprintf (stderr, "unknown scenario %s\n", o.scenario.toRawUTF8());
     return 1;
 }

@@ -200,11 +200,8 @@ void KorvexAudioProcessorEditor::updateGainLeds()
 
 void KorvexAudioProcessorEditor::timerCallback()
 {
-    if (repaintRateNudgePending && isShowing())
-    {
-        repaintRateNudgePending = false;
-        refreshWindowRepaintRate (*getTopLevelComponent());
-    }
+    if (repaintRate.isPending() && isShowing())
+        repaintRate.check (*getTopLevelComponent());
     if (artAwaited && korvex::art::generation() != artGenerationSeen)
     {
         artAwaited = false; // the painter asks again and waits on whatever is still missing

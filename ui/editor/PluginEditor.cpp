@@ -16,7 +16,8 @@ KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     QarnFigma::figmaTypefaceName(); // the font list is read now, while the decoders work
     stateGenerationSeen = processor.getStateGeneration();
 #if JUCE_LINUX
-    repaintRateNudgePending = limitUnreportedDisplayRefreshRates();
+    if (limitUnreportedDisplayRefreshRates())
+        repaintRate.start();
 #endif
     setLookAndFeel (&look);
     valueListener = std::make_unique<SliderValueListenerImpl> (this);

@@ -8,6 +8,7 @@
 #include "ui/controls/RackTuner.h"
 #include "ui/controls/WindowLook.h"
 #include "ui/editor/DesignCanvas.h"
+#include "ui/editor/DisplayRefresh.h"
 #include "ui/editor/DragReadout.h"
 #include "ui/editor/FilmStrip.h"
 #include "ui/editor/LegacyLayout.h"
@@ -203,7 +204,7 @@ private:
     void paintShadows (juce::Graphics&, int page);
 
     bool isClosing = false;
-    bool repaintRateNudgePending = false; // the window's repaint timer still runs at the display's old rate
+    RepaintRateFollower repaintRate; // the window's repaint timer may still run at the display's old rate
     QarnRevision::WindowLook look;
     juce::Component::SafePointer<juce::DialogWindow> settingsDialog;
     QarnRevision::EditorTips tooltipWindow { *this, look };
