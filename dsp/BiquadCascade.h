@@ -3,9 +3,9 @@
 #include <JuceHeader.h>
 
 #include "dsp/RealTime.h"
+#include "dsp/SseIntrinsics.h"
 
 #include <array>
-#include <emmintrin.h>
 
 // Runs a chain of second-order IIR filters whose coefficients live in JUCE filter objects (both
 // channels share them), with the states of both channels kept here: the two channels run side by side

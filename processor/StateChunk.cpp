@@ -1,6 +1,9 @@
 #include "processor/StateChunk.h"
 
 #include <cmath>
+#include <locale>
+#include <optional>
+#include <sstream>
 
 namespace
 {
@@ -102,14 +105,25 @@ void dropRepeatedAttributes (juce::XmlElement& element)
         dropRepeatedAttributes (*child);
 }
 
-bool readsAsFiniteNumber (const juce::var& v)
+// The value as a finite number, or nothing. Text is read here, not by JUCE's reader, whose exponent
+// overflows on a long run of digits ("1e-99999999999").
+std::optional<double> finiteNumber (const juce::var& v)
 {
     if (v.isDouble() || v.isInt() || v.isInt64() || v.isBool())
-        return std::isfinite (static_cast<double> (v));
+    {
+        const auto d = static_cast<double> (v);
+        return std::isfinite (d) ? std::optional<double> (d) : std::nullopt;
+    }
     const auto text = v.toString().trim();
-    if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
-        return false;
-    return std::isfinite (text.getDoubleValue());
+    if (text.isEmpty() || text.length() > 64 || ! text.containsOnly ("0123456789+-.eE"))
+        return std::nullopt;
+    std::istringstream in (text.toStdString());
+    in.imbue (std::locale::classic());
+    double d = 0.0;
+    char rest = 0;
+    if (! (in >> d) || (in >> rest) || ! std::isfinite (d))
+        return std::nullopt;
+    return d;
 }
 } // namespace
 
@@ -176,8 +190,14 @@ void sanitiseParameterTree (juce::ValueTree& tree)
             continue;
         }
         seen.add (id);
-        if (child.hasProperty ("value") && ! readsAsFiniteNumber (child.getProperty ("value")))
-            child.removeProperty ("value", nullptr);
+        if (child.hasProperty ("value"))
+        {
+            // Kept as the number read, so no other reader parses the text again.
+            if (const auto value = finiteNumber (child.getProperty ("value")))
+                child.setProperty ("value", *value, nullptr);
+            else
+                child.removeProperty ("value", nullptr);
+        }
         ++i;
     }
 }

@@ -1,9 +1,10 @@
 #include "dsp/convolution/RealFft.h"
 
+#include "dsp/SseIntrinsics.h"
+
 #include <cassert>
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 
 namespace
 {

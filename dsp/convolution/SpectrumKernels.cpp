@@ -1,13 +1,17 @@
 #include "dsp/convolution/SpectrumKernels.h"
 
-#include <emmintrin.h>
+#include "dsp/SseIntrinsics.h"
 
 namespace spectrum_kernels
 {
 bool avx2Available() noexcept
 {
+#if KORVEX_SPECTRUM_AVX2
     static const bool available = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
     return available;
+#else
+    return false;
+#endif
 }
 
 void sumBaseline (float* outRe, float* outIm, const float* xRe, const float* xIm,
@@ -41,9 +45,11 @@ void sumBaseline (float* outRe, float* outIm, const float* xRe, const float* xIm
 void multiplySpectraSum (float* outRe, float* outIm, const float* xRe, const float* xIm,
                          const float* hRe, const float* hIm, int partitions, int bins) noexcept
 {
+#if KORVEX_SPECTRUM_AVX2
     if (spectrum_kernels::avx2Available())
         spectrum_kernels::sumAvx2 (outRe, outIm, xRe, xIm, hRe, hIm, partitions, bins);
     else
+#endif
         spectrum_kernels::sumBaseline (outRe, outIm, xRe, xIm, hRe, hIm, partitions, bins);
 
     // Bin 0 carries two real bins (DC, Nyquist) that multiply apart.

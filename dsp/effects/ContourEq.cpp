@@ -1,11 +1,11 @@
 #include "dsp/effects/ContourEq.h"
 
+#include "dsp/SseIntrinsics.h"
 #include "dsp/effects/ContourWeights.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <emmintrin.h>
 
 using namespace effects;
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/RealTime.h"
+#include "dsp/SseIntrinsics.h"
 #include "dsp/effects/EffectFilters.h"
 
 #include <cfloat>
-#include <emmintrin.h>
 
 // The rack's per-sample pieces for two channels side by side in vector lanes 0 and 1: the same
 // arithmetic in the same order as their one-channel forms in EffectFilters.h, so the same bits.

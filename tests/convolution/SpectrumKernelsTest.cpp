@@ -48,10 +48,12 @@ TEST (SpectrumKernels, KernelsAgreeWithADoubleSum)
             check (r, im, "dispatched", true);
             spectrum_kernels::sumBaseline (r.data(), im.data(), xr.data(), xi.data(), hr.data(), hi.data(), partitions, bins);
             check (r, im, "baseline", false);
+#if KORVEX_SPECTRUM_AVX2
             if (spectrum_kernels::avx2Available())
             {
                 spectrum_kernels::sumAvx2 (r.data(), im.data(), xr.data(), xi.data(), hr.data(), hi.data(), partitions, bins);
                 check (r, im, "avx2", false);
             }
+#endif
         }
 }

@@ -147,13 +147,19 @@ TEST (State, RestoredValuesAreFiniteAndMissingOnesTakeDefaults)
     p.apvts.getParameter ("transpose")->setValueNotifyingHost (1.0f);
     const auto chunk = chunkFromText ("<OLDROOT><PARAM id=\"cabMic1Distance\" value=\"nan\"/><PARAM id=\"ampProfile\" value=\"inf\"/>"
                                       "<PARAM id=\"p1Drive\" value=\"0.1\"/><PARAM id=\"p1Drive\" value=\"0.3\"/>"
+                                      "<PARAM id=\"p2Dist\" value=\"1e-99999999999\"/><PARAM id=\"p2Tone\" value=\"5e99999999999\"/>"
+                                      "<PARAM id=\"p3Tone\" value=\"0.000000000000000000000000000000000000000000000000000000000000000000001\"/>"
                                       "<PARAM id=\"pedalSlots\" value=\"2\"/></OLDROOT>");
+    const auto toneDefault = p.apvts.getRawParameterValue ("p2Tone")->load(), otherToneDefault = p.apvts.getRawParameterValue ("p3Tone")->load();
     p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
     for (auto* param : p.getParameters())
         EXPECT_TRUE (std::isfinite (dynamic_cast<juce::RangedAudioParameter*> (param)->convertFrom0to1 (param->getValue())));
     EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("cabMic1Distance")->load(), 0.0f);
     EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("ampProfile")->load(), 6.0f);
     EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("p1Drive")->load(), 0.1f);     // the first of two duplicates
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("p2Dist")->load(), 0.0f);           // underflows to zero
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("p2Tone")->load(), toneDefault);    // overflows
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("p3Tone")->load(), otherToneDefault); // longer than any written value
     EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("pedalChain")->load(), 2.0f);  // migrated from the slot code
     EXPECT_FALSE (KorvexAudioProcessor::isOn (p.apvts.getRawParameterValue ("p7On")));
     EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("transpose")->load(), 0.0f);

@@ -1,6 +1,13 @@
 #pragma once
 
 // Plain data handed to the fixed-shape kernels, which are compiled once per instruction set.
+
+// The AVX2/FMA copy exists on x86 only.
+#if defined(__x86_64__) || defined(__i386__)
+ #define NAM_FAST_AVX2 1
+#else
+ #define NAM_FAST_AVX2 0
+#endif
 namespace nam::wavenet::fast
 {
 constexpr int kLayers = 23;
@@ -72,9 +79,11 @@ namespace baseline
 void process3 (const ChunkArgs&);
 void process8 (const ChunkArgs&);
 } // namespace baseline
+#if NAM_FAST_AVX2
 namespace avx2
 {
 void process3 (const ChunkArgs&);
 void process8 (const ChunkArgs&);
 } // namespace avx2
+#endif
 } // namespace nam::wavenet::fast

@@ -16,7 +16,7 @@ using fast::kernelOf;
 
 bool cpuHasAvx2()
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if NAM_FAST_AVX2
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 #else
@@ -63,10 +63,12 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
     const auto& array = generic.arrays()[0];
     const int C = numChannels = array.config().channels;
     avx2 = allowAvx2 && cpuHasAvx2();
-    if (C == 3)
-        kernel = avx2 ? fast::avx2::process3 : fast::baseline::process3;
+#if NAM_FAST_AVX2
+    if (avx2)
+        kernel = C == 3 ? fast::avx2::process3 : fast::avx2::process8;
     else
-        kernel = avx2 ? fast::avx2::process8 : fast::baseline::process8;
+#endif
+        kernel = C == 3 ? fast::baseline::process3 : fast::baseline::process8;
 
     // Weights, each broadcast to a vector, in the order the kernel reads them.
     std::vector<size_t> layerAt;
