@@ -192,11 +192,17 @@ void sanitiseParameterTree (juce::ValueTree& tree)
         seen.add (id);
         if (child.hasProperty ("value"))
         {
-            // Kept as the number read, so no other reader parses the text again.
-            if (const auto value = finiteNumber (child.getProperty ("value")))
-                child.setProperty ("value", *value, nullptr);
+            // Text is replaced by the number read, so no other reader parses it again.
+            const auto original = child.getProperty ("value");
+            if (const auto value = finiteNumber (original))
+            {
+                if (original.isString())
+                    child.setProperty ("value", *value, nullptr);
+            }
             else
+            {
                 child.removeProperty ("value", nullptr);
+            }
         }
         ++i;
     }
