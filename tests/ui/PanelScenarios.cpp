@@ -308,6 +308,9 @@ int dragCostScenario (const Options& o)
     PanelInEditor rack (p, "Post_Rack", &p.postFxRack.dynamics.dechugGainReductionDb, { 174, 352 });
     if (! check (rack.device != nullptr, "the post rack shows inside the editor"))
         return check.failed;
+    // The window's repaint-rate nudges repaint it whole: they end before the drags are measured.
+    xinput::pumpUntil ([&] { return ! rack.window->isFollowingRepaintRate(); }, 10000);
+    xinput::pump (200);
     rack.stopTimer(); // the timer's refreshes are not part of a drag event
     korvex::art::waitForPrefetch (60000);
     xinput::pump (500);

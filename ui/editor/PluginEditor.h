@@ -77,6 +77,8 @@ public:
     void toggleTuner();
     void showPage (int page);
     int shownPage() const noexcept { return currentPage; }
+    // While true, the editor may still resize its window by a pixel and back (a full repaint).
+    bool isFollowingRepaintRate() const noexcept { return repaintRate.isPending(); }
     void updatePageButtons();
     void updatePageVisibility();
     void toggleSectionBypass (int page);
