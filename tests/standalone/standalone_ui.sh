@@ -70,6 +70,18 @@ first_start() {
     sleep 0.5
 }
 
+# Asked to quit (as a desktop session's logout does) while the settings dialog is open: the
+# program ends cleanly (the dialog's device panel must go before the device manager it shows).
+quit_with_settings_open() {
+    x xdotool mousemove $(( ex + 750 )) $(( ey + 74 )) click 1
+    for _ in $(seq 1 40); do
+        [ "$(x xdotool search --onlyvisible --name '^Audio/MIDI Settings$' | wc -l)" = 1 ] && break
+        sleep 0.25
+    done
+    kill -INT "$app_pid"
+    for _ in $(seq 1 40); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.25; done
+}
+
 run first_start
 check "[ \"$(mute_saved)\" = 1 ]" "the first start mutes the input against feedback (saved shouldMuteInput $(mute_saved))"
 
@@ -77,6 +89,8 @@ check "[ \"$(mute_saved)\" = 1 ]" "the first start mutes the input against feedb
 sed -i 's/name="shouldMuteInput" val="1"/name="shouldMuteInput" val="0"/' "$settings"
 run true
 check "[ \"$(mute_saved)\" = 0 ]" "a later start honours the saved unmute (saved shouldMuteInput $(mute_saved))"
+
+run quit_with_settings_open
 
 echo "$failed check(s) failed"
 exit $failed

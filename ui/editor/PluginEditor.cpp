@@ -69,7 +69,13 @@ KorvexAudioProcessorEditor::~KorvexAudioProcessorEditor()
         if (child->getComponentID() == "KorvexWindowOverlay")
             delete child;
     if (auto* dialog = settingsDialog.getComponent())
+    {
+        // Its content uses the standalone's device manager, which goes right after this editor,
+        // while the dialog itself would live on until the framework shuts down.
         dialog->setLookAndFeel (nullptr);
+        dialog->clearContentComponent();
+        dialog->exitModalState (0);
+    }
     processor.midiLearn.learnTarget.exchange (-1);
     if (processor.midiLearn.bindingsChanged.exchange (false))
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
