@@ -10,6 +10,7 @@
 #include "dsp/CabMicResponse.h"
 #include "dsp/CabinetStage.h"
 #include "dsp/CachedDecibelGain.h"
+#include "dsp/DualAmpSwitch.h"
 #include "dsp/GainRamp.h"
 #include "dsp/GainStage.h"
 #include "dsp/HandOver.h"
@@ -285,6 +286,8 @@ public:
     bool rightModelStale = false;
     int identicalInputRun = 0, dualFadePosition = 0;
     int dualFadeDelay = 6720, dualFadeLength = 1920, monoReturnHold = 24000;
+    // When the right channel's models run, on the words above.
+    DualAmpSwitch dualAmp { dualAmpState, rightModelStale, identicalInputRun, dualFadePosition, dualFadeDelay, dualFadeLength, monoReturnHold };
 
     // Delays the paths that skip the models by the models' latency, so hosts' delay compensation holds.
     LatencyDelay dryPathDelay;

@@ -13,13 +13,7 @@ void KorvexAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     currentSampleRate = sampleRate;
     currentBlockSize = b;
 
-    dualAmpState = 0;
-    rightModelStale = false;
-    identicalInputRun = 0;
-    dualFadePosition = 0;
-    dualFadeDelay = static_cast<int> (std::lround (0.14 * sampleRate));
-    dualFadeLength = juce::jmax (1, static_cast<int> (std::lround (0.04 * sampleRate)));
-    monoReturnHold = static_cast<int> (std::lround (0.5 * sampleRate));
+    dualAmp.prepare (sampleRate);
 
     const float profile = korvex::clampAmpProfile (valueOf (coreRefs[cAmpProfile]));
     prepareAmpStage (sampleRate, b, profile);

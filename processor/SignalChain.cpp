@@ -168,44 +168,11 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
     {
         float* left = view.getWritePointer (0);
         float* right = view.getWritePointer (1);
-        const bool identical = std::equal (left, left + n, right);
-        identicalInputRun = identical ? juce::jmin (identicalInputRun + n, monoReturnHold) : 0;
-
-        if (dualAmpState == 0 && ! identical)
-        {
-            if (rightModelStale && ampStage.syncStereo (*currentAmpWindow))
-                rightModelStale = false;
-            dualAmpState = rightModelStale ? 1 : 2;
-            dualFadePosition = 0;
-        }
-        else if (dualAmpState == 2 && identicalInputRun >= monoReturnHold)
-        {
-            dualAmpState = 0;
-        }
-
+        const bool rightRuns = dualAmp.begin (left, right, n, [&] { return ampStage.syncStereo (*currentAmpWindow); });
         ampStage.process (left, left, 0, slotWeights, weights, n, bank, boost);
-        if (dualAmpState != 0)
+        if (rightRuns)
             ampStage.process (right, right, 1, slotWeights, weights, n, bank, boost);
-
-        if (dualAmpState == 0)
-        {
-            std::copy (left, left + n, right);
-            rightModelStale = true;
-        }
-        else if (dualAmpState == 1)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const float t = juce::jlimit (0.0f, 1.0f, static_cast<float> (i - dualFadeDelay + dualFadePosition) / static_cast<float> (dualFadeLength));
-                right[i] = left[i] + t * (right[i] - left[i]);
-            }
-            dualFadePosition += n;
-            if (dualFadePosition >= dualFadeDelay + dualFadeLength)
-            {
-                dualAmpState = 2;
-                rightModelStale = false;
-            }
-        }
+        dualAmp.finish (left, right, n);
     }
     else
     {
