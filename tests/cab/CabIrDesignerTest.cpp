@@ -2,6 +2,7 @@
 
 #include "dsp/CabIrDesigner.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -63,14 +64,33 @@ bool waitFor (Condition&& condition)
     return true;
 }
 
-float impulsePeak (CabinetConvolution& engine)
+juce::AudioBuffer<float> impulseResponse (CabinetConvolution& engine)
 {
     juce::AudioBuffer<float> buffer (2, 256);
     buffer.clear();
     buffer.setSample (0, 0, 1.0f);
     juce::dsp::AudioBlock<float> block (buffer);
     engine.process (juce::dsp::ProcessContextReplacing<float> (block));
-    return buffer.getMagnitude (0, 0, 256);
+    return buffer;
+}
+
+float impulsePeak (CabinetConvolution& engine)
+{
+    return impulseResponse (engine).getMagnitude (0, 0, 256);
+}
+
+// What the engine plays once any cross-fade is over and its history is gone.
+juce::AudioBuffer<float> settledResponse (CabinetConvolution& engine)
+{
+    juce::AudioBuffer<float> silence (2, 256);
+    for (int i = 0; i < 20; ++i)
+    {
+        silence.clear();
+        juce::dsp::AudioBlock<float> block (silence);
+        engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+    engine.reset();
+    return impulseResponse (engine);
 }
 } // namespace
 
@@ -149,4 +169,62 @@ TEST (CabIrDesigner, TheLoaderTakesTheDesignsWithoutTheAudioThread)
         return r.engines[0]->getCurrentIRSize() == 4096 && r.engines[0]->isLoaderIdle();
     }));
     EXPECT_NE (impulsePeak (*r.engines[0]), before);
+}
+
+// The designer thread designs change after change while the audio thread plays the engines and the
+// loader takes the sets: every engine ends on the last design, as a route that designed only that one.
+TEST (CabIrDesigner, DesignsRacingTheAudioThreadEndOnTheLastOne)
+{
+    Route r;
+    r.loader.setFeed (&r.designer);
+    for (auto& engine : r.engines)
+        engine->prepare ({ 48000.0, 256, 2 });
+
+    // The audio thread plays and, once asked, reports when nothing waits and every engine plays a design.
+    std::atomic<bool> playing { true }, asked { false }, settled { false };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        while (playing.load())
+        {
+            const bool checking = asked.load();
+            bool done = r.fifo.getNumReady() == 0;
+            for (auto& engine : r.engines)
+            {
+                buffer.clear();
+                buffer.setSample (0, 0, 0.5f);
+                juce::dsp::AudioBlock<float> block (buffer);
+                engine->process (juce::dsp::ProcessContextReplacing<float> (block));
+                done = done && engine->getCurrentIRSize() == 4096 && engine->isLoaderIdle();
+            }
+            if (checking && done)
+                settled = true;
+        }
+    });
+
+    const int designs = 12;
+    std::thread designer ([&] {
+        for (int k = 1; k <= designs; ++k)
+            while (! r.designer.design (withDistance (static_cast<float> (2 * k)), true, k % 3, false))
+                std::this_thread::yield(); // the previous set is still untaken
+    });
+    designer.join();
+    asked = true;
+    const bool done = waitFor ([&] { return settled.load(); });
+    playing = false;
+    audio.join();
+    ASSERT_TRUE (done);
+
+    Route reference;
+    ASSERT_TRUE (reference.designer.design (withDistance (static_cast<float> (2 * designs)), true, 0, false));
+    reference.designer.supply();
+    for (size_t e = 0; e < r.engines.size(); ++e)
+    {
+        SCOPED_TRACE (e);
+        reference.engines[e]->prepare ({ 48000.0, 256, 2 });
+        const auto expected = settledResponse (*reference.engines[e]);
+        const auto got = settledResponse (*r.engines[e]);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_NEAR (got.getSample (ch, i), expected.getSample (ch, i), 1.0e-6f) << ch << " " << i;
+    }
 }
