@@ -66,9 +66,10 @@ TEST (EditorFrame, WindowSizesMapTheCanvasAndPaintTheArt)
     EXPECT_FALSE (p.tunerShown.load());
 }
 
-TEST (EditorFrame, PresetFolderFallsBackToTheTemporaryFolder)
+TEST (EditorFrame, PresetFolderFallsBackToTheApplicationDataFolder)
 {
-    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Korvex").getChildFile ("Presets");
+    // Never the shared temporary folder, where another user could read or plant presets.
+    const auto temp = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Korvex").getChildFile ("Presets");
     const juce::TemporaryFile home;
     ASSERT_TRUE (home.getFile().createDirectory());
     struct Case { const char* what; juce::File documents; juce::File expected; };

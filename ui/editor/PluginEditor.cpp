@@ -30,7 +30,7 @@ KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     setResizeLimits (1100, 675, DesignCanvas::width, DesignCanvas::height);
     if (auto* c = getConstrainer())
         c->setFixedAspectRatio (static_cast<double> (DesignCanvas::width) / DesignCanvas::height);
-    presetFolder = presetFolderFor (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    presetStore = std::make_unique<PresetStore> (processor, presetFolderFor (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)));
     legacyLayout.loadEmbedded();
     juce::ImageCache::setCacheTimeout (60000);
     loadEditorImages();
@@ -109,8 +109,7 @@ juce::File KorvexAudioProcessorEditor::presetFolderFor (const juce::File& docume
     const auto parent = documents.getParentDirectory();
     const bool usable = path.isNotEmpty() && juce::File::isAbsolutePath (path)
                         && (documents.isDirectory() || (parent.isDirectory() && parent.getParentDirectory() != parent));
-    const auto base = usable ? documents : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    return base.getChildFile ("Korvex").getChildFile ("Presets");
+    return usable ? documents.getChildFile ("Korvex").getChildFile ("Presets") : korvex::presets::fallbackPresetFolder();
 }
 
 juce::CallOutBox& KorvexAudioProcessorEditor::launchInputLearnCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> designArea)
@@ -259,23 +258,12 @@ void KorvexAudioProcessorEditor::onCustomIrFileChosen (const juce::File& file)
 
 void KorvexAudioProcessorEditor::applyPresetState (const juce::ValueTree& preset, const juce::String& presetName)
 {
-    auto copy = preset.createCopy();
-    migrateParameterTree (copy, processor.apvts);
-    copy.setProperty ("korvexCurrentPresetName", presetName, nullptr);
-
-    processor.apvts.replaceState (copy); // takes the parameter state's lock
-    processor.setCurrentPresetName (presetName);
+    presetStore->applyPresetState (preset, presetName);
 }
 
 bool KorvexAudioProcessorEditor::writePresetFile (const juce::File& file, const juce::String& presetName)
 {
-    auto state = processor.apvts.copyState();
-    state.setProperty ("korvexCurrentPresetName", presetName, nullptr);
-    auto xml = state.createXml();
-    if (xml == nullptr || ! xml->writeTo (file))
-        return false;
-    processor.setCurrentPresetName (presetName);
-    return true;
+    return presetStore->writePresetFile (presetName, file);
 }
 
 bool KorvexAudioProcessorEditor::offersToggleLearn (int row) const

@@ -13,6 +13,7 @@
 #include "ui/editor/FilmStrip.h"
 #include "ui/editor/LegacyLayout.h"
 #include "ui/editor/PageSlideComponent.h"
+#include "ui/editor/PresetStore.h"
 
 #include <array>
 
@@ -153,8 +154,9 @@ public:
 
     QarnRevision::WindowLook& windowLook() noexcept { return look; }
     QarnRevision::EditorTips& tooltips() noexcept { return tooltipWindow; }
-    // Documents/Korvex/Presets; under the temporary folder when there is no usable Documents folder.
-    const juce::File& presetFolderPath() const noexcept { return presetFolder; }
+    // Documents/Korvex/Presets; under the user's application data when there is no usable Documents folder.
+    const juce::File& presetFolderPath() const noexcept { return presetStore->folder; }
+    PresetStore& presets() noexcept { return *presetStore; }
     static juce::File presetFolderFor (const juce::File& documents);
 
     enum MidiMenuItem { learnAbsolute = 1, learnToggle = 2, clearAssignment = 3, cancelLearn = 4 };
@@ -215,7 +217,7 @@ private:
     // Owned here (not by the framework's asynchronous call-out), so neither outlives the editor.
     std::unique_ptr<juce::Component> inputLearnContent;
     std::unique_ptr<juce::CallOutBox> inputLearnCallOut;
-    juce::File presetFolder;
+    std::unique_ptr<PresetStore> presetStore;
     DesignCanvas designCanvas;
     LegacyLayout legacyLayout;
     std::uint32_t stateGenerationSeen = 0;

@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/StateChunk.h"
+#include "ui/editor/PresetStore.h"
 
 #include <cmath>
 
@@ -18,20 +19,33 @@ public:
         const auto* text = reinterpret_cast<const char*> (data);
         if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (size)))
             return;
-        auto xml = parseStateXml (juce::String::fromUTF8 (text, static_cast<int> (size)));
+        const auto utf8 = juce::String::fromUTF8 (text, static_cast<int> (size));
+        // The editor's preset reader: the same guards, then only PARAM children and the name.
+        if (auto preset = korvex::presets::presetTreeFromText (utf8); preset.isValid())
+        {
+            for (int i = 0; i < preset.getNumProperties(); ++i)
+                if (preset.getPropertyName (i).toString() != korvex::presets::nameAttribute)
+                    korvex::fuzz::fail ("a preset kept a root property other than its name");
+            for (const auto& child : preset)
+                if (! child.hasType ("PARAM"))
+                    korvex::fuzz::fail ("a preset kept a child that is not a PARAM");
+            migrateParameterTree (preset, processor.apvts);
+            checkEveryParameter (preset);
+        }
+
+        auto xml = parseStateXml (utf8);
         if (xml == nullptr)
             return;
         auto tree = juce::ValueTree::fromXml (*xml);
         if (! tree.isValid())
             return;
+        migrateParameterTree (tree, processor.apvts);
+        checkEveryParameter (tree);
+    }
 
-        sanitiseParameterTree (tree);
-        KorvexAudioProcessor::addMissingParam (tree, "ampBoost");
-        KorvexAudioProcessor::addMissingParam (tree, "transposeon");
-        KorvexAudioProcessor::migratePedalBoard (tree);
-        KorvexAudioProcessor::migrateEffects (tree);
-        addLayoutDefaults (tree, processor.apvts);
-
+private:
+    void checkEveryParameter (const juce::ValueTree& tree)
+    {
         for (auto* p : processor.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             {
@@ -44,7 +58,6 @@ public:
             }
     }
 
-private:
     KorvexAudioProcessor processor;
 };
 } // namespace
