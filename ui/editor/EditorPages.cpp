@@ -134,6 +134,7 @@ void KorvexAudioProcessorEditor::updatePageButtons()
 
 void KorvexAudioProcessorEditor::showPage (int page)
 {
+    closeFigmaDropdown();
     page = juce::jlimit (0, numPages - 1, page);
     if (page == currentPage)
         return;

@@ -64,6 +64,7 @@ KorvexAudioProcessorEditor::~KorvexAudioProcessorEditor()
     InputLevelAnalyser::disarm (processor.inputAnalyser.requestWord);
     // Deleted here rather than dismissed later: its content must not outlive the editor, nor its look.
     closeInputLearnCallOut();
+    closeFigmaDropdown();
     stopTimer();
     for (auto* child : juce::Array<juce::Component*> (getChildren()))
         if (child->getComponentID() == "KorvexWindowOverlay")
@@ -139,6 +140,7 @@ void KorvexAudioProcessorEditor::closeInputLearnCallOut()
 
 void KorvexAudioProcessorEditor::resized()
 {
+    closeFigmaDropdown();
     updateScale();
     layoutControls();
     updatePageButtons();

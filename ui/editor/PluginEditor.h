@@ -4,6 +4,7 @@
 
 #include "ui/controls/RevisionDevice.h"
 #include "ui/controls/CleanTopUI.h"
+#include "ui/controls/FigmaDropdown.h"
 #include "ui/controls/MidiLearnControl.h"
 #include "ui/controls/RackTuner.h"
 #include "ui/controls/WindowLook.h"
@@ -159,6 +160,15 @@ public:
     PresetStore& presets() noexcept { return *presetStore; }
     static juce::File presetFolderFor (const juce::File& documents);
 
+    // In-window lists, one at a time over the whole editor; the anchor is in design units.
+    void showFigmaDropdown (std::vector<QarnFigma::DropdownItem> items, juce::Rectangle<int> anchor, QarnFigma::DropdownStyle style,
+                            std::function<void (int id)> onChosen, std::function<void (int id, bool newState)> onStar);
+    void closeFigmaDropdown();
+    QarnFigma::Dropdown* figmaDropdown() const noexcept { return openDropdown.get(); }
+    // The microphone-type list of strip 0 or 1; a choice selects it in the strip's type box.
+    void showMicTypeDropdown (int micIndex, juce::ComboBox* typeBox);
+    static const juce::StringArray& micTypeNames();
+
     enum MidiMenuItem { learnAbsolute = 1, learnToggle = 2, clearAssignment = 3, cancelLearn = 4 };
 
 protected:
@@ -218,6 +228,7 @@ private:
     std::unique_ptr<juce::Component> inputLearnContent;
     std::unique_ptr<juce::CallOutBox> inputLearnCallOut;
     std::unique_ptr<PresetStore> presetStore;
+    std::unique_ptr<QarnFigma::Dropdown> openDropdown;
     DesignCanvas designCanvas;
     LegacyLayout legacyLayout;
     std::uint32_t stateGenerationSeen = 0;
