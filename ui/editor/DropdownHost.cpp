@@ -64,8 +64,9 @@ void KorvexAudioProcessorEditor::showFigmaDropdown (std::vector<QarnFigma::Dropd
     addAndMakeVisible (*dropdown);
     dropdown->setBounds (getLocalBounds());
     dropdown->toFront (false);
-    // Focus to the list, so Escape reaches it.
-    dropdown->grabKeyboardFocus();
+    // Focus to the list, so Escape reaches it (an editor not on screen has no focus to give).
+    if (dropdown->isShowing())
+        dropdown->grabKeyboardFocus();
 }
 
 void KorvexAudioProcessorEditor::closeFigmaDropdown()
