@@ -189,6 +189,9 @@ TEST (EditorPages, PageArtIsComposedOncePerSizePageAndVariant)
     const int beforeBank = ed.pageArtBuilds();
     e.set ("ampBank", 1.0f);
     paint();
+    EXPECT_EQ (ed.pageArtBuilds(), beforeBank) << "paint draws the kept picture; the timer composes the new one";
+    EXPECT_TRUE (ed.preparePageArt());
+    EXPECT_FALSE (ed.preparePageArt());
     EXPECT_EQ (ed.pageArtBuilds(), beforeBank + 1);
     ed.showPage (3);
     const int onCab = ed.pageArtBuilds();

@@ -100,6 +100,8 @@ public:
     const juce::String& screenSecondLine() const noexcept { return screenLines[1]; }
     const juce::String& rangeLabelText() const noexcept { return rangeLabel; }
     juce::Rectangle<float> screenArea() const noexcept { return screenRect; }
+    // The description's screen rectangles, in page units.
+    const std::vector<juce::Rectangle<float>>& screenRectangles() const noexcept { return screens; }
     // The panel's area of the screen in component pixels (what a screen change repaints).
     juce::Rectangle<int> screenRepaintArea() const;
 

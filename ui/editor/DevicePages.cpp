@@ -5,6 +5,8 @@
 #include "ui/editor/PageButton.h"
 #include "ui/editor/PluginEditor.h"
 
+#include <cmath>
+
 namespace
 {
 juce::Rectangle<int> readJsonRect (const juce::var& value, const juce::String& what)
@@ -34,6 +36,33 @@ void KorvexAudioProcessorEditor::createRevisionControls()
     pageBackground = korvex::art::image ("revision/pages/BG ALL.png");
     pageArtCaches = {};
 
+    juce::Component::SafePointer<KorvexAudioProcessorEditor> safeThis (this);
+    for (int m = 0; m < 2; ++m)
+    {
+        auto& sprite = cabMicSprites[static_cast<size_t> (m)];
+        sprite = std::make_unique<QarnRevision::CabMicSprite> (processor.apvts, m);
+        addChildComponent (*sprite);
+        auto& panel = cabMicPanels[static_cast<size_t> (m)];
+        panel = std::make_unique<QarnRevision::CabMicPanel> (processor.apvts, m,
+                                                             [safeThis] (const juce::String& id)
+                                                             {
+                                                                 if (safeThis != nullptr)
+                                                                     safeThis->showMidiMenu (id);
+                                                             },
+                                                             valueListener.get());
+        panel->onChange = [safeThis]
+        {
+            if (safeThis != nullptr && safeThis->currentPage == cabPage)
+                safeThis->refreshCabPage();
+        };
+        panel->onMicTypeClicked = [safeThis] (int mic)
+        {
+            if (safeThis != nullptr && safeThis->showMicTypeList)
+                safeThis->showMicTypeList (mic, &safeThis->cabMicPanels[static_cast<size_t> (mic)]->typeArea());
+        };
+        addChildComponent (*panel);
+    }
+
     const char* pedals[] = { "SCREAM", "SNARL", "HYPER", "CHAOS", "Merciless_Drive", "MERCILESS_ODX", "SWOLE", "BIG_ORSE", "MOG", "Chorus" };
     for (size_t i = 0; i < pedalDevices.size(); ++i)
         pedalDevices[i].reset (makeRevisionDevice (pedals[i]));
@@ -41,6 +70,11 @@ void KorvexAudioProcessorEditor::createRevisionControls()
     for (size_t i = 0; i < effectDevices.size(); ++i)
         effectDevices[i].reset (makeRevisionDevice (effects[i]));
     effectDevices[2]->pageBounds.setY (effectDevices[2]->pageBounds.getY() - 15);
+    for (int i = 0; i < 2; ++i)
+    {
+        postRackDisplays[static_cast<size_t> (i)] = std::make_unique<QarnRevision::PostRackPanel> (processor.apvts, processor.postFxRack.dynamics, i == 1);
+        addChildComponent (*postRackDisplays[static_cast<size_t> (i)]);
+    }
     effectDevices[0]->tempoSource = [this] { return processor.echoTempo.load (std::memory_order_relaxed); };
 
     const juce::String boardSource ("Pedalboard/board.json");
@@ -84,6 +118,7 @@ void KorvexAudioProcessorEditor::createRevisionControls()
         label->setInterceptsMouseClicks (false, false);
         addChildComponent (*label);
     }
+    layoutPedalBoard();
 }
 
 QarnRevision::Device* KorvexAudioProcessorEditor::makeRevisionDevice (const juce::String& name)
@@ -107,10 +142,32 @@ void KorvexAudioProcessorEditor::refreshCabPage()
     inputReadout.setText (inputKnob != nullptr ? juce::String (inputKnob->getValue(), 1) : juce::String(), juce::dontSendNotification);
     outputReadout.setText (outputKnob != nullptr ? juce::String (outputKnob->getValue(), 1) : juce::String(), juce::dontSendNotification);
 
-    // The pedals stand in the board's slots, which the board page lays out; none is placed yet.
-    for (auto& pedal : pedalDevices)
-        if (pedal != nullptr)
-            pedal->setVisible (false);
+    const auto* enable = processor.apvts.getRawParameterValue ("irenable");
+    const auto* choice = processor.apvts.getRawParameterValue ("irChoice");
+    const int cab = choice != nullptr ? static_cast<int> (std::lround (choice->load())) : 0;
+    const bool cabActive = enable != nullptr && enable->load() > 0.5f && cab >= 1 && cab <= 3;
+    for (auto& sprite : cabMicSprites)
+        if (sprite != nullptr)
+        {
+            sprite->canvasOffset = { static_cast<float> (designCanvas.offsetX), static_cast<float> (designCanvas.offsetY) };
+            sprite->update (designCanvas.scale, currentPage == cabPage, cabActive);
+        }
+    for (auto& panel : cabMicPanels)
+        if (panel != nullptr)
+        {
+            panel->setVisible (currentPage == cabPage);
+            panel->refresh (cabActive);
+        }
+
+    placePedalPanels();
+
+    for (auto& display : postRackDisplays)
+        if (display != nullptr)
+        {
+            display->setVisible (currentPage == postPage);
+            if (currentPage == postPage)
+                display->refresh();
+        }
 
     const int shownOn[] = { fxPage, fxPage, postPage };
     for (size_t i = 0; i < effectDevices.size(); ++i)

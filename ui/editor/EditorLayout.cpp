@@ -105,7 +105,21 @@ void KorvexAudioProcessorEditor::layoutAmpPage()
         if (auto* d = effectDevices[i].get())
             d->setBounds (boardToEditor (d->pageBounds));
     if (auto* post = effectDevices[2].get())
+    {
         placeScaled (post, post->pageBounds);
+        // The band displays on the panel's two screens, from its moved page bounds.
+        const auto& screens = post->screenRectangles();
+        for (size_t j = 0; j < postRackDisplays.size() && j < screens.size(); ++j)
+            if (auto* display = postRackDisplays[j].get())
+            {
+                const auto& r = screens[j];
+                placeScaled (display, { juce::roundToInt (static_cast<float> (post->pageBounds.getX()) + r.getX()),
+                                        juce::roundToInt (static_cast<float> (post->pageBounds.getY()) + r.getY()),
+                                        juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()) });
+            }
+    }
+    placeScaled (cabMicPanels[0].get(), { 152, 213, 394, 1000 });
+    placeScaled (cabMicPanels[1].get(), { 1654, 213, 394, 1000 });
 
     const struct { juce::Component* control; juce::Rectangle<int> design; } chrome[] = {
         { inputKnob.get(), { 42, 77, 99, 99 } },

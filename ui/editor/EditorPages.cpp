@@ -141,6 +141,8 @@ void KorvexAudioProcessorEditor::showPage (int page)
 
     processor.tunerShown.store (false);
     updateTunerOverlay();
+    cancelPedalDrag();
+    boardHover = {};
 
     auto old = renderPageSnapshot();
     if (pageSlide != nullptr && pageSlide->isVisible())
@@ -153,6 +155,7 @@ void KorvexAudioProcessorEditor::showPage (int page)
     updatePageButtons();
     updatePageVisibility();
     updateTunerOverlay();
+    preparePageArt(); // composed here, not inside the snapshot's paint
 
     auto next = renderPageSnapshot();
     if (pageSlide != nullptr)

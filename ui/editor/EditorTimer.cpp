@@ -232,6 +232,7 @@ void KorvexAudioProcessorEditor::timerCallback()
     if (isClosing)
         return;
 
+    syncPedalSlotsFromChain();
     refreshFromParameters();
     updatePageButtons();
     refreshTransposeControls();

@@ -210,6 +210,10 @@ void KorvexAudioProcessorEditor::paintShadows (juce::Graphics& g, int page)
     if ((page == ampPage || page == cabPage) && cabShadow.isValid())
         for (auto& b : cabButtons)
             g.drawImageAt (cabShadow, b.getX() - cabShadowPad, b.getY() - cabShadowPad);
+    if (page == pedalPage)
+        for (auto& pedal : pedalDevices)
+            if (pedal != nullptr && pedal->isVisible())
+                pedal->drawPedalShadow (g, pedal->getBounds());
     if (page == fxPage)
     {
         g.setOpacity (1.0f);
@@ -229,9 +233,10 @@ void KorvexAudioProcessorEditor::paintPageArt (juce::Graphics& g)
     const int page = currentPage, variant = pageArtVariantFor (page);
     auto& cache = pageArtFor (page);
     const int w = DesignCanvas::roundScaled (2200.0f * designCanvas.scale), h = DesignCanvas::roundScaled (1350.0f * designCanvas.scale);
-    if (! pageArtFits (cache, page, variant))
+    if (! cache.image.isValid())
     {
-        // A new page or variant: composed now, once (a size change is left to the timer).
+        // Nothing to show yet: composed now, once. A new size, page or variant is composed by the
+        // timer or the page switch; until then the kept picture is drawn scaled.
         cache.image = composePageArt (page);
         cache.page = page;
         cache.variant = variant;
@@ -252,4 +257,5 @@ void KorvexAudioProcessorEditor::paintPageArt (juce::Graphics& g)
         g.drawImage (cache.image, canvasArea.toFloat());
     }
     paintShadows (g, page);
+    paintDevicePages (g);
 }

@@ -3,8 +3,11 @@
 #include <JuceHeader.h>
 
 #include "ui/controls/RevisionDevice.h"
+#include "ui/controls/CabMicPanel.h"
+#include "ui/controls/CabMicSprite.h"
 #include "ui/controls/CleanTopUI.h"
 #include "ui/controls/FigmaDropdown.h"
+#include "ui/controls/PostRackPanel.h"
 #include "ui/controls/MidiLearnControl.h"
 #include "ui/controls/RackTuner.h"
 #include "ui/controls/WindowLook.h"
@@ -15,6 +18,7 @@
 #include "ui/editor/LegacyLayout.h"
 #include "ui/editor/PageSlideComponent.h"
 #include "ui/editor/PresetStore.h"
+#include "ui/editor/PedalBoard.h"
 
 #include <array>
 
@@ -168,6 +172,48 @@ public:
     // The microphone-type list of strip 0 or 1; a choice selects it in the strip's type box.
     void showMicTypeDropdown (int micIndex, juce::ComboBox* typeBox);
     static const juce::StringArray& micTypeNames();
+    // The pedal board (page 0): four slots kept in step with "pedalChain", edited by the mouse and the
+    // slot menus.
+    void syncPedalSlotsFromChain();
+    void writePedalBoardParameters();
+    void placePedalInSlot (int slot, int pedal);
+    void removePedalFromSlot (int slot);
+    void layoutPedalBoard();
+    void repaintPedalBoard();
+    // Drops a press or drag whose release never came; a reorder not yet written is read back.
+    void cancelPedalDrag();
+    korvex::board::Hit hitTestPedalBoard (juce::Point<int> boardPoint) const;
+    juce::Rectangle<int> boardToEditorBounds (juce::Rectangle<int> boardRect) const;
+    juce::Point<int> toBoardPoint (juce::Point<int> editorPixel) const;
+    const PedalChainSlots& pedalSlots() const noexcept { return boardSlots; }
+    int heldPedal() const noexcept { return draggedPedal; }
+    bool isPedalDragInProgress() const noexcept { return draggedPedal >= 0 && dragMoved; }
+    QarnRevision::Device* pedalDevice (int pedal) const { return pedalDevices[static_cast<size_t> (pedal)].get(); }
+    // What the board asked to repaint since the last call (benchmarks).
+    juce::Rectangle<int> takeBoardRepaintArea();
+    void paintDevicePages (juce::Graphics&);
+    enum PedalMenuItem { firstPedalItem = 100, removePedalItem = 200 };
+    void showAddPedalMenu (int slot);
+    void showPedalSlotMenu (int slot);
+    juce::PopupMenu makeAddPedalMenu (int slot) const;
+    juce::PopupMenu makePedalSlotMenu (int slot) const;
+    void onAddPedalMenuResult (int slot, int itemId);
+    void onPedalMenuResult (int slot, int pedal, int itemId);
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
+    // The cabinet page's microphone strips and pictures, the post page's band displays.
+    QarnRevision::CabMicPanel* cabMicPanel (int mic) const { return cabMicPanels[static_cast<size_t> (mic)].get(); }
+    QarnRevision::CabMicSprite* cabMicSprite (int mic) const { return cabMicSprites[static_cast<size_t> (mic)].get(); }
+    QarnRevision::PostRackPanel* postRackDisplay (int index) const { return postRackDisplays[static_cast<size_t> (index)].get(); }
+    // Opens the microphone-type list for a strip, under its type area (set by whoever shows the list).
+    std::function<void (int micIndex, juce::Component* anchor)> showMicTypeList;
 
     enum MidiMenuItem { learnAbsolute = 1, learnToggle = 2, clearAssignment = 3, cancelLearn = 4 };
 
@@ -216,6 +262,24 @@ private:
     juce::Image pageArtImage (const juce::String& archivePath, bool shown);
     bool pageArtFits (const PageArt&, int page, int variant) const;
     void paintShadows (juce::Graphics&, int page);
+
+    // Pedal board.
+    std::array<int, korvex::board::numPedals> pedalPanelWidths() const;
+    juce::Rectangle<int> pedalPageBounds (int pedal) const;
+    void placePedalPanels();
+    void setBoardHover (korvex::board::Hit);
+    void noteBoardRepaint (juce::Rectangle<int>);
+    juce::Rectangle<int> dragRectangle() const;
+    void paintSlotButtons (juce::Graphics&, int slot);
+    void paintEmptySlot (juce::Graphics&, int slot, bool outlineOnly);
+    PedalChainSlots boardSlots { 0, -1, -1, -1 };
+    int lastChainCode = -1;
+    korvex::board::Hit boardHover, boardPress;
+    int draggedPedal = -1, dragBoardX = 0, dragGrabOffset = 0;
+    bool dragMoved = false;
+    juce::Point<int> dragPressPosition;
+    juce::Image dragSnapshot;
+    juce::Rectangle<int> boardRepaintArea;
 
     bool isClosing = false;
     RepaintRateFollower repaintRate; // the window's repaint timer may still run at the display's old rate
@@ -290,6 +354,9 @@ private:
 
     std::array<std::unique_ptr<QarnRevision::Device>, 10> pedalDevices;
     std::array<std::unique_ptr<QarnRevision::Device>, 3> effectDevices; // Delay, Reverb, Post_Rack
+    std::array<std::unique_ptr<QarnRevision::CabMicSprite>, 2> cabMicSprites;
+    std::array<std::unique_ptr<QarnRevision::CabMicPanel>, 2> cabMicPanels;
+    std::array<std::unique_ptr<QarnRevision::PostRackPanel>, 2> postRackDisplays; // dechugger, deharsher
 
     std::unique_ptr<PageSlideComponent> pageSlide;
     int currentPage = ampPage;

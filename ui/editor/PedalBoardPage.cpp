@@ -1,0 +1,404 @@
+// The pedal-board page: the slot model kept in step with "pedalChain", board edits, the mouse and
+// the overlays drawn beneath the pedal panels.
+#include "processor/PluginProcessor.h"
+#include "ui/editor/PluginEditor.h"
+
+#include <cmath>
+
+namespace board = korvex::board;
+
+namespace
+{
+juce::Colour whiteWithAlpha (int alpha)
+{
+    return juce::Colours::white.withAlpha (static_cast<juce::uint8> (alpha));
+}
+} // namespace
+
+juce::Rectangle<int> KorvexAudioProcessorEditor::boardToEditorBounds (juce::Rectangle<int> boardRect) const
+{
+    return boardToEditor (boardRect);
+}
+
+juce::Point<int> KorvexAudioProcessorEditor::toBoardPoint (juce::Point<int> editorPixel) const
+{
+    return board::toBoardPoint (toDesignPoint (editorPixel));
+}
+
+std::array<int, board::numPedals> KorvexAudioProcessorEditor::pedalPanelWidths() const
+{
+    std::array<int, board::numPedals> widths {};
+    for (size_t i = 0; i < widths.size(); ++i)
+        widths[i] = pedalDevices[i] != nullptr ? pedalDevices[i]->pageBounds.getWidth() : board::slotWidth;
+    return widths;
+}
+
+juce::Rectangle<int> KorvexAudioProcessorEditor::pedalPageBounds (int pedal) const
+{
+    if (pedal < 0 || pedal >= board::numPedals || pedalDevices[static_cast<size_t> (pedal)] == nullptr)
+        return {};
+    return pedalDevices[static_cast<size_t> (pedal)]->pageBounds;
+}
+
+board::Hit KorvexAudioProcessorEditor::hitTestPedalBoard (juce::Point<int> boardPoint) const
+{
+    return board::hitTest (boardPoint, boardSlots, pedalPanelWidths());
+}
+
+void KorvexAudioProcessorEditor::syncPedalSlotsFromChain()
+{
+    if (draggedPedal >= 0)
+        return;
+    const auto* value = processor.apvts.getRawParameterValue ("pedalChain");
+    if (value == nullptr)
+        return;
+    const int c = static_cast<int> (std::lround (value->load()));
+    if (c == lastChainCode)
+        return;
+    lastChainCode = c;
+    boardSlots = decodePedalChain (juce::jlimit (0, 65535, c), 16);
+    boardHover = {};
+    layoutPedalBoard();
+}
+
+void KorvexAudioProcessorEditor::writePedalBoardParameters()
+{
+    const auto values = board::parameterValues (boardSlots);
+    lastChainCode = values[0];
+    // Every parameter in a gesture of its own, the four open together: one edit for the host.
+    std::array<juce::RangedAudioParameter*, 4> params {};
+    for (size_t i = 0; i < params.size(); ++i)
+        params[i] = dynamic_cast<juce::RangedAudioParameter*> (processor.apvts.getParameter (board::parameterIds()[i]));
+    for (auto* p : params)
+        if (p != nullptr)
+            p->beginChangeGesture();
+    for (size_t i = 0; i < params.size(); ++i)
+        if (auto* p = params[i])
+        {
+            const auto& range = p->getNormalisableRange();
+            const float plain = range.snapToLegalValue (juce::jlimit (range.start, range.end, static_cast<float> (values[i])));
+            p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        }
+    for (auto* p : params)
+        if (p != nullptr)
+            p->endChangeGesture();
+}
+
+void KorvexAudioProcessorEditor::placePedalInSlot (int slot, int pedal)
+{
+    if (slot < 0 || slot >= board::numSlots || pedal < 0 || pedal >= board::numPedals || board::slotOf (boardSlots, pedal) >= 0)
+        return;
+    const int old = boardSlots[static_cast<size_t> (slot)];
+    boardSlots[static_cast<size_t> (slot)] = pedal;
+    writePedalBoardParameters();
+    if (old >= 0)
+        setBoolParameter (board::onParameterId (old), false);
+    setBoolParameter (board::onParameterId (pedal), true);
+    boardHover = {};
+    layoutPedalBoard();
+}
+
+void KorvexAudioProcessorEditor::removePedalFromSlot (int slot)
+{
+    if (slot < 0 || slot >= board::numSlots || boardSlots[static_cast<size_t> (slot)] < 0)
+        return;
+    const int pedal = boardSlots[static_cast<size_t> (slot)];
+    boardSlots[static_cast<size_t> (slot)] = -1;
+    writePedalBoardParameters();
+    setBoolParameter (board::onParameterId (pedal), false);
+    boardHover = {};
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+    layoutPedalBoard();
+}
+
+void KorvexAudioProcessorEditor::placePedalPanels()
+{
+    const bool dragging = draggedPedal >= 0 && dragMoved;
+    for (int i = 0; i < board::numPedals; ++i)
+    {
+        auto* panel = pedalDevices[static_cast<size_t> (i)].get();
+        if (panel == nullptr)
+            continue;
+        const int slot = board::slotOf (boardSlots, i);
+        const bool shown = currentPage == pedalPage && slot >= 0 && ! (dragging && draggedPedal == i);
+        if (shown)
+        {
+            const auto bounds = boardToEditorBounds (board::pedalSlotBounds (slot, panel->pageBounds));
+            if (panel->getBounds() != bounds)
+                panel->setBounds (bounds);
+        }
+        if (panel->isVisible() != shown)
+            panel->setVisible (shown);
+        if (shown)
+            panel->refreshControls();
+    }
+}
+
+void KorvexAudioProcessorEditor::layoutPedalBoard()
+{
+    placePedalPanels();
+    repaintPedalBoard();
+}
+
+void KorvexAudioProcessorEditor::repaintPedalBoard()
+{
+    const auto area = toEditorBounds (board::repaintArea());
+    noteBoardRepaint (area);
+    repaint (area);
+}
+
+void KorvexAudioProcessorEditor::noteBoardRepaint (juce::Rectangle<int> area)
+{
+    boardRepaintArea = boardRepaintArea.isEmpty() ? area : boardRepaintArea.getUnion (area);
+}
+
+juce::Rectangle<int> KorvexAudioProcessorEditor::takeBoardRepaintArea()
+{
+    return std::exchange (boardRepaintArea, {});
+}
+
+juce::Rectangle<int> KorvexAudioProcessorEditor::dragRectangle() const
+{
+    return boardToEditorBounds (board::pedalDragBounds (dragBoardX, pedalPageBounds (draggedPedal)));
+}
+
+void KorvexAudioProcessorEditor::cancelPedalDrag()
+{
+    boardPress = {};
+    if (draggedPedal < 0)
+        return;
+    const bool moved = dragMoved;
+    draggedPedal = -1;
+    dragMoved = false;
+    dragSnapshot = {};
+    // A reorder shown but never written: the next synchronisation reads the board back.
+    if (moved)
+        lastChainCode = -1;
+    syncPedalSlotsFromChain();
+    layoutPedalBoard();
+}
+
+void KorvexAudioProcessorEditor::setBoardHover (board::Hit target)
+{
+    if (target == boardHover)
+        return;
+    boardHover = target;
+    setMouseCursor (boardHover.slot >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    repaintPedalBoard();
+}
+
+void KorvexAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
+{
+    board::Hit target;
+    if (currentPage == pedalPage && draggedPedal < 0)
+    {
+        target = hitTestPedalBoard (toBoardPoint (e.getEventRelativeTo (this).getPosition()));
+        if (target.part < 0 && target.slot >= 0 && boardSlots[static_cast<size_t> (target.slot)] >= 0)
+            target = {};
+    }
+    setBoardHover (target);
+}
+
+void KorvexAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
+{
+    if (boardHover.slot >= 0 || boardHover.part >= 0)
+        setBoardHover ({});
+}
+
+void KorvexAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    boardPress = {};
+    if (draggedPedal >= 0)
+        cancelPedalDrag(); // a hold whose release never came
+    if (currentPage != pedalPage)
+        return;
+    const auto position = e.getEventRelativeTo (this).getPosition();
+    const auto boardPoint = toBoardPoint (position);
+    const auto hit = hitTestPedalBoard (boardPoint);
+    if (hit.slot < 0)
+        return;
+    const int pedal = boardSlots[static_cast<size_t> (hit.slot)];
+    if (e.mods.isPopupMenu())
+    {
+        if (pedal >= 0)
+            showPedalSlotMenu (hit.slot);
+        else
+            showAddPedalMenu (hit.slot);
+        return;
+    }
+    if (hit.part < 0 && pedal >= 0)
+    {
+        draggedPedal = pedal;
+        auto* panel = pedalDevices[static_cast<size_t> (pedal)].get();
+        dragSnapshot = panel != nullptr && panel->isVisible() ? panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f) : juce::Image();
+        dragGrabOffset = boardPoint.x - board::slotX (hit.slot);
+        dragBoardX = board::slotX (hit.slot);
+        dragMoved = false;
+        dragPressPosition = position;
+        return;
+    }
+    boardPress = hit;
+}
+
+void KorvexAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (draggedPedal < 0)
+        return;
+    const auto position = e.getEventRelativeTo (this).getPosition();
+    const auto before = dragMoved ? dragRectangle() : juce::Rectangle<int>();
+    if (! dragMoved)
+    {
+        if (juce::roundToInt (position.getDistanceFrom (dragPressPosition)) < board::dragThresholdPixels)
+            return;
+        dragMoved = true;
+        boardHover = {};
+        setMouseCursor (juce::MouseCursor::NormalCursor);
+        placePedalPanels();
+        repaintPedalBoard(); // the slot shows its outline from now on
+    }
+    dragBoardX = juce::jlimit (board::slotX (0), board::slotX (board::numSlots - 1), toBoardPoint (position).x - dragGrabOffset);
+    const int from = board::slotOf (boardSlots, draggedPedal);
+    if (from >= 0)
+    {
+        const int to = board::nearestSlot (dragBoardX);
+        if (to != from)
+        {
+            board::movePedal (boardSlots, from, to);
+            layoutPedalBoard();
+            return;
+        }
+    }
+    // Only what moved: the lifted pedal's old and new place.
+    const auto after = dragRectangle().expanded (2);
+    const auto area = before.isEmpty() ? after : before.expanded (2).getUnion (after);
+    noteBoardRepaint (area);
+    repaint (area);
+}
+
+void KorvexAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
+{
+    if (boardPress.slot >= 0)
+    {
+        const auto press = std::exchange (boardPress, {});
+        if (currentPage != pedalPage)
+            return;
+        const auto hit = hitTestPedalBoard (toBoardPoint (e.getEventRelativeTo (this).getPosition()));
+        if (hit != press)
+            return;
+        if (hit.part == 1)
+            removePedalFromSlot (hit.slot);
+        else if (hit.part == 0)
+            showPedalSlotMenu (hit.slot);
+        else if (boardSlots[static_cast<size_t> (hit.slot)] < 0)
+            showAddPedalMenu (hit.slot);
+        return;
+    }
+    if (draggedPedal < 0)
+        return;
+    const bool moved = dragMoved;
+    draggedPedal = -1;
+    dragMoved = false;
+    dragSnapshot = {};
+    layoutPedalBoard();
+    if (moved)
+        writePedalBoardParameters();
+}
+
+void KorvexAudioProcessorEditor::visibilityChanged()
+{
+    if (! isVisible())
+        cancelPedalDrag();
+}
+
+void KorvexAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (! isShowing())
+        cancelPedalDrag();
+}
+
+void KorvexAudioProcessorEditor::paintDevicePages (juce::Graphics& g)
+{
+    if (currentPage != pedalPage)
+        return;
+    const bool dragging = draggedPedal >= 0 && dragMoved;
+    for (int slot = 0; slot < board::numSlots; ++slot)
+    {
+        const int pedal = boardSlots[static_cast<size_t> (slot)];
+        if (dragging && pedal == draggedPedal)
+            paintEmptySlot (g, slot, true);
+        else if (pedal < 0)
+            paintEmptySlot (g, slot, false);
+        else if (! dragging)
+            paintSlotButtons (g, slot);
+    }
+    if (! dragging)
+        return;
+    const auto r = dragRectangle();
+    if (auto* panel = pedalDevices[static_cast<size_t> (draggedPedal)].get())
+        panel->drawPedalShadow (g, r);
+    if (dragSnapshot.isValid())
+    {
+        g.setOpacity (80.0f / 255.0f);
+        g.drawImage (dragSnapshot, r.toFloat());
+        g.setOpacity (1.0f);
+    }
+}
+
+void KorvexAudioProcessorEditor::paintSlotButtons (juce::Graphics& g, int slot)
+{
+    const float s = designCanvas.scale;
+    const int pedal = boardSlots[static_cast<size_t> (slot)];
+    const int width = pedalPageBounds (pedal).getWidth();
+    for (int part = 0; part < 2; ++part)
+    {
+        const auto r = boardToEditorBounds (board::slotButtonBounds (slot, part, width)).toFloat();
+        const bool hovered = boardHover.slot == slot && boardHover.part == part;
+        g.setColour (juce::Colour (hovered ? 0xe8303036u : 0xb018181bu));
+        g.fillEllipse (r);
+        g.setColour (whiteWithAlpha (hovered ? 217 : 89));
+        g.drawEllipse (r.reduced (0.75f), 1.5f);
+        g.setColour (whiteWithAlpha (hovered ? 255 : 178));
+        const float w = r.getWidth(), cx = r.getCentreX(), cy = r.getCentreY(), d = 0.22f * w, t = juce::jmax (0.075f * w, 1.5f);
+        if (part == 0)
+        {
+            juce::Path arrows;
+            arrows.addArrow ({ cx - d, cy - 0.55f * d, cx + d, cy - 0.55f * d }, t, 2.8f * t, 2.4f * t);
+            arrows.addArrow ({ cx + d, cy + 0.55f * d, cx - d, cy + 0.55f * d }, t, 2.8f * t, 2.4f * t);
+            g.fillPath (arrows);
+        }
+        else
+        {
+            g.drawLine (cx - d, cy - d, cx + d, cy + d, t);
+            g.drawLine (cx - d, cy + d, cx + d, cy - d, t);
+        }
+    }
+    if (boardHover.slot == slot && boardHover.part >= 0)
+    {
+        g.setColour (whiteWithAlpha (204));
+        g.setFont (juce::Font ("Arial", 17.5f * s, juce::Font::bold));
+        g.drawText (boardHover.part == 0 ? "REPLACE" : "REMOVE", boardToEditorBounds (board::buttonCaptionBounds (slot, width)),
+                    juce::Justification::centredRight, false);
+    }
+}
+
+void KorvexAudioProcessorEditor::paintEmptySlot (juce::Graphics& g, int slot, bool outlineOnly)
+{
+    const float s = designCanvas.scale;
+    const auto r = boardToEditorBounds (board::emptySlotBounds (slot)).toFloat();
+    const bool held = draggedPedal >= 0;
+    const bool hovered = ! outlineOnly && ! held && boardHover.slot == slot && boardHover.part < 0;
+    g.setColour (whiteWithAlpha (hovered ? 0x66 : 0x30));
+    g.drawRoundedRectangle (r, 0.03f * r.getHeight(), 3.0f);
+    if (outlineOnly)
+        return;
+    g.setColour (whiteWithAlpha (hovered ? 204 : held ? 46 : 89));
+    const float b = juce::jmax (6.0f * s, 2.0f), a = 34.0f * s, cx = r.getCentreX(), cy = r.getCentreY();
+    g.fillRoundedRectangle (cx - a, cy - b / 2, 2 * a, b, b / 2);
+    g.fillRoundedRectangle (cx - b / 2, cy - a, b, 2 * a, b / 2);
+    if (hovered)
+    {
+        g.setColour (whiteWithAlpha (178));
+        g.setFont (juce::Font ("Arial", 17.5f * s, juce::Font::bold));
+        g.drawText ("ADD PEDAL", boardToEditorBounds (board::emptySlotCaptionBounds (slot)), juce::Justification::centredTop, false);
+    }
+}
