@@ -2,6 +2,7 @@
 
 #include "EditorWindow.h"
 #include "ImageCompare.h"
+#include "BoardScenarios.h"
 #include "PanelScenarios.h"
 #include "XInput.h"
 
@@ -571,6 +572,9 @@ int run (const Options& o)
 {
     bool panelScenario = false;
     if (const int failed = runPanelScenario (o, panelScenario); panelScenario)
+        return failed;
+    bool boardScenario = false;
+    if (const int failed = runBoardScenario (o, boardScenario); boardScenario)
         return failed;
     if (o.scenario == "snapshot") return snapshotScenario (o);
     if (o.scenario == "goldens") return goldensScenario (o);

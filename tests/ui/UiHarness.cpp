@@ -38,6 +38,11 @@ scenarios:
   pedal-mouse  a held footswitch shows its pressed cell, the pedal switches on release; a right
              double-click on a knob that opens no menu leaves it alone
   drag-cost  the area and time each knob drag event repaints at 2200x1350
+  board      drags on the pedal board (5 / 6 pixel threshold, slot 1 to 4, released outside), the add
+             menu chosen with the keyboard, a remove button: the codes read back from the processor
+  board-drag-cost  the area and time each board drag event repaints at --size
+  mic-switch  a wiggled press on the selected half of a microphone switch, a right double-click on
+             a microphone knob: nothing changes
   pages      every page at 1100x675, 1920x1080 and 2200x1350 and a mid-slide frame against --goldens;
              page switches timed to the first frame of their slide
   bypass     right clicks on the page buttons with real X events: the section parameters flip

@@ -52,5 +52,9 @@ step repaint-rate --signal silence
 step panel-mouse --signal sine:-18:110
 step pedal-mouse --signal silence
 step drag-cost --signal sine:-12:440
+step board --size 1100x675 --signal silence
+step board-drag-cost --size 2200x1350 --signal sine:-12:440
+step mic-switch --size 1100x675 --signal silence
+step snapshot --size 1100x675 --page 3 --hide-asset "revision/microphones/anchors.json" --hide-asset "revision/microphones/SM57_Straight.png"
 echo "$failed scenario(s) failed"
 exit $failed
