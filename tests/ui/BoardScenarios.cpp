@@ -88,7 +88,7 @@ int boardScenario (const Options& o)
     for (const auto* id : board::parameterIds())
         rig.processor.apvts.getParameter (id)->addListener (&gestures);
 
-    const auto grab = w.screen (boardPixel (w, board::slotX (0) + 209, 1000));
+    const auto grab = w.screen (boardPixel (w, board::slotX (0) + 12, 700));
     // 5 pixels: a press on the pedal, nothing moves.
     xinput::moveTo (grab);
     xinput::press (1);
@@ -124,7 +124,7 @@ int boardScenario (const Options& o)
     // A right press on the empty slot opens the add menu; the first item (HYPER) with the keyboard.
     xinput::moveTo (w.screen (boardPixel (w, board::slotX (1) + 209, 800)));
     xinput::click (3);
-    auto menuOpen = [] { return juce::PopupMenu::getNumActiveMenus() > 0; };
+    const std::function<bool()> menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; };
     check (xinput::pumpUntil (menuOpen, 3000), "a right click on the empty slot opens the add menu");
     xinput::run ({ "key", "Down" });
     xinput::pump (150);
@@ -232,7 +232,7 @@ int micSwitchScenario (const Options& o)
     xinput::moveTo (panel->distanceKnob().getScreenBounds().getCentre());
     xinput::run ({ "click", "--repeat", "2", "--delay", "80", "3" });
     xinput::pump (400);
-    for (int i = 0; i < 3 && juce::PopupMenu::getNumActiveMenus() > 0; ++i)
+    for (int i = 0; i < 3 && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; ++i)
     {
         xinput::run ({ "key", "Escape" });
         xinput::pump (200);
