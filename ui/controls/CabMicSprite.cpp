@@ -124,12 +124,18 @@ std::shared_ptr<CabMicSprite::PoseLibrary> CabMicSprite::PoseLibrary::shared()
     return library;
 }
 
+const CabMicSprite::PoseLibrary& CabMicSprite::lib() const
+{
+    if (poses == nullptr)
+        poses = PoseLibrary::shared();
+    return *poses;
+}
+
 CabMicSprite::CabMicSprite (juce::AudioProcessorValueTreeState& s, int mic)
-    : state (s), micIndex (juce::jlimit (0, 1, mic)), poses (PoseLibrary::shared())
+    : state (s), micIndex (juce::jlimit (0, 1, mic))
 {
     positionParameter = dynamic_cast<juce::RangedAudioParameter*> (state.getParameter (micIndex == 0 ? "cabMic1Position" : "cabMic2Position"));
     distanceParameter = dynamic_cast<juce::RangedAudioParameter*> (state.getParameter (micIndex == 0 ? "cabMic1Distance" : "cabMic2Distance"));
-    rasterScale = poses->rasterScale;
     setTooltip ("Drag left/right for Cap / Edge. Drag down to move away from the cabinet; up to move closer.");
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 }
@@ -159,7 +165,7 @@ void CabMicSprite::endDrag()
 
 juce::Point<float> CabMicSprite::pickupPoint() const noexcept
 {
-    const auto& p = poses->poses[static_cast<size_t> (type)][static_cast<size_t> (pose)];
+    const auto& p = lib().poses[static_cast<size_t> (type)][static_cast<size_t> (pose)];
     return { static_cast<float> (getX()) + ox + unit * p.pickupX, static_cast<float> (getY()) + oy + unit * p.pickupY };
 }
 
@@ -180,6 +186,13 @@ bool CabMicSprite::update (float S, bool pageShown, bool cabActive)
                                 || distance != placement.distance || cabinet != placement.cabinet
                                 || canvasOffset != placedOffset;
     const bool changed = shown != isVisible() || usable != isEnabled();
+    if (! shown)
+    {
+        // Placed (and its pictures loaded) when it shows.
+        setVisible (false);
+        setEnabled (usable);
+        return changed;
+    }
     if (! needsPlacement && ! changed)
         return false;
     setVisible (shown);
@@ -191,7 +204,7 @@ bool CabMicSprite::update (float S, bool pageShown, bool cabActive)
         pose = q;
         placement.position = position;
         placement.distance = distance;
-        unit = S * 0.75f / rasterScale;
+        unit = S * 0.75f / lib().rasterScale;
         const auto anchor = speakerAnchor (cabinet, micIndex);
         const float d = distanceOffset (distance), o = micIndex == 0 ? -1.0f : 1.0f;
         placedOffset = canvasOffset;
@@ -199,7 +212,7 @@ bool CabMicSprite::update (float S, bool pageShown, bool cabActive)
         if (q != 0)
             px += S * o * 10.0f;
         const float py = canvasOffset.y + S * (anchor.y + d);
-        const auto& p = poses->poses[static_cast<size_t> (t)][static_cast<size_t> (q)];
+        const auto& p = lib().poses[static_cast<size_t> (t)][static_cast<size_t> (q)];
         const float sx = px - unit * p.pickupX, sy = py - unit * p.pickupY, pad = 16.0f * unit;
         const float w = juce::jmax (0.0f, static_cast<float> (p.sprite.getWidth()) * unit + 2.0f * pad + 12.0f * S);
         const float h = juce::jmax (0.0f, static_cast<float> (p.sprite.getHeight()) * unit + 2.0f * pad + 20.0f * S);
@@ -216,7 +229,7 @@ bool CabMicSprite::update (float S, bool pageShown, bool cabActive)
 
 void CabMicSprite::paint (juce::Graphics& g)
 {
-    const auto& p = poses->poses[static_cast<size_t> (type)][static_cast<size_t> (pose)];
+    const auto& p = lib().poses[static_cast<size_t> (type)][static_cast<size_t> (pose)];
     if (unit <= 0.0f || ! p.sprite.isValid())
         return;
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
@@ -242,7 +255,7 @@ bool CabMicSprite::hitTest (int x, int y)
 {
     if (! isEnabled() || unit <= 0.0f)
         return false;
-    const auto& p = poses->poses[static_cast<size_t> (type)][static_cast<size_t> (pose)];
+    const auto& p = lib().poses[static_cast<size_t> (type)][static_cast<size_t> (pose)];
     const int ix = static_cast<int> (std::floor ((static_cast<float> (x) - ox) / unit));
     const int iy = static_cast<int> (std::floor ((static_cast<float> (y) - oy) / unit));
     if (! p.sprite.isValid() || ix < 0 || iy < 0 || ix >= p.sprite.getWidth() || iy >= p.sprite.getHeight())

@@ -59,7 +59,7 @@ public:
     bool isDragging() const noexcept { return dragging; }
     // The pickup point of the last placement, in the parent's pixels.
     juce::Point<float> pickupPoint() const noexcept;
-    const PoseLibrary& library() const noexcept { return *poses; }
+    const PoseLibrary& library() const { return lib(); }
 
 private:
     void endDrag();
@@ -69,10 +69,12 @@ private:
     juce::AudioProcessorValueTreeState& state;
     const int micIndex;
     int type = 0, pose = 0;
-    std::shared_ptr<PoseLibrary> poses;
+    // Taken on first need: the pictures decode when a sprite first shows, not while the editor opens.
+    const PoseLibrary& lib() const;
+    mutable std::shared_ptr<PoseLibrary> poses;
     juce::RangedAudioParameter* positionParameter = nullptr;
     juce::RangedAudioParameter* distanceParameter = nullptr;
-    float ox = 0.0f, oy = 0.0f, scale = 1.0f, unit = 1.0f, rasterScale = 1.0f;
+    float ox = 0.0f, oy = 0.0f, scale = 1.0f, unit = 1.0f;
     struct Placement
     {
         float position = 0.5f, distance = 0.0f;
