@@ -2,6 +2,7 @@
 #include "BoardScenarios.h"
 
 #include "EditorWindow.h"
+#include "ScenarioKit.h"
 #include "XInput.h"
 
 #include "ui/editor/PedalBoard.h"
@@ -16,35 +17,7 @@ namespace
 {
 namespace board = korvex::board;
 
-struct Checks
-{
-    int failed = 0;
-    bool operator() (bool ok, const juce::String& what)
-    {
-        std::printf ("[ %s ] %s\n", ok ? " ok " : "FAIL", what.toRawUTF8());
-        std::fflush (stdout);
-        failed += ok ? 0 : 1;
-        return ok;
-    }
-};
 
-struct Rig
-{
-    explicit Rig (const Options& o) : feeder ((processor.prepareToPlay (48000.0, 512), processor), o.signal) { feeder.start(); }
-    ~Rig()
-    {
-        feeder.stop();
-        processor.releaseResources();
-    }
-    float value (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
-    void set (const char* id, float plain)
-    {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    }
-    KorvexAudioProcessor processor;
-    AudioFeeder feeder;
-};
 
 struct Gestures : juce::AudioProcessorParameter::Listener
 {

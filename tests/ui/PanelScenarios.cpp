@@ -3,6 +3,7 @@
 #include "PanelScenarios.h"
 
 #include "EditorWindow.h"
+#include "ScenarioKit.h"
 #include "ImageCompare.h"
 #include "XInput.h"
 
@@ -21,29 +22,7 @@ namespace
 const char* const panelNames[] = { "SCREAM", "SNARL", "HYPER", "CHAOS", "Merciless_Drive", "MERCILESS_ODX", "SWOLE",
                                    "BIG_ORSE", "MOG", "Chorus", "Delay", "Reverb", "Post_Rack" };
 
-struct Checks
-{
-    int failed = 0;
-    bool operator() (bool ok, const juce::String& what)
-    {
-        std::printf ("[ %s ] %s\n", ok ? " ok " : "FAIL", what.toRawUTF8());
-        std::fflush (stdout);
-        failed += ok ? 0 : 1;
-        return ok;
-    }
-};
 
-struct Rig
-{
-    explicit Rig (const Options& o) : feeder ((processor.prepareToPlay (48000.0, 512), processor), o.signal) { feeder.start(); }
-    ~Rig()
-    {
-        feeder.stop();
-        processor.releaseResources();
-    }
-    KorvexAudioProcessor processor;
-    AudioFeeder feeder;
-};
 
 void setParameter (KorvexAudioProcessor& p, const char* id, float plain)
 {

@@ -1,6 +1,7 @@
 #include "Scenarios.h"
 
 #include "EditorWindow.h"
+#include "ScenarioKit.h"
 #include "ImageCompare.h"
 #include "BoardScenarios.h"
 #include "PanelScenarios.h"
@@ -31,34 +32,7 @@ namespace harness
 {
 namespace
 {
-struct Checks
-{
-    int failed = 0;
-    bool operator() (bool ok, const juce::String& what)
-    {
-        std::printf ("[ %s ] %s\n", ok ? " ok " : "FAIL", what.toRawUTF8());
-        std::fflush (stdout);
-        failed += ok ? 0 : 1;
-        return ok;
-    }
-};
 
-// The processor prepared at 48 kHz / 512 and fed from a worker thread for the scenario's lifetime.
-struct Rig
-{
-    explicit Rig (const Options& o) : feeder ((processor.prepareToPlay (48000.0, 512), processor), o.signal)
-    {
-        feeder.start();
-    }
-    ~Rig()
-    {
-        feeder.stop();
-        std::printf ("[ measure ] audio: %ld blocks, %ld late\n", feeder.blocksProcessed(), feeder.lateBlocks());
-        processor.releaseResources();
-    }
-    KorvexAudioProcessor processor;
-    AudioFeeder feeder;
-};
 
 struct Probe : juce::Component, juce::SettableTooltipClient
 {
