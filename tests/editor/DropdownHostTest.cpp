@@ -55,3 +55,29 @@ TEST (DropdownHost, MicrophoneListOpensBelowItsAnchorAndChoosesOnce)
     base.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
 }
+
+TEST (DropdownHost, AStripsTypeClickOpensTheListAndAChoiceSetsItsMicrophone)
+{
+    KorvexAudioProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> base (p.createEditorIfNeeded());
+    auto* editor = dynamic_cast<KorvexAudioProcessorEditor*> (base.get());
+    ASSERT_NE (editor, nullptr);
+    for (const int mic : { 0, 1 })
+    {
+        auto* strip = editor->cabMicPanel (mic);
+        ASSERT_NE (strip, nullptr);
+        ASSERT_TRUE (strip->onMicTypeClicked != nullptr);
+        strip->onMicTypeClicked (mic);
+        auto* list = editor->figmaDropdown();
+        ASSERT_NE (list, nullptr);
+        list->onSelect (4);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        const char* id = mic == 0 ? "cabMic1Type" : "cabMic2Type";
+        ASSERT_NE (p.apvts.getRawParameterValue (id), nullptr);
+        EXPECT_EQ (p.apvts.getRawParameterValue (id)->load(), 3.0f) << id; // the fourth microphone
+        EXPECT_EQ (strip->typeBox().getSelectedId(), 4) << id;
+        EXPECT_EQ (strip->typeBox().getText(), KorvexAudioProcessorEditor::micTypeNames()[3]) << id;
+        EXPECT_EQ (editor->figmaDropdown(), nullptr);
+    }
+    p.editorBeingDeleted (base.get());
+}

@@ -57,8 +57,8 @@ void KorvexAudioProcessorEditor::createRevisionControls()
         };
         panel->onMicTypeClicked = [safeThis] (int mic)
         {
-            if (safeThis != nullptr && safeThis->showMicTypeList)
-                safeThis->showMicTypeList (mic, &safeThis->cabMicPanels[static_cast<size_t> (mic)]->typeArea());
+            if (safeThis != nullptr)
+                safeThis->showMicTypeDropdown (mic, &safeThis->cabMicPanels[static_cast<size_t> (mic)]->typeBox());
         };
         addChildComponent (*panel);
     }

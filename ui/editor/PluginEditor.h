@@ -212,8 +212,6 @@ public:
     QarnRevision::CabMicPanel* cabMicPanel (int mic) const { return cabMicPanels[static_cast<size_t> (mic)].get(); }
     QarnRevision::CabMicSprite* cabMicSprite (int mic) const { return cabMicSprites[static_cast<size_t> (mic)].get(); }
     QarnRevision::PostRackPanel* postRackDisplay (int index) const { return postRackDisplays[static_cast<size_t> (index)].get(); }
-    // Opens the microphone-type list for a strip, under its type area (set by whoever shows the list).
-    std::function<void (int micIndex, juce::Component* anchor)> showMicTypeList;
 
     enum MidiMenuItem { learnAbsolute = 1, learnToggle = 2, clearAssignment = 3, cancelLearn = 4 };
 
