@@ -189,7 +189,10 @@ int panelMouseScenario (const Options& o)
     check (gestures.begins == 0 && gestures.changes == 0, "and the host sees no gesture");
     check (rack.learns >= 1, "it asked for learn (" + juce::String (rack.learns) + " times)");
 
-    // A left double-click still returns the knob to its default.
+    // A left double-click still returns the knob to its default (once the menu has gone: a click
+    // while it is open only dismisses it).
+    xinput::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000);
+    xinput::pump (200);
     xinput::run ({ "click", "--repeat", "2", "--delay", "80", "1" });
     const float defaultValue = p.apvts.getParameter ("dechugAmount")->convertFrom0to1 (p.apvts.getParameter ("dechugAmount")->getDefaultValue());
     xinput::pumpUntil ([&] { return std::abs (plainValue (p, "dechugAmount") - defaultValue) < 1e-4f; }, 10000);
