@@ -138,7 +138,14 @@ int tooltipScenario (const Options& o)
         xinput::pumpUntil ([&] { return ! tips.isVisible(); }, 10000);
         xinput::moveTo (c.localPointToGlobal (c.getLocalBounds().getCentre().translated (4, 2)));
         // This control's tip, not the last one's on its way out.
-        return xinput::pumpUntil ([&] { return tips.isVisible() && tips.getBounds().expanded (60).intersects (c.getBounds()); }, 15000);
+        const auto shown = [&] { return tips.isVisible() && tips.getBounds().expanded (60).intersects (c.getBounds()); };
+        if (xinput::pumpUntil (shown, 15000))
+            return true;
+        // A focus click lost on a busy machine leaves the program in the background, where no tip shows.
+        xinput::moveTo (background);
+        xinput::click (1);
+        xinput::moveTo (c.localPointToGlobal (c.getLocalBounds().getCentre().translated (4, 2)));
+        return xinput::pumpUntil (shown, 15000);
     };
     const auto inside = w->getLocalBounds().reduced (2);
 
