@@ -162,17 +162,22 @@ juce::Rectangle<int> KorvexAudioProcessorEditor::dragRectangle() const
     return boardToEditorBounds (board::pedalDragBounds (dragBoardX, pedalPageBounds (draggedPedal)));
 }
 
+bool KorvexAudioProcessorEditor::dropPedalHold()
+{
+    const bool moved = dragMoved;
+    draggedPedal = -1;
+    dragMoved = false;
+    dragSnapshot = {};
+    return moved;
+}
+
 void KorvexAudioProcessorEditor::cancelPedalDrag()
 {
     boardPress = {};
     if (draggedPedal < 0)
         return;
-    const bool moved = dragMoved;
-    draggedPedal = -1;
-    dragMoved = false;
-    dragSnapshot = {};
     // A reorder shown but never written: the next synchronisation reads the board back.
-    if (moved)
+    if (dropPedalHold())
         lastChainCode = -1;
     syncPedalSlotsFromChain();
     layoutPedalBoard();
@@ -295,10 +300,7 @@ void KorvexAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
     }
     if (draggedPedal < 0)
         return;
-    const bool moved = dragMoved;
-    draggedPedal = -1;
-    dragMoved = false;
-    dragSnapshot = {};
+    const bool moved = dropPedalHold();
     layoutPedalBoard();
     if (moved)
         writePedalBoardParameters();

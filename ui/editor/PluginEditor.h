@@ -182,6 +182,8 @@ public:
     void repaintPedalBoard();
     // Drops a press or drag whose release never came; a reorder not yet written is read back.
     void cancelPedalDrag();
+    // Ends the hold of a pedal; whether it had moved.
+    bool dropPedalHold();
     korvex::board::Hit hitTestPedalBoard (juce::Point<int> boardPoint) const;
     juce::Rectangle<int> boardToEditorBounds (juce::Rectangle<int> boardRect) const;
     juce::Point<int> toBoardPoint (juce::Point<int> editorPixel) const;
