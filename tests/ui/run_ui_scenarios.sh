@@ -17,9 +17,10 @@ export HOME="$work/home"
 headless_wait || exit 1
 
 failed=0
+failures=()
 step() {
     echo "== $*"
-    "$harness" "$@" --out "$out" || failed=$((failed + 1))
+    "$harness" "$@" --out "$out" || { failed=$((failed + 1)); failures+=("$1"); }
 }
 
 if [ "$mode" = "--write-goldens" ]; then
@@ -56,5 +57,5 @@ step board --size 1100x675 --signal silence
 step board-drag-cost --size 2200x1350 --signal sine:-12:440
 step mic-switch --size 1100x675 --signal silence
 step snapshot --size 1100x675 --page 3 --hide-asset "revision/microphones/anchors.json" --hide-asset "revision/microphones/SM57_Straight.png"
-echo "$failed scenario(s) failed"
+echo "$failed scenario(s) failed${failures[*]:+: ${failures[*]}}"
 exit $failed
