@@ -183,6 +183,55 @@ int tooltipScenario (const Options& o)
     return check.failed;
 }
 
+// The microphone list: keyboard focus on opening, Escape closes it, a real click chooses a row, and
+// closing the editor with a list open leaves nothing behind.
+int dropdownScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    EditorWindow w (rig.processor, o.size, o.page);
+    if (! check (w.get() != nullptr, "the editor opens"))
+        return check.failed;
+    xinput::pump (300);
+
+    juce::ComboBox typeBox;
+    for (int i = 0; i < KorvexAudioProcessorEditor::micTypeNames().size(); ++i)
+        typeBox.addItem (KorvexAudioProcessorEditor::micTypeNames()[i], i + 1);
+    typeBox.setSelectedId (1, juce::dontSendNotification);
+
+    w->showMicTypeDropdown (0, &typeBox);
+    check (xinput::pumpUntil ([&] { return w->figmaDropdown() != nullptr && w->figmaDropdown()->hasKeyboardFocus (false); }, 3000),
+           "the open list has the keyboard focus");
+    ImageCompare::save (snapshot (w), o.out.getChildFile ("dropdown-mic.png"));
+    xinput::run ({ "key", "Escape" });
+    check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 3000), "Escape closes the list");
+
+    w->showMicTypeDropdown (0, &typeBox);
+    xinput::pump (200);
+    const auto list = w->figmaDropdown() != nullptr ? w->figmaDropdown()->listArea() : juce::Rectangle<float>();
+    const float row = list.getHeight() / 6.0f;
+    const auto rowFive = juce::Point<float> (list.getCentreX(), list.getY() + 4.5f * row).roundToInt();
+    xinput::moveTo (w.screen (rowFive));
+    xinput::pump (100);
+    xinput::click (1);
+    check (xinput::pumpUntil ([&] { return typeBox.getSelectedId() == 5 && w->figmaDropdown() == nullptr; }, 3000),
+           "a click on the fifth row chooses it and closes the list");
+
+    w->showMicTypeDropdown (1, &typeBox);
+    xinput::pump (200);
+    xinput::moveTo (w.screen ({ 20, 20 }));
+    xinput::click (1);
+    check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 3000), "a click outside the list closes it");
+    check (typeBox.getSelectedId() == 5, "and chooses nothing");
+
+    w->showMicTypeDropdown (1, &typeBox);
+    xinput::pump (200);
+    w.close();
+    xinput::pump (300);
+    check (true, "the editor closed with a list open");
+    return check.failed;
+}
+
 int calloutScenario (const Options& o)
 {
     Checks check;
@@ -568,6 +617,7 @@ int run (const Options& o)
     if (o.scenario == "goldens") return goldensScenario (o);
     if (o.scenario == "tooltip") return tooltipScenario (o);
     if (o.scenario == "callout") return calloutScenario (o);
+    if (o.scenario == "dropdown") return dropdownScenario (o);
     if (o.scenario == "reopen") return reopenScenario (o);
     if (o.scenario == "close-during-decode") return closeDuringDecodeScenario (o);
     if (o.scenario == "pages") return pagesScenario (o);

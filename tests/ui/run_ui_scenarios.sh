@@ -41,6 +41,7 @@ step snapshot --size 1920x1080 --hide-asset "revision/pages/origins.json" --hide
 HOME="" step snapshot --size 1300x675 --signal cc:1:7
 step tooltip --signal sine:-18:110
 step callout --signal note:1:60
+step dropdown --size 1100x675 --signal silence
 step close-during-decode --size 2200x1350 --signal sine:-12:440
 step reopen --count 50 --size 1100x675 --signal sine:-12:440
 step pages --placeholders --signal silence --goldens "$goldens"
