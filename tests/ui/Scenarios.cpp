@@ -203,7 +203,7 @@ int dropdownScenario (const Options& o)
     check (xinput::pumpUntil ([&] { return w->figmaDropdown() != nullptr && w->figmaDropdown()->hasKeyboardFocus (false); }, 3000),
            "the open list has the keyboard focus");
     ImageCompare::save (snapshot (w), o.out.getChildFile ("dropdown-mic.png"));
-    xinput::run ({ "key", "Escape" });
+    xinput::key (*w.get(), "Escape");
     check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 3000), "Escape closes the list");
 
     w->showMicTypeDropdown (0, &typeBox);

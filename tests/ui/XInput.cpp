@@ -54,4 +54,18 @@ bool click (int button)
 {
     return run ({ "click", juce::String (button) });
 }
+
+bool key (const juce::Component& window, const juce::String& keys)
+{
+    auto* peer = window.getTopLevelComponent()->getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto id = juce::String (static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (peer->getNativeHandle())));
+    if (! run ({ "windowfocus", "--sync", id }))
+        return false;
+    pumpUntil ([peer] { return peer->isFocused(); }, 3000);
+    juce::StringArray command { "key" };
+    command.addTokens (keys, " ", "");
+    return run (command);
+}
 } // namespace xinput

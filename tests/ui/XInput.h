@@ -11,6 +11,10 @@ bool moveTo (juce::Point<int> screen);
 bool press (int button);
 bool release (int button);
 bool click (int button);
+// Gives `window`'s top-level X window the input focus, then types `keys` (xdotool key names) into it.
+// Without a window manager the server's focus follows the pointer, so a key sent without this goes
+// wherever the pointer happens to be.
+bool key (const juce::Component& window, const juce::String& keys);
 
 // Runs the message loop for `ms` milliseconds.
 void pump (int ms);
