@@ -99,7 +99,9 @@ TEST (CabIrRealtime, UserIrPlaysAndIsReplacedWithoutAllocatingOrLocking)
         juce::Random random (3);
         int swaps = 0, playing = 0;
         bool split = false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        // Ends after the third swap; the bound only stops a hang (one-sample blocks under the guard
+        // on a loaded machine take several seconds per swap).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
         while (swaps < 3 && std::chrono::steady_clock::now() < end)
         {
             auto& engine = p.customIrEngine.load()->convolution;
