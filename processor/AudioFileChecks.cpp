@@ -20,6 +20,10 @@ bool wavChunksFit (const std::uint8_t* data, size_t size)
         const auto* chunk = data + at;
         const std::uint64_t length = le32 (chunk + 4);
         const std::uint64_t available = std::min<std::uint64_t> (length, size - at - 8);
+        // The reader allocates a metadata chunk's declared length up front (up to 4 GiB); only the
+        // sound data may run past the end (recordings cut short).
+        if (length > available && std::memcmp (chunk, "data", 4) != 0)
+            return false;
         if (std::memcmp (chunk, "cue ", 4) == 0 && (available < 4 || 4 + 24ull * le32 (chunk + 8) > available))
             return false;
         if (std::memcmp (chunk, "smpl", 4) == 0 && (available < 36 || 36 + 24ull * le32 (chunk + 8 + 28) > available))

@@ -8,7 +8,9 @@
 // Checks that keep the framework's audio readers away from files they mishandle.
 
 // JUCE 7.0.5's WAV reader trusts the counts in "cue " and "smpl" chunks and reads that many
-// records past the chunk (millions of entries, reads beyond the data). True for anything else.
+// records past the chunk (millions of entries, reads beyond the data), and allocates a metadata
+// chunk's declared length before reading it (4 GiB from a 200-byte file). False for a WAV file with
+// either; true for anything else.
 bool wavChunksFit (const std::uint8_t* data, size_t size);
 
 // A reader whose format a loader can read safely: 1 to 8 channels, samples, a positive rate, and a

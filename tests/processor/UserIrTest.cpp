@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -51,18 +52,24 @@ TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)
         EXPECT_EQ (p.customIrEngine.load(), engine);
         EXPECT_EQ (p.customIrPath, good.getFullPathName());
     }
-    // A cue chunk that claims a million points: the reader would run past it; the loader refuses.
-    juce::MemoryBlock bytes;
-    good.loadFileAsData (bytes);
-    const char cue[] { 'c', 'u', 'e', ' ', 4, 0, 0, 0, 0x40, 0x42, 0x0f, 0 };
-    bytes.append (cue, sizeof (cue));
-    auto* header = static_cast<juce::uint8*> (bytes.getData());
-    const auto riffSize = static_cast<juce::uint32> (bytes.getSize() - 8);
-    std::memcpy (header + 4, &riffSize, 4);
+    // Chunks the reader would trust: a cue chunk that claims a million points (it would read past
+    // it) and a sampler chunk that claims 3.5 GB (allocated up front). The loader refuses both.
+    juce::MemoryBlock original;
+    good.loadFileAsData (original);
     const auto hostile = juce::File::createTempFile (".wav");
-    hostile.replaceWithData (bytes.getData(), bytes.getSize());
-    EXPECT_FALSE (p.loadCustomIr (hostile.getFullPathName()));
-    EXPECT_EQ (p.customIrEngine.load(), engine);
+    const std::vector<std::vector<juce::uint8>> chunks { { 'c', 'u', 'e', ' ', 4, 0, 0, 0, 0x40, 0x42, 0x0f, 0 },
+                                                         { 's', 'm', 'p', 'l', 0xd1, 0xd1, 0xd1, 0xd1, 0, 0, 0, 0 } };
+    for (const auto& chunk : chunks)
+    {
+        auto bytes = original;
+        bytes.append (chunk.data(), chunk.size());
+        bytes.setSize (bytes.getSize() + 64, true);
+        const auto riffSize = static_cast<juce::uint32> (bytes.getSize() - 8);
+        std::memcpy (static_cast<juce::uint8*> (bytes.getData()) + 4, &riffSize, 4);
+        hostile.replaceWithData (bytes.getData(), bytes.getSize());
+        EXPECT_FALSE (p.loadCustomIr (hostile.getFullPathName())) << juce::String ((const char*) chunk.data(), 4);
+        EXPECT_EQ (p.customIrEngine.load(), engine);
+    }
 
     for (const auto& f : { good, text, empty, hostile })
         f.deleteFile();

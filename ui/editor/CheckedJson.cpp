@@ -27,6 +27,51 @@ void report (const juce::String& line)
     problems().add (line);
     juce::Logger::writeToLog ("Korvex: " + line);
 }
+
+// JUCE's number reading overflows signed integers (undefined behaviour, wrong values): the integer
+// part is gathered in 64 bits (past 18 digits) and an exponent in 32 (past 9 significant digits).
+// True when a number outside the strings is longer than that.
+bool hasOverlongNumber (const juce::String& text)
+{
+    enum class Part { integer, fraction, exponent };
+    bool inString = false, escaped = false;
+    int run = 0, significant = 0;
+    Part part = Part::integer;
+    juce::juce_wchar previous = 0, secondPrevious = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        const bool digit = c >= '0' && c <= '9';
+        if (inString)
+        {
+            inString = escaped || c != '"';
+            escaped = ! escaped && c == '\\';
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (digit)
+        {
+            if (run++ == 0)
+            {
+                const auto e = [] (juce::juce_wchar x) { return x == 'e' || x == 'E'; };
+                part = previous == '.' ? Part::fraction
+                     : e (previous) || ((previous == '+' || previous == '-') && e (secondPrevious)) ? Part::exponent
+                                                                                                  : Part::integer;
+                significant = 0;
+            }
+            significant += (significant > 0 || c != '0') ? 1 : 0;
+            if ((part == Part::integer && run > 18) || (part == Part::exponent && significant > 9))
+                return true;
+        }
+        if (! digit)
+            run = 0;
+        secondPrevious = previous;
+        previous = c;
+    }
+    return false;
+}
 } // namespace
 
 juce::var parse (const juce::String& text, const juce::String& source)
@@ -37,6 +82,11 @@ juce::var parse (const juce::String& text, const juce::String& source)
     if (body.trim().isEmpty())
     {
         report (source + ": missing or empty");
+        return {};
+    }
+    if (hasOverlongNumber (body))
+    {
+        report (source + ": a number too long to read");
         return {};
     }
     juce::var result;
