@@ -23,7 +23,7 @@ int main (int argc, char* argv[])
         if (i + 1 >= argc)
             return usage();
 
-        const juce::String value (juce::CharPointer_UTF8 (argv[++i]));
+        const juce::String value { juce::CharPointer_UTF8 (argv[++i]) };
         auto cwd = juce::File::getCurrentWorkingDirectory();
 
         if (arg == "--main")
