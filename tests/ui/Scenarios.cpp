@@ -4,6 +4,7 @@
 #include "ScenarioKit.h"
 #include "ImageCompare.h"
 #include "BoardScenarios.h"
+#include "OverlayScenarios.h"
 #include "PanelScenarios.h"
 #include "XInput.h"
 
@@ -612,6 +613,9 @@ int run (const Options& o)
         return failed;
     bool boardScenario = false;
     if (const int failed = runBoardScenario (o, boardScenario); boardScenario)
+        return failed;
+    bool overlayScenario = false;
+    if (const int failed = runOverlayScenario (o, overlayScenario); overlayScenario)
         return failed;
     if (o.scenario == "snapshot") return snapshotScenario (o);
     if (o.scenario == "goldens") return goldensScenario (o);

@@ -43,6 +43,8 @@ scenarios:
   board-drag-cost  the area and time each board drag event repaints at --size
   mic-switch  a wiggled press on the selected half of a microphone switch, a right double-click on
              a microphone knob: nothing changes
+  overlays   the message, confirmation and text cards answered with real clicks and keys, the editor
+             closed with cards open; goldens of each kind at --size (--write-goldens)
   pages      every page at 1100x675, 1920x1080 and 2200x1350 and a mid-slide frame against --goldens;
              page switches timed to the first frame of their slide
   bypass     right clicks on the page buttons with real X events: the section parameters flip

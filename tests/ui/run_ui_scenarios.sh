@@ -28,6 +28,7 @@ if [ "$mode" = "--write-goldens" ]; then
     step panels --placeholders --signal silence --goldens "$goldens" --write-goldens
     step pages --placeholders --signal silence --goldens "$goldens" --write-goldens
     step tuner --placeholders --size 1100x675 --goldens "$goldens" --write-goldens
+    step overlays --placeholders --size 1100x675 --signal silence --goldens "$goldens" --write-goldens
     exit $failed
 fi
 
@@ -57,6 +58,7 @@ step drag-cost --signal sine:-12:440
 step board --size 1100x675 --signal silence
 step board-drag-cost --size 2200x1350 --signal sine:-12:440
 step mic-switch --size 1100x675 --signal silence
+step overlays --placeholders --size 1100x675 --signal silence --goldens "$goldens"
 step snapshot --size 1100x675 --page 3 --hide-asset "revision/microphones/anchors.json" --hide-asset "revision/microphones/SM57_Straight.png"
 echo "$failed scenario(s) failed${failures[*]:+: ${failures[*]}}"
 exit $failed

@@ -261,7 +261,10 @@ void KorvexAudioProcessorEditor::timerCallback()
 void KorvexAudioProcessorEditor::onSettingsClicked()
 {
     if (! korvex::standalone::isStandalone())
-        return; // the button shows only in the standalone program
+    {
+        showOverlayMessage ("Settings", "Audio/MIDI settings are available in the standalone application only.");
+        return;
+    }
     if (auto* dialog = settingsDialog.getComponent())
     {
         dialog->toFront (true);

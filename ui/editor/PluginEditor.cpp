@@ -5,6 +5,7 @@
 #include "ui/controls/RevisionAssets.h"
 #include "ui/editor/ArtImages.h"
 #include "ui/editor/DisplayRefresh.h"
+#include "ui/editor/ModalOverlay.h"
 #include "ui/editor/PageButton.h"
 
 KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
@@ -136,6 +137,12 @@ void KorvexAudioProcessorEditor::closeInputLearnCallOut()
         inputLearnCallOut->setLookAndFeel (nullptr);
     inputLearnCallOut.reset();
     inputLearnContent.reset();
+}
+
+void KorvexAudioProcessorEditor::showOverlayMessage (const juce::String& title, const juce::String& message)
+{
+    if (! isClosing)
+        ::showOverlayMessage (*this, title, message);
 }
 
 void KorvexAudioProcessorEditor::resized()
