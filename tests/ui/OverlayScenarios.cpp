@@ -59,9 +59,19 @@ bool clickOn (juce::Button& b)
 }
 
 
+// Keys and typed text go to the editor's window (without a window manager the focus follows the pointer).
+juce::Component* keyWindow = nullptr;
+
 bool key (const juce::String& keys)
 {
-    return xinput::run ({ "key", keys });
+    return xinput::key (*keyWindow, keys);
+}
+
+bool type (const juce::String& text, int delayMs)
+{
+    auto* peer = keyWindow->getPeer();
+    const auto id = juce::String (static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (peer->getNativeHandle())));
+    return xinput::run ({ "windowfocus", "--sync", id }) && xinput::run ({ "type", "--delay", juce::String (delayMs), text });
 }
 
 int compareGolden (Checks& check, const Options& o, const juce::Image& image, const juce::String& name)
@@ -178,10 +188,10 @@ int modalOverlayScenario (Checks& check, const Options& o, EditorWindow& w, Rig&
                "the text card shows the cleaned name, selected: \"" + text->textField().getText() + "\"");
         xinput::pump (200);
         compareGolden (check, o, snapshot (w), "overlay_text_" + juce::String (o.size.x) + "x" + juce::String (o.size.y) + ".png");
-        xinput::run ({ "type", "--delay", "40", "Lead-Tone 2!" });
+        type ("Lead-Tone 2!", 40);
         xinput::pumpUntil ([&] { return text->textField().getText() == "LeadTone 2"; }, 10000);
         check (text->textField().getText() == "LeadTone 2", "typing replaced the selection, without '-' and '!': \"" + text->textField().getText() + "\"");
-        xinput::run ({ "type", "--delay", "20", "abcdefghijklmnopqrstuvwxyz" });
+        type ("abcdefghijklmnopqrstuvwxyz", 20);
         xinput::pump (200);
         check (text->textField().getText() == "LeadTone 2abcdefghijklm", "the field stops at 23 characters: \"" + text->textField().getText() + "\"");
         key ("Return");
@@ -249,6 +259,7 @@ int runOverlayScenario (const Options& o, bool& known)
         EditorWindow w (rig.processor, size, o.page);
         if (! check (w.get() != nullptr, "the editor opens"))
             return check.failed;
+        keyWindow = w.get();
         xinput::pump (400);
         xinput::click (1); // the window takes the focus
         modalOverlayScenario (check, at, w, rig);
