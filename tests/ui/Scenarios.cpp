@@ -5,6 +5,7 @@
 #include "ImageCompare.h"
 #include "BoardScenarios.h"
 #include "OverlayScenarios.h"
+#include "LearnScenarios.h"
 #include "PanelScenarios.h"
 #include "XInput.h"
 
@@ -616,6 +617,9 @@ int run (const Options& o)
         return failed;
     bool overlayScenario = false;
     if (const int failed = runOverlayScenario (o, overlayScenario); overlayScenario)
+        return failed;
+    bool learnScenario = false;
+    if (const int failed = runLearnScenario (o, learnScenario); learnScenario)
         return failed;
     if (o.scenario == "snapshot") return snapshotScenario (o);
     if (o.scenario == "goldens") return goldensScenario (o);

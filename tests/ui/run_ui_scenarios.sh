@@ -59,6 +59,7 @@ step board --size 1100x675 --signal silence
 step board-drag-cost --size 2200x1350 --signal sine:-12:440
 step mic-switch --size 1100x675 --signal silence
 step overlays --placeholders --size 1100x675 --signal silence --goldens "$goldens"
+step midi-learn --size 1100x675 --signal cc:3:11
 step snapshot --size 1100x675 --page 3 --hide-asset "revision/microphones/anchors.json" --hide-asset "revision/microphones/SM57_Straight.png"
 echo "$failed scenario(s) failed${failures[*]:+: ${failures[*]}}"
 exit $failed

@@ -118,6 +118,7 @@ void KorvexAudioProcessorEditor::createPageButtons()
     midiButton->litImage = CleanTopUI::makePedalIcon (true);
     midiButton->unlitImage = CleanTopUI::makePedalIcon (false);
     midiButton->setTooltip ("Open MIDI assignments");
+    midiButton->onClick = [this] { showMidiOverview (midiButton.get()); };
     addAndMakeVisible (*midiButton);
 
     addAndMakeVisible (*pageButtons[cabPage]);

@@ -42,12 +42,6 @@ KorvexAudioProcessorEditor::MainKnob& KorvexAudioProcessorEditor::makeKnob (std:
 
 void KorvexAudioProcessorEditor::attachKnob (MainKnob& knob, const juce::String& parameterId)
 {
-    juce::Component::SafePointer<KorvexAudioProcessorEditor> safeThis (this);
-    knob.onLearn = [safeThis, parameterId]
-    {
-        if (safeThis != nullptr)
-            safeThis->showMidiMenu (parameterId);
-    };
     if (processor.apvts.getParameter (parameterId) != nullptr)
         knobAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, parameterId, knob));
 }
@@ -154,19 +148,6 @@ void KorvexAudioProcessorEditor::createControls()
         setButtonImages (*s, toggleOn, toggleOn, toggleOff);
     }
     transposeBypassSwitch.onClick = [this] { onTransposeBypassClicked(); };
-    const std::pair<SwitchButton*, const char*> learnable[] = {
-        { &ampBankSwitch, "ampBank" }, { &boostSwitch, "ampBoost" }, { &gateBypassSwitch, "gatebypass" }, { &transposeBypassSwitch, "transposeon" },
-    };
-    for (const auto& [button, id] : learnable)
-    {
-        juce::Component::SafePointer<KorvexAudioProcessorEditor> safeThis (this);
-        const juce::String parameterId (id);
-        button->onLearn = [safeThis, parameterId]
-        {
-            if (safeThis != nullptr)
-                safeThis->showMidiMenu (parameterId);
-        };
-    }
     refreshTransposeControls();
     gateBypassSwitch.onClick = [this] { onGateBypassClicked(); };
 

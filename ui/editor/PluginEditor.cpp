@@ -37,6 +37,7 @@ KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     loadEditorImages();
     createControls();
     createRevisionControls();
+    initialiseMidiControls();
 
     pageSlide = std::make_unique<PageSlideComponent>();
     pageSlide->setOpaque (true);
@@ -273,75 +274,6 @@ void KorvexAudioProcessorEditor::applyPresetState (const juce::ValueTree& preset
 bool KorvexAudioProcessorEditor::writePresetFile (const juce::File& file, const juce::String& presetName)
 {
     return presetStore->writePresetFile (presetName, file);
-}
-
-bool KorvexAudioProcessorEditor::offersToggleLearn (int row) const
-{
-    const auto& learn = processor.midiLearn;
-    if (row >= learn.firstSlotRow && learn.firstSlotRow >= 0)
-    {
-        const int slot = (row - learn.firstSlotRow) % 8;
-        return slot == 0 || slot == 6 || slot == 7;
-    }
-    const auto* p = learn.entries[static_cast<size_t> (row)].parameter;
-    return p != nullptr && p->isBoolean();
-}
-
-void KorvexAudioProcessorEditor::showMidiMenu (const juce::String& parameterId)
-{
-    auto& learn = processor.midiLearn;
-    const int row = learn.indexForParameter (parameterId);
-    if (row < 0 || learn.isPedalParameterAt (row))
-        return;
-
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (&look);
-    menu.addItem (learnAbsolute, "MIDI Learn: absolute / expression");
-    if (offersToggleLearn (row))
-        menu.addItem (learnToggle, "MIDI Learn: toggle footswitch");
-    menu.addItem (clearAssignment, "Clear assignment");
-    menu.addItem (cancelLearn, "Cancel MIDI Learn", learn.learnTarget.load() >= 0);
-
-    juce::Component::SafePointer<KorvexAudioProcessorEditor> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (this), [safeThis, row] (int result)
-    {
-        if (safeThis != nullptr)
-            safeThis->onMidiMenuResult (row, result);
-    });
-}
-
-void KorvexAudioProcessorEditor::onMidiMenuResult (int row, int itemId)
-{
-    auto& learn = processor.midiLearn;
-    const bool rowValid = row >= 0 && row < learn.rowCount;
-
-    switch (itemId)
-    {
-        case learnAbsolute:
-        case learnToggle:
-            learn.learnTarget.exchange (rowValid ? (itemId == learnToggle ? (row | MidiLearnManager::toggleBit) : row) : -1);
-            break;
-        case clearAssignment:
-            if (rowValid)
-                learn.entries[static_cast<size_t> (row)].key.exchange (0);
-            learn.bindingsChanged.exchange (true);
-            learn.learnTarget.exchange (-1);
-            break;
-        case cancelLearn:
-            learn.learnTarget.exchange (-1);
-            break;
-        default:
-            break;
-    }
-}
-
-void KorvexAudioProcessorEditor::onMidiOverviewResult (int itemId)
-{
-    auto& learn = processor.midiLearn;
-    if (itemId == 1)
-        learn.learnTarget.exchange (-1);
-    else if (itemId >= 100 && itemId - 100 < learn.rowCount)
-        showMidiMenu (learn.getIdAt (itemId - 100));
 }
 
 void KorvexAudioProcessorEditor::openInputLearnPopup()

@@ -146,9 +146,20 @@ public:
     void applyPresetState (const juce::ValueTree& preset, const juce::String& presetName);
     bool writePresetFile (const juce::File& file, const juce::String& presetName);
 
+    // MIDI learn: a right press on a learnable control opens its menu; the MIDI button the overview.
+    void initialiseMidiControls();
+    void bindMidiControl (MidiLearnControl<juce::ImageButton>& control, const juce::String& parameterId);
+    // Binds the knob only when it is a MidiLearnControl<juce::Slider>.
+    void bindMidiControl (juce::Component* knobComponent, const juce::String& parameterId);
     void showMidiMenu (const juce::String& parameterId);
+    void showMidiOverview (juce::Component* target);
+    // The learn table's row the menu of a parameter acts on; -1 when it opens no menu.
+    int midiMenuRow (const juce::String& parameterId) const;
+    juce::PopupMenu makeMidiMenu (int row) const;
+    juce::PopupMenu makeMidiOverview() const;
     void onMidiMenuResult (int row, int itemId);
     void onMidiOverviewResult (int itemId);
+    enum MidiOverviewItem { cancelOverviewLearn = 1, firstOverviewEntry = 100 };
 
     void openInputLearnPopup();
     // Shows the input-learn call-out over a design-space area of the editor; the editor dismisses it
@@ -225,6 +236,7 @@ protected:
 private:
     void timerCallback() override;
     bool offersToggleLearn (int row) const;
+    std::function<void()> openMidiMenuCallback (const juce::String& parameterId);
 
     void detachLooks();
 
