@@ -1,4 +1,5 @@
-// Real X input on the pedal board and the microphone strips.
+// Real X input on the pedal board, the cabinet microphones and the post rack's band displays, and
+// goldens of their views.
 #include "BoardScenarios.h"
 
 #include "EditorWindow.h"
@@ -7,7 +8,10 @@
 
 #include "ui/editor/PedalBoard.h"
 
+#include <cmath>
+
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -16,6 +20,7 @@ namespace harness
 namespace
 {
 namespace board = korvex::board;
+using QarnRevision::CabMicSprite;
 
 
 
@@ -213,6 +218,354 @@ int micSwitchScenario (const Options& o)
     check (std::abs (rig.value ("cabMic1Distance") - 37.0f) < 1e-3f, "a right double-click leaves the distance at " + juce::String (rig.value ("cabMic1Distance")));
     return check.failed;
 }
+
+// A point of `c` that a press reaches (the topmost component there), nearest to `wanted` (c's own
+// pixels); in the editor's pixels. Empty when no pixel of c takes a press.
+std::optional<juce::Point<int>> pressablePoint (const EditorWindow& w, juce::Component& c, juce::Point<int> wanted)
+{
+    std::optional<juce::Point<int>> best;
+    int bestDistance = 0;
+    for (int y = 0; y < c.getHeight(); ++y)
+        for (int x = 0; x < c.getWidth(); ++x)
+        {
+            const auto d = juce::Point<int> (x, y) - wanted;
+            const int distance = d.x * d.x + d.y * d.y;
+            if (best && distance >= bestDistance)
+                continue;
+            const auto editorPoint = w->getLocalPoint (&c, juce::Point<int> (x, y));
+            if (w->getComponentAt (editorPoint) == &c)
+            {
+                best = editorPoint;
+                bestDistance = distance;
+            }
+        }
+    return best;
+}
+
+// Drags on the microphone pictures with real X events: across moves the position (microphone 2 the
+// other way), down and up the distance, both clamped to their ranges; the picture follows; each drag
+// is one gesture on each parameter; the designer takes the result; the pose follows the off-axis
+// switch; a switched-off microphone's picture takes no press.
+int micDragScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    for (const auto& [id, value] : { std::pair<const char*, float> { "irenable", 1.0f }, { "irChoice", 1.0f }, { "cabMic1Enabled", 1.0f },
+                                     { "cabMic2Enabled", 1.0f }, { "cabMic1OffAxis", 0.0f }, { "cabMic2OffAxis", 0.0f },
+                                     { "cabMic1Position", 0.5f }, { "cabMic2Position", 0.5f }, { "cabMic1Distance", 0.0f }, { "cabMic2Distance", 0.0f } })
+        rig.set (id, value);
+    EditorWindow w (rig.processor, o.size, 3);
+    if (! check (w.get() != nullptr, "the editor opens on the cabinet page"))
+        return check.failed;
+    const std::array<CabMicSprite*, 2> sprites { w->cabMicSprite (0), w->cabMicSprite (1) };
+    const bool ready = xinput::pumpUntil ([&] { return sprites[0u]->isShowing() && sprites[0u]->isEnabled() && sprites[1u]->isShowing() && sprites[1u]->isEnabled()
+                                                       && (w->pageSlideOverlay() == nullptr || ! w->pageSlideOverlay()->isVisible()); }, 10000);
+    if (! check (ready, "both microphone pictures show"))
+        return check.failed;
+    const float S = w->canvas().scale;
+    const char* const positionIds[] = { "cabMic1Position", "cabMic2Position" };
+    const char* const distanceIds[] = { "cabMic1Distance", "cabMic2Distance" };
+    Gestures gestures[2];
+    for (int m = 0; m < 2; ++m)
+        for (const auto* id : { positionIds[m], distanceIds[m] })
+            rig.processor.apvts.getParameter (id)->addListener (&gestures[m]);
+
+    auto near = [] (float a, float b, float tolerance) { return std::abs (a - b) <= tolerance; };
+    for (int m = 0; m < 2; ++m)
+    {
+        auto& sprite = *sprites[static_cast<size_t> (m)];
+        const juce::String mic = "microphone " + juce::String (m + 1) + ": ";
+        const float across = m == 0 ? 1.0f : -1.0f; // the mouse direction that raises the position
+        const auto pickup = sprite.pickupPoint();
+        const auto grab = pressablePoint (w, sprite, (pickup - sprite.getPosition().toFloat()).roundToInt());
+        if (! check (grab.has_value(), mic + "its picture takes a press"))
+            continue;
+        const auto start = w.screen (*grab);
+        auto moveBy = [&] (int dx, int dy) { xinput::moveTo (start + juce::Point<int> (dx, dy)); };
+        // Waits for the values, then reports them.
+        auto settles = [&] (float position, float distance, const juce::String& what)
+        {
+            const bool ok = xinput::pumpUntil ([&] { return near (rig.value (positionIds[m]), position, 0.002f) && near (rig.value (distanceIds[m]), distance, 0.11f); }, 10000);
+            return check (ok, mic + what + ": " + juce::String (rig.value (positionIds[m]), 3) + " / " + juce::String (rig.value (distanceIds[m]), 1));
+        };
+
+        xinput::moveTo (start);
+        xinput::press (1);
+        check (xinput::pumpUntil ([&] { return sprite.isDragging(); }, 5000) && gestures[m].begins == 2 && gestures[m].ends == 0,
+               mic + "a press opens one gesture on position and one on distance (" + juce::String (gestures[m].begins) + " begun)");
+
+        // 20 pixels towards the cap: 20 / S design units of the 145 that span the position.
+        const float across20 = 0.5f + 20.0f / S / 145.0f;
+        moveBy (juce::roundToInt (20.0f * across), 0);
+        settles (across20, 0.0f, "20 px towards the cap: position " + juce::String (across20, 3) + ", distance 0");
+        check (near (sprite.pickupPoint().x - pickup.x, 20.0f * across, 1.0f) && near (sprite.pickupPoint().y, pickup.y, 0.5f),
+               mic + "the picture follows across: " + sprite.pickupPoint().toString() + " from " + pickup.toString());
+
+        // 10 pixels down: 10 / S design units below the anchor, 0.6 units a distance step up to 50.
+        const float down10 = CabMicSprite::distanceForOffset (10.0f / S);
+        moveBy (juce::roundToInt (20.0f * across), 10);
+        settles (across20, down10, "10 px down: distance " + juce::String (down10, 1));
+        check (near (sprite.pickupPoint().y - pickup.y, 10.0f, 1.0f), mic + "the picture follows down: " + sprite.pickupPoint().toString());
+
+        moveBy (juce::roundToInt (300.0f * across), 250);
+        settles (1.0f, 100.0f, "far towards the cap and down: clamped at position 1 and distance 100");
+        moveBy (juce::roundToInt (-300.0f * across), -250);
+        settles (0.0f, 0.0f, "far towards the edge and up: clamped at position 0 and distance 0");
+        moveBy (juce::roundToInt (20.0f * across), 10);
+        settles (across20, down10, "back at 20 / 10 px");
+        check (gestures[m].ends == 0, mic + "the gestures stay open while the button is held");
+
+        xinput::release (1);
+        check (xinput::pumpUntil ([&] { return ! sprite.isDragging() && gestures[m].ends == 2; }, 5000) && gestures[m].begins == 2,
+               mic + "the release ends both gestures (" + juce::String (gestures[m].begins) + " begun, " + juce::String (gestures[m].ends) + " ended)");
+        check (gestures[1 - m].begins == 0, mic + "the other microphone's parameters see no gesture");
+
+        const float position = rig.value (positionIds[m]), distance = rig.value (distanceIds[m]);
+        const bool designed = xinput::pumpUntil ([&]
+        {
+            const juce::ScopedLock sl (rig.processor.cabIrLock);
+            const auto& last = rig.processor.lastCabMicSettings;
+            return rig.processor.hasCabIrDesign && last.position[static_cast<size_t> (m)] == position && last.distance[static_cast<size_t> (m)] == distance;
+        }, 30000);
+        check (designed, mic + "the designer's last cabinet has the dragged position and distance");
+        gestures[m].begins = gestures[m].ends = 0;
+    }
+
+    // Off-axis on: microphone 1 shows the 45L picture, microphone 2 the 45R one.
+    for (int m = 0; m < 2; ++m)
+    {
+        auto& sw = w->cabMicPanel (m)->offAxisSwitch();
+        const auto before = sprites[static_cast<size_t> (m)]->getBounds();
+        xinput::moveTo (sw.getScreenPosition() + juce::Point<int> (sw.getWidth() / 4, sw.getHeight() / 2));
+        xinput::click (1);
+        const int pose = m == 0 ? 1 : 2;
+        check (xinput::pumpUntil ([&] { return sprites[static_cast<size_t> (m)]->shownPose() == pose; }, 5000) && sprites[static_cast<size_t> (m)]->getBounds() != before,
+               "microphone " + juce::String (m + 1) + ": a click on OFF AXIS shows the " + CabMicSprite::poseName (pose) + " picture, placed anew "
+                   + sprites[static_cast<size_t> (m)]->getBounds().toString());
+    }
+
+    // Microphone 2 switched off: its picture stays, dimmed, and a press on it starts nothing.
+    rig.set ("cabMic2Enabled", 0.0f);
+    check (xinput::pumpUntil ([&] { return ! sprites[1u]->isEnabled(); }, 5000) && sprites[1u]->isVisible(), "microphone 2 off: its picture shows disabled");
+    const float position = rig.value ("cabMic2Position"), distance = rig.value ("cabMic2Distance");
+    const auto centre = sprites[1u]->getScreenBounds().getCentre();
+    xinput::moveTo (centre);
+    xinput::press (1);
+    xinput::moveTo (centre + juce::Point<int> (-30, 20));
+    xinput::release (1);
+    xinput::pump (300);
+    check (gestures[1].begins == 0 && rig.value ("cabMic2Position") == position && rig.value ("cabMic2Distance") == distance && ! sprites[1u]->isDragging(),
+           "a drag on it writes nothing");
+
+    for (int m = 0; m < 2; ++m)
+        for (const auto* id : { positionIds[m], distanceIds[m] })
+            rig.processor.apvts.getParameter (id)->removeListener (&gestures[m]);
+    return check.failed;
+}
+
+// Drags on the band handles of the post rack's two displays with real X events: the band follows the
+// handle and stops at the parameter's range (inside the axis for the dechugger), one gesture per drag;
+// a press beside the handle starts nothing; hiding the page ends an open drag.
+int bandDragScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    for (const auto& [id, value] : { std::pair<const char*, float> { "postBypass", 0.0f }, { "dechugOn", 1.0f }, { "deharshOn", 1.0f },
+                                     { "dechugBand", 200.0f }, { "deharshBand", 4000.0f } })
+        rig.set (id, value);
+    EditorWindow w (rig.processor, o.size, 4);
+    if (! check (w.get() != nullptr, "the editor opens on the post page"))
+        return check.failed;
+    const std::array<QarnRevision::PostRackPanel*, 2> displays { w->postRackDisplay (0), w->postRackDisplay (1) };
+    const bool ready = xinput::pumpUntil ([&] { return displays[0u]->isShowing() && displays[0u]->isActive() && displays[1u]->isShowing() && displays[1u]->isActive()
+                                                       && (w->pageSlideOverlay() == nullptr || ! w->pageSlideOverlay()->isVisible()); }, 10000);
+    if (! check (ready, "both band displays show, active"))
+        return check.failed;
+
+    struct Case { const char* id; float low, high; };
+    const Case cases[] = { { "dechugBand", 100.0f, 500.0f }, { "deharshBand", 1000.0f, 16000.0f } };
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& display = *displays[static_cast<size_t> (i)];
+        const auto& c = cases[i];
+        const juce::String name = juce::String (c.id) + ": ";
+        auto* parameter = rig.processor.apvts.getParameter (c.id);
+        Gestures gestures;
+        parameter->addListener (&gestures);
+        auto band = [&] { return rig.value (c.id); };
+        auto reaches = [&] (float hz, const juce::String& what)
+        {
+            const bool ok = xinput::pumpUntil ([&] { return std::abs (band() - hz) < 0.01f; }, 5000);
+            return check (ok, what + ": " + juce::String (band(), 2) + " Hz");
+        };
+        auto handleAt = [&] { return display.localPointToGlobal (display.handleCentre()).roundToInt(); };
+
+        // A press beside the handle: the display lets it through.
+        const auto handle = handleAt();
+        xinput::moveTo (handle + juce::Point<int> (0, juce::jmax (14, display.getHeight() / 3)));
+        xinput::press (1);
+        xinput::pump (200);
+        xinput::release (1);
+        xinput::pump (200);
+        check (! display.isDragging() && gestures.begins == 0, name + "a press beside the handle starts no drag");
+
+        for (int drag = 1; drag <= 2; ++drag)
+        {
+            const auto start = handleAt();
+            const float before = band();
+            xinput::moveTo (start);
+            xinput::press (1);
+            check (xinput::pumpUntil ([&] { return display.isDragging(); }, 5000) && gestures.begins == drag && gestures.ends == drag - 1,
+                   name + "drag " + juce::String (drag) + ": a press on the handle opens one gesture");
+            // Sideways: the handle stays under the pointer (a band of whole hertz).
+            const int step = drag == 1 ? 15 : -15;
+            xinput::moveTo (start + juce::Point<int> (step, 8));
+            const bool follows = xinput::pumpUntil ([&]
+            {
+                return std::abs (display.frequencyToX (band()) - display.getLocalPoint (nullptr, start).toFloat().x - static_cast<float> (step)) <= 1.0f;
+            }, 5000);
+            const float after = band();
+            check (follows && (step > 0) == (after > before), name + juce::String (step) + " px moves the band from " + juce::String (before, 0) + " to "
+                                                                  + juce::String (after, 0) + " Hz, the handle under the pointer");
+            xinput::moveTo (start + juce::Point<int> (display.getWidth() * 2, 0));
+            reaches (c.high, name + "past the right end");
+            xinput::moveTo (start - juce::Point<int> (display.getWidth() * 2, 0));
+            reaches (c.low, name + "past the left end");
+            xinput::moveTo (start + juce::Point<int> (step, 0));
+            xinput::pumpUntil ([&] { return band() > c.low; }, 5000);
+            check (gestures.ends == drag - 1, name + "the gesture stays open while the button is held");
+            xinput::release (1);
+            check (xinput::pumpUntil ([&] { return ! display.isDragging() && gestures.ends == drag; }, 5000) && gestures.begins == drag,
+                   name + "the release ends it: " + juce::String (gestures.begins) + " begun, " + juce::String (gestures.ends) + " ended");
+        }
+        parameter->removeListener (&gestures);
+    }
+
+    // Another page shown while a handle is held: the drag and its gesture end.
+    Gestures gestures;
+    auto* parameter = rig.processor.apvts.getParameter ("dechugBand");
+    parameter->addListener (&gestures);
+    xinput::moveTo (displays[0u]->localPointToGlobal (displays[0u]->handleCentre()).roundToInt());
+    xinput::press (1);
+    xinput::pumpUntil ([&] { return displays[0u]->isDragging(); }, 5000);
+    w->showPage (1);
+    check (xinput::pumpUntil ([&] { return ! displays[0u]->isDragging() && gestures.ends == 1; }, 5000) && gestures.begins == 1,
+           "a page switch during a drag ends it and its gesture");
+    xinput::release (1);
+    xinput::pump (200);
+    check (gestures.begins == 1 && gestures.ends == 1, "the later release adds nothing");
+    parameter->removeListener (&gestures);
+    return check.failed;
+}
+
+// Goldens of the views the page goldens show in one state only: the board with a pedal in every
+// slot, both slot menus, the cabinet page with both microphones on and with the cabinet off, the
+// open microphone list, and the post rack's band displays active with a handle held.
+int viewsScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    const auto away = juce::Point<int> (2390, 1490); // off every editor size used here
+    auto settle = [&] (EditorWindow& w, const std::function<bool()>& ready)
+    {
+        check (xinput::pumpUntil ([&] { return ready() && (w->pageSlideOverlay() == nullptr || ! w->pageSlideOverlay()->isVisible()); }, 10000),
+               "page " + juce::String (w->shownPage()) + " at " + juce::String (w->getWidth()) + "x" + juce::String (w->getHeight()) + " is ready");
+        xinput::pump (400);
+    };
+    auto snapshot = [] (EditorWindow& w) { return w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f); };
+    const std::function<bool()> menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; };
+    auto closeMenu = [&]
+    {
+        xinput::run ({ "key", "Escape" });
+        check (xinput::pumpUntil ([&] { return ! menuOpen(); }, 5000), "Escape closes the menu");
+    };
+
+    const PedalChainSlots full { 4, 0, 7, 2 };
+    rig.set ("pedalChain", static_cast<float> (encodePedalChain (full)));
+    for (int p = 0; p < board::numPedals; ++p)
+        rig.set (board::onParameterId (p), p == 0 || p == 7 ? 1.0f : 0.0f);
+    xinput::moveTo (away);
+    for (const auto size : { juce::Point<int> (1100, 675), juce::Point<int> (2200, 1350) })
+    {
+        EditorWindow w (rig.processor, size, 0);
+        if (! check (w.get() != nullptr, "the editor opens on the pedal page"))
+            return check.failed;
+        settle (w, [&] { return w->pedalSlots() == full; });
+        compareGolden (check, o, snapshot (w), "board_full_" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+    }
+
+    {
+        const PedalChainSlots gap { 4, -1, 7, 2 };
+        rig.set ("pedalChain", static_cast<float> (encodePedalChain (gap)));
+        EditorWindow w (rig.processor, { 1100, 675 }, 0);
+        settle (w, [&] { return w->pedalSlots() == gap; });
+        xinput::moveTo (w.screen (boardPixel (w, board::slotX (1) + 209, 800)));
+        xinput::click (3);
+        if (check (xinput::pumpUntil (menuOpen, 5000), "a right click on the empty slot opens the add menu"))
+        {
+            xinput::pump (400);
+            compareGolden (check, o, snapshot (w), "board_add_menu_1100x675.png");
+            closeMenu();
+        }
+        xinput::moveTo (w.screen (boardPixel (w, board::slotX (0) + 12, 700)));
+        xinput::click (3);
+        if (check (xinput::pumpUntil (menuOpen, 5000), "a right click on a pedal opens its slot menu"))
+        {
+            xinput::pump (400);
+            compareGolden (check, o, snapshot (w), "board_pedal_menu_1100x675.png");
+            closeMenu();
+        }
+    }
+
+    for (const auto& [id, value] : { std::pair<const char*, float> { "irenable", 1.0f }, { "irChoice", 2.0f }, { "cabMic1Enabled", 1.0f },
+                                     { "cabMic2Enabled", 1.0f }, { "cabMic1OffAxis", 1.0f }, { "cabMic2OffAxis", 1.0f }, { "cabMicStereo", 1.0f },
+                                     { "cabMic2Phase", 1.0f }, { "cabMic1Type", 4.0f }, { "cabMic2Type", 1.0f }, { "cabMic1Position", 0.8f },
+                                     { "cabMic2Position", 0.3f }, { "cabMic1Distance", 60.0f }, { "cabMic2Distance", 25.0f } })
+        rig.set (id, value);
+    {
+        xinput::moveTo (away);
+        EditorWindow w (rig.processor, { 1100, 675 }, 3);
+        settle (w, [&] { return w->cabMicPanel (1)->isMicActive() && w->cabMicSprite (1)->isShowing() && w->cabMicSprite (0)->shownPose() == 1; });
+        compareGolden (check, o, snapshot (w), "cab_both_mics_1100x675.png");
+
+        // The type area of microphone 1 clicked: the list of six below it.
+        auto& typeArea = w->cabMicPanel (0)->typeArea();
+        xinput::moveTo (typeArea.getScreenPosition() + juce::Point<int> (typeArea.getWidth() / 3, typeArea.getHeight() / 2));
+        xinput::click (1);
+        if (check (xinput::pumpUntil ([&] { return w->figmaDropdown() != nullptr; }, 5000), "a click on the type area opens the microphone list"))
+        {
+            xinput::pump (400);
+            compareGolden (check, o, snapshot (w), "cab_mic_list_1100x675.png");
+            xinput::run ({ "key", "Escape" });
+            check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 5000), "Escape closes it");
+        }
+
+        rig.set ("irenable", 0.0f);
+        xinput::moveTo (away);
+        settle (w, [&] { return ! w->cabMicPanel (0)->isCabActive() && ! w->cabMicSprite (0)->isVisible(); });
+        compareGolden (check, o, snapshot (w), "cab_off_1100x675.png");
+    }
+
+    for (const auto& [id, value] : { std::pair<const char*, float> { "postBypass", 0.0f }, { "dechugOn", 1.0f }, { "deharshOn", 1.0f },
+                                     { "dechugAmount", 0.5f }, { "deharshAmount", 0.5f }, { "dechugBand", 150.0f }, { "deharshBand", 8000.0f } })
+        rig.set (id, value);
+    {
+        xinput::moveTo (away);
+        EditorWindow w (rig.processor, { 1100, 675 }, 4);
+        auto* dechugger = w->postRackDisplay (0);
+        settle (w, [&] { return dechugger->isActive() && w->postRackDisplay (1)->isActive(); });
+        xinput::moveTo (dechugger->localPointToGlobal (dechugger->handleCentre()).roundToInt());
+        xinput::press (1);
+        if (check (xinput::pumpUntil ([&] { return dechugger->isDragging(); }, 5000), "the dechugger's handle is held"))
+        {
+            xinput::pump (300);
+            compareGolden (check, o, snapshot (w), "post_active_1100x675.png");
+        }
+        xinput::release (1);
+        xinput::pumpUntil ([&] { return ! dechugger->isDragging(); }, 5000);
+    }
+    return check.failed;
+}
 } // namespace
 
 int runBoardScenario (const Options& o, bool& known)
@@ -221,6 +574,9 @@ int runBoardScenario (const Options& o, bool& known)
     if (o.scenario == "board") return boardScenario (o);
     if (o.scenario == "board-drag-cost") return boardDragCostScenario (o);
     if (o.scenario == "mic-switch") return micSwitchScenario (o);
+    if (o.scenario == "mic-drag") return micDragScenario (o);
+    if (o.scenario == "band-drag") return bandDragScenario (o);
+    if (o.scenario == "views") return viewsScenario (o);
     known = false;
     return 0;
 }

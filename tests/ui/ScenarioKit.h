@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioFeeder.h"
+#include "ImageCompare.h"
 #include "Scenarios.h"
 
 #include "processor/PluginProcessor.h"
@@ -41,4 +42,21 @@ struct Rig
     KorvexAudioProcessor processor;
     AudioFeeder feeder;
 };
+
+// Compares an image with the golden of that name (or writes it with --write-goldens); a failed
+// comparison leaves actual_NAME and diff_NAME in --out. 0 when it matched or was written.
+inline int compareGolden (Checks& check, const Options& o, const juce::Image& image, const juce::String& name)
+{
+    if (o.writeGoldens)
+        return check (ImageCompare::save (image, o.goldens.getChildFile (name)), "golden written: " + name) ? 0 : 1;
+    const auto result = ImageCompare::compare (ImageCompare::load (o.goldens.getChildFile (name)), image);
+    const double percent = result.total > 0 ? 100.0 * static_cast<double> (result.differing) / static_cast<double> (result.total) : 100.0;
+    if (check (result.matches(), name + ": " + juce::String (result.differing) + " pixels differ (" + juce::String (percent, 3)
+                                     + " %), worst channel " + juce::String (result.worstChannel) + (result.sameSize ? "" : ", size or file wrong")))
+        return 0;
+    ImageCompare::save (image, o.out.getChildFile ("actual_" + name));
+    if (result.diff.isValid())
+        ImageCompare::save (result.diff, o.out.getChildFile ("diff_" + name));
+    return 1;
+}
 } // namespace harness

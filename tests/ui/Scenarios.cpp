@@ -185,8 +185,9 @@ int tooltipScenario (const Options& o)
     return check.failed;
 }
 
-// The microphone list: keyboard focus on opening, Escape closes it, a real click chooses a row, and
-// closing the editor with a list open leaves nothing behind.
+// The microphone list: keyboard focus on opening, Escape closes it, the wheel scrolls a longer list row
+// by row within its ends, a real click chooses a row, and closing the editor with a list open leaves
+// nothing behind.
 int dropdownScenario (const Options& o)
 {
     Checks check;
@@ -207,6 +208,60 @@ int dropdownScenario (const Options& o)
     ImageCompare::save (snapshot (w), o.out.getChildFile ("dropdown-mic.png"));
     xinput::key (*w.get(), "Escape");
     check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 3000), "Escape closes the list");
+
+    // The wheel: a row per notch, clamped to the rows that exist. Each batch of notches is followed by a
+    // move onto a row (never the point before), whose hover shows the notches before it were handled.
+    int moves = 0;
+    auto wheel = [&] (int button, int notches, int hoverRow)
+    {
+        auto* open = w->figmaDropdown();
+        if (open == nullptr)
+            return false;
+        xinput::run ({ "click", "--repeat", juce::String (notches), "--delay", "40", juce::String (button) });
+        const auto list = open->listArea();
+        const float row = 67.0f * w->canvas().scale;
+        const auto target = juce::Point<float> (list.getCentreX() + static_cast<float> (3 * (++moves % 2)), list.getY() + (static_cast<float> (hoverRow) + 0.5f) * row);
+        xinput::moveTo (w.screen (target.roundToInt()));
+        return xinput::pumpUntil ([&] { return w->figmaDropdown() == open && open->hoveredRow() == open->firstRow() + hoverRow; }, 5000);
+    };
+    w->showMicTypeDropdown (0, &typeBox);
+    xinput::pumpUntil ([&] { return w->figmaDropdown() != nullptr && w->figmaDropdown()->hasKeyboardFocus (false); }, 3000);
+    xinput::moveTo (w.screen (w->figmaDropdown()->listArea().getCentre().roundToInt()));
+    check (wheel (5, 3, 1) && w->figmaDropdown()->firstRow() == 0 && w->figmaDropdown()->visibleRowCount() == 6,
+           "the six microphones all fit: the wheel down scrolls nothing and the list stays open");
+    xinput::run ({ "key", "Escape" });
+    check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 3000) && typeBox.getSelectedId() == 1,
+           "Escape after the wheel closes it, choosing nothing");
+
+    // A longer list below the preset anchor: 20 rows, 14 shown.
+    std::vector<QarnFigma::DropdownItem> items;
+    for (int i = 1; i <= 20; ++i)
+        items.push_back ({ i, "Row " + juce::String (i), false, false, true, false });
+    int chosen = 0;
+    w->showFigmaDropdown (std::move (items), { 878, 74, 486, 77 }, {}, [&chosen] (int id) { chosen = id; }, {});
+    xinput::pumpUntil ([&] { return w->figmaDropdown() != nullptr && w->figmaDropdown()->hasKeyboardFocus (false); }, 3000);
+    auto* longList = w->figmaDropdown();
+    check (longList != nullptr && longList->visibleRowCount() == 14 && longList->firstRow() == 0, "a list of 20 rows shows 14");
+    if (longList != nullptr)
+    {
+        auto scrollsTo = [&] (int button, int notches, int hoverRow, int expected, const juce::String& what)
+        {
+            const bool handled = wheel (button, notches, hoverRow);
+            const int first = longList->firstRow();
+            return check (handled && first == expected, what + ": first row " + juce::String (first));
+        };
+        xinput::moveTo (w.screen (longList->listArea().getCentre().roundToInt()));
+        scrollsTo (5, 3, 0, 3, "three notches down scroll three rows");
+        scrollsTo (5, 10, 2, 6, "ten more stop at the last row");
+        scrollsTo (4, 10, 1, 0, "ten up stop at the first");
+        scrollsTo (5, 2, 0, 2, "two down");
+        xinput::run ({ "key", "shift+Escape" });
+        xinput::pump (300);
+        scrollsTo (4, 1, 0, 1, "Shift+Escape leaves the list open; one up");
+        xinput::click (1);
+        check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 3000) && chosen == 2,
+               "a click on the top row chooses the scrolled-in item: id " + juce::String (chosen));
+    }
 
     w->showMicTypeDropdown (0, &typeBox);
     xinput::pump (200);
@@ -314,21 +369,6 @@ int closeDuringDecodeScenario (const Options& o)
     xinput::pump (100);
     // The program then ends with decodes queued and running: the decoders stop at shutdown.
     return check.failed;
-}
-
-int compareGolden (Checks& check, const Options& o, const juce::Image& image, const juce::String& name)
-{
-    if (o.writeGoldens)
-        return check (ImageCompare::save (image, o.goldens.getChildFile (name)), "golden written: " + name) ? 0 : 1;
-    const auto result = ImageCompare::compare (ImageCompare::load (o.goldens.getChildFile (name)), image);
-    const double percent = result.total > 0 ? 100.0 * static_cast<double> (result.differing) / static_cast<double> (result.total) : 100.0;
-    if (check (result.matches(), name + ": " + juce::String (result.differing) + " pixels differ (" + juce::String (percent, 3)
-                                     + " %), worst channel " + juce::String (result.worstChannel) + (result.sameSize ? "" : ", size or file wrong")))
-        return 0;
-    ImageCompare::save (image, o.out.getChildFile ("actual_" + name));
-    if (result.diff.isValid())
-        ImageCompare::save (result.diff, o.out.getChildFile ("diff_" + name));
-    return 1;
 }
 
 double msSince (double start)

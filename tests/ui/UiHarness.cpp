@@ -30,6 +30,8 @@ scenarios:
   tooltip    hover controls with real X events: tip placement, no tip while a button is held,
              the editor closed while a tip shows
   callout    the editor closed while the input-learn call-out and a pop-up menu are open
+  dropdown   the microphone list: focus, Escape, the wheel on a longer list, a click on a row, a click
+             outside, the editor closed with a list open
   reopen     open and close the editor --count times while audio runs; RSS growth within --rss-mb
   close-during-decode   close the editor and end the program while the other pages' art decodes
   panels     the thirteen device panels at scale 0.5 and 1 compared with --goldens (--write-goldens)
@@ -45,6 +47,12 @@ scenarios:
              a microphone knob: nothing changes
   overlays   the message, confirmation and text cards answered with real clicks and keys, the editor
              closed with cards open; goldens of each kind at --size (--write-goldens)
+  mic-drag   drags on the microphone pictures: position and distance follow and clamp, one gesture
+             pair per drag, the designer takes the result; the pose follows off-axis
+  band-drag  drags on the post rack's band handles: the band follows and clamps to its range, one
+             gesture per drag; a page switch ends an open drag
+  views      goldens of the full board, both slot menus, the cabinet page with both microphones on and
+             off, the open microphone list and the active band displays (--write-goldens)
   pages      every page at 1100x675, 1920x1080 and 2200x1350 and a mid-slide frame against --goldens;
              page switches timed to the first frame of their slide
   bypass     right clicks on the page buttons with real X events: the section parameters flip

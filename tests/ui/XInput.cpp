@@ -37,7 +37,8 @@ bool run (const juce::StringArray& xdotoolArguments)
 
 bool moveTo (juce::Point<int> screen)
 {
-    return run ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
+    // xdotool reads a negative number as an option; the pointer stops at the screen's edge anyway.
+    return run ({ "mousemove", "--sync", juce::String (juce::jmax (0, screen.x)), juce::String (juce::jmax (0, screen.y)) });
 }
 
 bool press (int button)

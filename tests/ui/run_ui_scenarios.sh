@@ -29,6 +29,7 @@ if [ "$mode" = "--write-goldens" ]; then
     step pages --placeholders --signal silence --goldens "$goldens" --write-goldens
     step tuner --placeholders --size 1100x675 --goldens "$goldens" --write-goldens
     step overlays --placeholders --size 1100x675 --signal silence --goldens "$goldens" --write-goldens
+    step views --placeholders --signal silence --goldens "$goldens" --write-goldens
     exit $failed
 fi
 
@@ -60,6 +61,9 @@ step board-drag-cost --size 2200x1350 --signal sine:-12:440
 step mic-switch --size 1100x675 --signal silence
 step overlays --placeholders --size 1100x675 --signal silence --goldens "$goldens"
 step midi-learn --size 1100x675 --signal cc:3:11
+step mic-drag --size 1100x675 --signal silence
+step band-drag --size 1100x675 --signal silence
+step views --placeholders --signal silence --goldens "$goldens"
 step snapshot --size 1100x675 --page 3 --hide-asset "revision/microphones/anchors.json" --hide-asset "revision/microphones/SM57_Straight.png"
 echo "$failed scenario(s) failed${failures[*]:+: ${failures[*]}}"
 exit $failed
