@@ -285,14 +285,15 @@ int micDragScenario (const Options& o)
         // Waits for the values, then reports them.
         auto settles = [&] (float position, float distance, const juce::String& what)
         {
-            const bool ok = xinput::pumpUntil ([&] { return near (rig.value (positionIds[m]), position, 0.002f) && near (rig.value (distanceIds[m]), distance, 0.11f); }, 10000);
+            const bool ok = xinput::pumpUntil ([&] { return near (rig.value (positionIds[m]), position, 0.002f) && near (rig.value (distanceIds[m]), distance, 0.11f); }, 15000);
             return check (ok, mic + what + ": " + juce::String (rig.value (positionIds[m]), 3) + " / " + juce::String (rig.value (distanceIds[m]), 1));
         };
 
         xinput::moveTo (start);
         xinput::press (1);
-        check (xinput::pumpUntil ([&] { return sprite.isDragging(); }, 5000) && gestures[m].begins == 2 && gestures[m].ends == 0,
-               mic + "a press opens one gesture on position and one on distance (" + juce::String (gestures[m].begins) + " begun)");
+        const bool held = xinput::pumpUntil ([&] { return sprite.isDragging(); }, 15000);
+        check (held && gestures[m].begins == 2 && gestures[m].ends == 0, mic + "a press opens one gesture on position and one on distance (held "
+                                                                            + juce::String (held ? 1 : 0) + ", " + juce::String (gestures[m].begins) + " begun)");
 
         // 20 pixels towards the cap: 20 / S design units of the 145 that span the position.
         const float across20 = 0.5f + 20.0f / S / 145.0f;
@@ -316,7 +317,8 @@ int micDragScenario (const Options& o)
         check (gestures[m].ends == 0, mic + "the gestures stay open while the button is held");
 
         xinput::release (1);
-        check (xinput::pumpUntil ([&] { return ! sprite.isDragging() && gestures[m].ends == 2; }, 5000) && gestures[m].begins == 2,
+        const bool released = xinput::pumpUntil ([&] { return ! sprite.isDragging() && gestures[m].ends == 2; }, 15000);
+        check (released && gestures[m].begins == 2,
                mic + "the release ends both gestures (" + juce::String (gestures[m].begins) + " begun, " + juce::String (gestures[m].ends) + " ended)");
         check (gestures[1 - m].begins == 0, mic + "the other microphone's parameters see no gesture");
 
@@ -339,14 +341,14 @@ int micDragScenario (const Options& o)
         xinput::moveTo (sw.getScreenPosition() + juce::Point<int> (sw.getWidth() / 4, sw.getHeight() / 2));
         xinput::click (1);
         const int pose = m == 0 ? 1 : 2;
-        check (xinput::pumpUntil ([&] { return sprites[static_cast<size_t> (m)]->shownPose() == pose; }, 5000) && sprites[static_cast<size_t> (m)]->getBounds() != before,
+        check (xinput::pumpUntil ([&] { return sprites[static_cast<size_t> (m)]->shownPose() == pose; }, 15000) && sprites[static_cast<size_t> (m)]->getBounds() != before,
                "microphone " + juce::String (m + 1) + ": a click on OFF AXIS shows the " + CabMicSprite::poseName (pose) + " picture, placed anew "
                    + sprites[static_cast<size_t> (m)]->getBounds().toString());
     }
 
     // Microphone 2 switched off: its picture stays, dimmed, and a press on it starts nothing.
     rig.set ("cabMic2Enabled", 0.0f);
-    check (xinput::pumpUntil ([&] { return ! sprites[1u]->isEnabled(); }, 5000) && sprites[1u]->isVisible(), "microphone 2 off: its picture shows disabled");
+    check (xinput::pumpUntil ([&] { return ! sprites[1u]->isEnabled(); }, 15000) && sprites[1u]->isVisible(), "microphone 2 off: its picture shows disabled");
     const float position = rig.value ("cabMic2Position"), distance = rig.value ("cabMic2Distance");
     const auto centre = sprites[1u]->getScreenBounds().getCentre();
     xinput::moveTo (centre);
@@ -356,6 +358,21 @@ int micDragScenario (const Options& o)
     xinput::pump (300);
     check (gestures[1].begins == 0 && rig.value ("cabMic2Position") == position && rig.value ("cabMic2Distance") == distance && ! sprites[1u]->isDragging(),
            "a drag on it writes nothing");
+
+    // Another page shown while microphone 1's picture is held: its gestures end then, not at the release.
+    gestures[0].begins = gestures[0].ends = 0;
+    if (const auto grab = pressablePoint (w, *sprites[0u], sprites[0u]->getLocalBounds().getCentre()))
+    {
+        xinput::moveTo (w.screen (*grab));
+        xinput::press (1);
+        check (xinput::pumpUntil ([&] { return sprites[0u]->isDragging(); }, 15000) && gestures[0].begins == 2, "microphone 1 held again");
+        w->showPage (1);
+        const bool ended = xinput::pumpUntil ([&] { return ! sprites[0u]->isDragging() && gestures[0].ends == 2; }, 15000);
+        check (ended, "a page switch during the drag ends both gestures (" + juce::String (gestures[0].ends) + " ended)");
+        xinput::release (1);
+        xinput::pump (300);
+        check (gestures[0].begins == 2 && gestures[0].ends == 2, "the later release adds nothing");
+    }
 
     for (int m = 0; m < 2; ++m)
         for (const auto* id : { positionIds[m], distanceIds[m] })
@@ -395,7 +412,7 @@ int bandDragScenario (const Options& o)
         auto band = [&] { return rig.value (c.id); };
         auto reaches = [&] (float hz, const juce::String& what)
         {
-            const bool ok = xinput::pumpUntil ([&] { return std::abs (band() - hz) < 0.01f; }, 5000);
+            const bool ok = xinput::pumpUntil ([&] { return std::abs (band() - hz) < 0.01f; }, 15000);
             return check (ok, what + ": " + juce::String (band(), 2) + " Hz");
         };
         auto handleAt = [&] { return display.localPointToGlobal (display.handleCentre()).roundToInt(); };
@@ -415,15 +432,16 @@ int bandDragScenario (const Options& o)
             const float before = band();
             xinput::moveTo (start);
             xinput::press (1);
-            check (xinput::pumpUntil ([&] { return display.isDragging(); }, 5000) && gestures.begins == drag && gestures.ends == drag - 1,
-                   name + "drag " + juce::String (drag) + ": a press on the handle opens one gesture");
+            const bool held = xinput::pumpUntil ([&] { return display.isDragging(); }, 15000);
+            check (held && gestures.begins == drag && gestures.ends == drag - 1, name + "drag " + juce::String (drag) + ": a press on the handle opens one gesture ("
+                                                                                   + juce::String (gestures.begins) + " begun)");
             // Sideways: the handle stays under the pointer (a band of whole hertz).
             const int step = drag == 1 ? 15 : -15;
             xinput::moveTo (start + juce::Point<int> (step, 8));
             const bool follows = xinput::pumpUntil ([&]
             {
                 return std::abs (display.frequencyToX (band()) - display.getLocalPoint (nullptr, start).toFloat().x - static_cast<float> (step)) <= 1.0f;
-            }, 5000);
+            }, 15000);
             const float after = band();
             check (follows && (step > 0) == (after > before), name + juce::String (step) + " px moves the band from " + juce::String (before, 0) + " to "
                                                                   + juce::String (after, 0) + " Hz, the handle under the pointer");
@@ -432,11 +450,11 @@ int bandDragScenario (const Options& o)
             xinput::moveTo (start - juce::Point<int> (display.getWidth() * 2, 0));
             reaches (c.low, name + "past the left end");
             xinput::moveTo (start + juce::Point<int> (step, 0));
-            xinput::pumpUntil ([&] { return band() > c.low; }, 5000);
+            xinput::pumpUntil ([&] { return band() > c.low; }, 15000);
             check (gestures.ends == drag - 1, name + "the gesture stays open while the button is held");
             xinput::release (1);
-            check (xinput::pumpUntil ([&] { return ! display.isDragging() && gestures.ends == drag; }, 5000) && gestures.begins == drag,
-                   name + "the release ends it: " + juce::String (gestures.begins) + " begun, " + juce::String (gestures.ends) + " ended");
+            const bool released = xinput::pumpUntil ([&] { return ! display.isDragging() && gestures.ends == drag; }, 15000);
+            check (released && gestures.begins == drag, name + "the release ends it: " + juce::String (gestures.begins) + " begun, " + juce::String (gestures.ends) + " ended");
         }
         parameter->removeListener (&gestures);
     }
@@ -447,10 +465,10 @@ int bandDragScenario (const Options& o)
     parameter->addListener (&gestures);
     xinput::moveTo (displays[0u]->localPointToGlobal (displays[0u]->handleCentre()).roundToInt());
     xinput::press (1);
-    xinput::pumpUntil ([&] { return displays[0u]->isDragging(); }, 5000);
+    xinput::pumpUntil ([&] { return displays[0u]->isDragging(); }, 15000);
     w->showPage (1);
-    check (xinput::pumpUntil ([&] { return ! displays[0u]->isDragging() && gestures.ends == 1; }, 5000) && gestures.begins == 1,
-           "a page switch during a drag ends it and its gesture");
+    const bool ended = xinput::pumpUntil ([&] { return ! displays[0u]->isDragging() && gestures.ends == 1; }, 15000);
+    check (ended && gestures.begins == 1, "a page switch during a drag ends it and its gesture");
     xinput::release (1);
     xinput::pump (200);
     check (gestures.begins == 1 && gestures.ends == 1, "the later release adds nothing");
@@ -477,7 +495,7 @@ int viewsScenario (const Options& o)
     auto closeMenu = [&]
     {
         xinput::run ({ "key", "Escape" });
-        check (xinput::pumpUntil ([&] { return ! menuOpen(); }, 5000), "Escape closes the menu");
+        check (xinput::pumpUntil ([&] { return ! menuOpen(); }, 15000), "Escape closes the menu");
     };
 
     const PedalChainSlots full { 4, 0, 7, 2 };
@@ -501,7 +519,7 @@ int viewsScenario (const Options& o)
         settle (w, [&] { return w->pedalSlots() == gap; });
         xinput::moveTo (w.screen (boardPixel (w, board::slotX (1) + 209, 800)));
         xinput::click (3);
-        if (check (xinput::pumpUntil (menuOpen, 5000), "a right click on the empty slot opens the add menu"))
+        if (check (xinput::pumpUntil (menuOpen, 15000), "a right click on the empty slot opens the add menu"))
         {
             xinput::pump (400);
             compareGolden (check, o, snapshot (w), "board_add_menu_1100x675.png");
@@ -509,7 +527,7 @@ int viewsScenario (const Options& o)
         }
         xinput::moveTo (w.screen (boardPixel (w, board::slotX (0) + 12, 700)));
         xinput::click (3);
-        if (check (xinput::pumpUntil (menuOpen, 5000), "a right click on a pedal opens its slot menu"))
+        if (check (xinput::pumpUntil (menuOpen, 15000), "a right click on a pedal opens its slot menu"))
         {
             xinput::pump (400);
             compareGolden (check, o, snapshot (w), "board_pedal_menu_1100x675.png");
@@ -532,12 +550,12 @@ int viewsScenario (const Options& o)
         auto& typeArea = w->cabMicPanel (0)->typeArea();
         xinput::moveTo (typeArea.getScreenPosition() + juce::Point<int> (typeArea.getWidth() / 3, typeArea.getHeight() / 2));
         xinput::click (1);
-        if (check (xinput::pumpUntil ([&] { return w->figmaDropdown() != nullptr; }, 5000), "a click on the type area opens the microphone list"))
+        if (check (xinput::pumpUntil ([&] { return w->figmaDropdown() != nullptr; }, 15000), "a click on the type area opens the microphone list"))
         {
             xinput::pump (400);
             compareGolden (check, o, snapshot (w), "cab_mic_list_1100x675.png");
             xinput::run ({ "key", "Escape" });
-            check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 5000), "Escape closes it");
+            check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 15000), "Escape closes it");
         }
 
         rig.set ("irenable", 0.0f);
@@ -556,13 +574,13 @@ int viewsScenario (const Options& o)
         settle (w, [&] { return dechugger->isActive() && w->postRackDisplay (1)->isActive(); });
         xinput::moveTo (dechugger->localPointToGlobal (dechugger->handleCentre()).roundToInt());
         xinput::press (1);
-        if (check (xinput::pumpUntil ([&] { return dechugger->isDragging(); }, 5000), "the dechugger's handle is held"))
+        if (check (xinput::pumpUntil ([&] { return dechugger->isDragging(); }, 15000), "the dechugger's handle is held"))
         {
             xinput::pump (300);
             compareGolden (check, o, snapshot (w), "post_active_1100x675.png");
         }
         xinput::release (1);
-        xinput::pumpUntil ([&] { return ! dechugger->isDragging(); }, 5000);
+        xinput::pumpUntil ([&] { return ! dechugger->isDragging(); }, 15000);
     }
     return check.failed;
 }

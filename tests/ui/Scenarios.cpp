@@ -222,15 +222,15 @@ int dropdownScenario (const Options& o)
         const float row = 67.0f * w->canvas().scale;
         const auto target = juce::Point<float> (list.getCentreX() + static_cast<float> (3 * (++moves % 2)), list.getY() + (static_cast<float> (hoverRow) + 0.5f) * row);
         xinput::moveTo (w.screen (target.roundToInt()));
-        return xinput::pumpUntil ([&] { return w->figmaDropdown() == open && open->hoveredRow() == open->firstRow() + hoverRow; }, 5000);
+        return xinput::pumpUntil ([&] { return w->figmaDropdown() == open && open->hoveredRow() == open->firstRow() + hoverRow; }, 10000);
     };
     w->showMicTypeDropdown (0, &typeBox);
-    xinput::pumpUntil ([&] { return w->figmaDropdown() != nullptr && w->figmaDropdown()->hasKeyboardFocus (false); }, 3000);
+    xinput::pumpUntil ([&] { return w->figmaDropdown() != nullptr && w->figmaDropdown()->hasKeyboardFocus (false); }, 10000);
     xinput::moveTo (w.screen (w->figmaDropdown()->listArea().getCentre().roundToInt()));
     check (wheel (5, 3, 1) && w->figmaDropdown()->firstRow() == 0 && w->figmaDropdown()->visibleRowCount() == 6,
            "the six microphones all fit: the wheel down scrolls nothing and the list stays open");
     xinput::run ({ "key", "Escape" });
-    check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 3000) && typeBox.getSelectedId() == 1,
+    check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 10000) && typeBox.getSelectedId() == 1,
            "Escape after the wheel closes it, choosing nothing");
 
     // A longer list below the preset anchor: 20 rows, 14 shown.
@@ -239,7 +239,7 @@ int dropdownScenario (const Options& o)
         items.push_back ({ i, "Row " + juce::String (i), false, false, true, false });
     int chosen = 0;
     w->showFigmaDropdown (std::move (items), { 878, 74, 486, 77 }, {}, [&chosen] (int id) { chosen = id; }, {});
-    xinput::pumpUntil ([&] { return w->figmaDropdown() != nullptr && w->figmaDropdown()->hasKeyboardFocus (false); }, 3000);
+    xinput::pumpUntil ([&] { return w->figmaDropdown() != nullptr && w->figmaDropdown()->hasKeyboardFocus (false); }, 10000);
     auto* longList = w->figmaDropdown();
     check (longList != nullptr && longList->visibleRowCount() == 14 && longList->firstRow() == 0, "a list of 20 rows shows 14");
     if (longList != nullptr)
@@ -259,7 +259,7 @@ int dropdownScenario (const Options& o)
         xinput::pump (300);
         scrollsTo (4, 1, 0, 1, "Shift+Escape leaves the list open; one up");
         xinput::click (1);
-        check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 3000) && chosen == 2,
+        check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 10000) && chosen == 2,
                "a click on the top row chooses the scrolled-in item: id " + juce::String (chosen));
     }
 

@@ -1,10 +1,20 @@
 #include "XInput.h"
 
+#include <cstdio>
+
 namespace xinput
 {
 void pump (int ms)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, ms));
+    for (;;)
+    {
+        dispatchQueuedXEvents();
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= end)
+            return;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (static_cast<int> (juce::jmin<juce::uint32> (end - now, 10)));
+    }
 }
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
@@ -29,16 +39,24 @@ bool run (const juce::StringArray& xdotoolArguments)
     if (! pumpUntil ([&child] { return ! child.isRunning(); }, 5000))
     {
         child.kill();
+        std::printf ("[ info ] xdotool %s: no answer in 5 s\n", xdotoolArguments.joinIntoString (" ").toRawUTF8());
         return false;
     }
     pump (30); // let the server's events reach the editor
-    return child.getExitCode() == 0;
+    const auto code = child.getExitCode();
+    if (code != 0)
+        std::printf ("[ info ] xdotool %s: exit code %u\n", xdotoolArguments.joinIntoString (" ").toRawUTF8(), code);
+    return code == 0;
 }
 
 bool moveTo (juce::Point<int> screen)
 {
     // xdotool reads a negative number as an option; the pointer stops at the screen's edge anyway.
-    return run ({ "mousemove", "--sync", juce::String (juce::jmax (0, screen.x)), juce::String (juce::jmax (0, screen.y)) });
+    const juce::Point<int> target (juce::jmax (0, screen.x), juce::jmax (0, screen.y));
+    // With --sync it would wait for a movement that never comes.
+    if (juce::Desktop::getMousePosition() == target)
+        return true;
+    return run ({ "mousemove", "--sync", juce::String (target.x), juce::String (target.y) });
 }
 
 bool press (int button)

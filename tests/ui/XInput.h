@@ -16,6 +16,11 @@ bool click (int button);
 // wherever the pointer happens to be.
 bool key (const juce::Component& window, const juce::String& keys);
 
+// Hands the X events that Xlib has already read off the connection to the framework: it sleeps until
+// the socket is readable, so on a quiet display an event read inside another call's round trip
+// (painting, a pointer query) would wait for the next one. `pump` calls it between slices.
+void dispatchQueuedXEvents();
+
 // Runs the message loop for `ms` milliseconds.
 void pump (int ms);
 // Runs the message loop until `done` answers true or `timeoutMs` pass; the answer.
