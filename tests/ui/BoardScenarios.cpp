@@ -492,9 +492,9 @@ int viewsScenario (const Options& o)
     };
     auto snapshot = [] (EditorWindow& w) { return w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f); };
     const std::function<bool()> menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; };
-    auto closeMenu = [&]
+    auto closeMenu = [&] (EditorWindow& w)
     {
-        xinput::run ({ "key", "Escape" });
+        xinput::key (*w.get(), "Escape");
         check (xinput::pumpUntil ([&] { return ! menuOpen(); }, 15000), "Escape closes the menu");
     };
 
@@ -523,7 +523,7 @@ int viewsScenario (const Options& o)
         {
             xinput::pump (400);
             compareGolden (check, o, snapshot (w), "board_add_menu_1100x675.png");
-            closeMenu();
+            closeMenu (w);
         }
         xinput::moveTo (w.screen (boardPixel (w, board::slotX (0) + 12, 700)));
         xinput::click (3);
@@ -531,7 +531,7 @@ int viewsScenario (const Options& o)
         {
             xinput::pump (400);
             compareGolden (check, o, snapshot (w), "board_pedal_menu_1100x675.png");
-            closeMenu();
+            closeMenu (w);
         }
     }
 
@@ -554,7 +554,7 @@ int viewsScenario (const Options& o)
         {
             xinput::pump (400);
             compareGolden (check, o, snapshot (w), "cab_mic_list_1100x675.png");
-            xinput::run ({ "key", "Escape" });
+            xinput::key (*w.get(), "Escape");
             check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 15000), "Escape closes it");
         }
 

@@ -229,7 +229,7 @@ int dropdownScenario (const Options& o)
     xinput::moveTo (w.screen (w->figmaDropdown()->listArea().getCentre().roundToInt()));
     check (wheel (5, 3, 1) && w->figmaDropdown()->firstRow() == 0 && w->figmaDropdown()->visibleRowCount() == 6,
            "the six microphones all fit: the wheel down scrolls nothing and the list stays open");
-    xinput::run ({ "key", "Escape" });
+    xinput::key (*w.get(), "Escape");
     check (xinput::pumpUntil ([&] { return w->figmaDropdown() == nullptr; }, 10000) && typeBox.getSelectedId() == 1,
            "Escape after the wheel closes it, choosing nothing");
 
@@ -255,7 +255,7 @@ int dropdownScenario (const Options& o)
         scrollsTo (5, 10, 2, 6, "ten more stop at the last row");
         scrollsTo (4, 10, 1, 0, "ten up stop at the first");
         scrollsTo (5, 2, 0, 2, "two down");
-        xinput::run ({ "key", "shift+Escape" });
+        xinput::key (*w.get(), "shift+Escape");
         xinput::pump (300);
         scrollsTo (4, 1, 0, 1, "Shift+Escape leaves the list open; one up");
         xinput::click (1);
