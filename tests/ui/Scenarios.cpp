@@ -362,7 +362,7 @@ int closeDuringDecodeScenario (const Options& o)
         EditorWindow w (rig.processor, o.size, o.page);
         if (! check (w.get() != nullptr, "the editor opens"))
             return check.failed;
-        xinput::pump (100);
+        // Closed at once: on a fast machine the other pages' art is in a few hundred milliseconds later.
         check (w->isShowing(), "the editor shows its first page");
     }
     check (! korvex::art::waitForPrefetch (0), "the editor closed while the other pages' art was still decoding");
