@@ -74,21 +74,6 @@ bool type (const juce::String& text, int delayMs)
     return xinput::run ({ "windowfocus", "--sync", id }) && xinput::run ({ "type", "--delay", juce::String (delayMs), text });
 }
 
-int compareGolden (Checks& check, const Options& o, const juce::Image& image, const juce::String& name)
-{
-    if (o.writeGoldens)
-        return check (ImageCompare::save (image, o.goldens.getChildFile (name)), "golden written: " + name) ? 0 : 1;
-    const auto result = ImageCompare::compare (ImageCompare::load (o.goldens.getChildFile (name)), image);
-    const double percent = result.total > 0 ? 100.0 * static_cast<double> (result.differing) / static_cast<double> (result.total) : 100.0;
-    if (check (result.matches(), name + ": " + juce::String (result.differing) + " pixels differ (" + juce::String (percent, 3)
-                                     + " %), worst channel " + juce::String (result.worstChannel) + (result.sameSize ? "" : ", size or file wrong")))
-        return 0;
-    ImageCompare::save (image, o.out.getChildFile ("actual_" + name));
-    if (result.diff.isValid())
-        ImageCompare::save (result.diff, o.out.getChildFile ("diff_" + name));
-    return 1;
-}
-
 juce::Image snapshot (const EditorWindow& w)
 {
     return w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f);
