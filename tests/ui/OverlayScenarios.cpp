@@ -7,6 +7,7 @@
 #include "ScenarioKit.h"
 #include "XInput.h"
 
+#include "ui/editor/InfoOverlay.h"
 #include "ui/editor/ModalOverlay.h"
 
 #include <cstdio>
@@ -48,6 +49,11 @@ bool clickOn (juce::Component& c, juce::Point<int> local, int button = 1)
     xinput::moveTo (c.localPointToGlobal (local));
     xinput::pump (50);
     return xinput::click (button);
+}
+
+bool clickOn (juce::Component& c)
+{
+    return clickOn (c, c.getLocalBounds().getCentre());
 }
 
 // A button clicked once the editor has seen the pointer over it (events queue behind a busy machine).
@@ -228,6 +234,49 @@ int modalOverlayScenario (Checks& check, const Options& o, EditorWindow& w, Rig&
     return check.failed;
 }
 
+// The info overlay: opened by a click on the logo, a click on its link opens the address and leaves
+// it open, a click outside closes it, Escape closes it; at two sizes as goldens.
+int infoOverlayScenario (Checks& check, const Options& o, EditorWindow& w)
+{
+    auto& editor = *w.get();
+    auto openByLogo = [&]
+    {
+        clickOn (static_cast<juce::Button&> (editor.logo()));
+        return xinput::pumpUntil ([&] { auto* info = topOverlay<InfoOverlay> (editor); return info != nullptr && info->hasKeyboardFocus (false); }, 10000);
+    };
+    if (! check (openByLogo(), "a click on the logo opens the info overlay with the keyboard focus"))
+        return check.failed;
+    auto* info = topOverlay<InfoOverlay> (editor);
+    check (info->getComponentID() == "KorvexWindowOverlay" && info->getBounds() == editor.getLocalBounds(), "it covers the editor");
+    xinput::pump (200);
+    compareGolden (check, o, snapshot (w), "overlay_info_" + juce::String (o.size.x) + "x" + juce::String (o.size.y) + ".png");
+
+    // The link: opened (not in a browser here), the overlay stays.
+    juce::StringArray opened;
+    auto* link = dynamic_cast<LinkLabel*> (info->line (4));
+    if (check (link != nullptr, "line 5 is the link"))
+    {
+        link->openUrl = [&opened] (const juce::String& url) { opened.add (url); };
+        clickOn (*link);
+        xinput::pump (300);
+        check (opened.size() == 1 && opened[0] == link->getText() && topOverlay<InfoOverlay> (editor) == info,
+               "a click on the link opens " + opened.joinIntoString (",") + " and leaves the overlay open");
+    }
+    key ("shift+Escape");
+    xinput::pump (200);
+    check (topOverlay<InfoOverlay> (editor) == info, "Shift+Escape leaves it open");
+    clickOn (*info->line (0)); // a plain line lets the click through to the overlay
+    check (xinput::pumpUntil ([&] { return noOverlay<InfoOverlay> (editor); }, 10000), "a click on a text line closes it");
+
+    check (openByLogo(), "the logo opens it again");
+    clickOn (editor, { 15, 15 });
+    check (xinput::pumpUntil ([&] { return noOverlay<InfoOverlay> (editor); }, 10000), "a click outside the panel closes it");
+
+    check (openByLogo(), "and again");
+    key ("Escape");
+    check (xinput::pumpUntil ([&] { return noOverlay<InfoOverlay> (editor); }, 10000), "Escape closes it");
+    return check.failed;
+}
 } // namespace
 
 int runOverlayScenario (const Options& o, bool& known)
@@ -237,7 +286,7 @@ int runOverlayScenario (const Options& o, bool& known)
         return 0;
     Checks check;
     Rig rig (o);
-    for (const auto size : { o.size })
+    for (const auto size : { o.size, juce::Point<int> (2200, 1350) })
     {
         Options at = o;
         at.size = size;
@@ -246,14 +295,18 @@ int runOverlayScenario (const Options& o, bool& known)
             return check.failed;
         keyWindow = w.get();
         xinput::pump (400);
-        xinput::click (1); // the window takes the focus
-        modalOverlayScenario (check, at, w, rig);
+        clickOn (*w.get(), { 5, 5 }); // the window takes the focus (a click on the bare corner)
+        if (size == o.size)
+            modalOverlayScenario (check, at, w, rig);
+        infoOverlayScenario (check, at, w);
 
-        // Closing the editor with a message and a text card open.
+        // Closing the editor with the info overlay, a message and a text card open.
+        clickOn (static_cast<juce::Button&> (w->logo()));
+        xinput::pumpUntil ([&] { return topOverlay<InfoOverlay> (*w.get()) != nullptr; }, 10000);
         w->showOverlayMessage ("Remove Preset", "No user preset is currently loaded.");
         Answer answer;
         openText (w, answer, "Open");
-        check (shownOverlays<ModalOverlay> (*w.get()).size() == 2, "two overlays are open");
+        check (shownOverlays<InfoOverlay> (*w.get()).size() == 1 && shownOverlays<ModalOverlay> (*w.get()).size() == 2, "three overlays are open");
         w.close();
         xinput::pump (300);
         check (answer.calls == 0, "the editor closed with the overlays open, no callback ran");

@@ -12,6 +12,7 @@
 #include "ui/editor/ArtImages.h"
 #include "dsp/Meters.h"
 #include "ui/editor/DisplayRefresh.h"
+#include "ui/editor/ModalOverlay.h"
 #include "ui/editor/PageButton.h"
 
 #include <sys/resource.h>
@@ -73,7 +74,19 @@ int snapshotScenario (const Options& o)
                && ! w->presetFolderPath().getFullPathName().startsWith ("/Korvex"),
            "the preset folder is a usable absolute path");
     if (o.hidden.contains ("legacy/Korvex_GUI.json"))
+    {
         check (w->layout().size() == 0, "without the layout description the table is empty");
+        w->onInfoClicked();
+        ModalOverlay* message = nullptr;
+        for (auto* child : w->getChildren())
+            if (auto* overlay = dynamic_cast<ModalOverlay*> (child))
+                message = overlay;
+        check (message != nullptr && message->titleLabel().getText() == "Info"
+                   && message->messageLabel().getText() == "Info background element not found in layout JSON.",
+               "and the logo shows a message instead of the info overlay");
+        if (message != nullptr)
+            message->finish (true);
+    }
     const auto file = o.out.getChildFile ("snapshot_" + sizeName (o.size) + ".png");
     check (ImageCompare::save (snapshot (w), file), "snapshot written to " + file.getFullPathName());
     return check.failed;

@@ -45,8 +45,9 @@ scenarios:
   board-drag-cost  the area and time each board drag event repaints at --size
   mic-switch  a wiggled press on the selected half of a microphone switch, a right double-click on
              a microphone knob: nothing changes
-  overlays   the message, confirmation and text cards answered with real clicks and keys, the editor
-             closed with cards open; goldens of each kind at --size (--write-goldens)
+  overlays   the message, confirmation and text cards answered with real clicks and keys; the info
+             overlay opened by a click on the logo, closed by a click and by Escape; the editor closed
+             with overlays open; goldens of each kind at --size and of the info overlay at 2200x1350 too
   mic-drag   drags on the microphone pictures: position and distance follow and clamp, one gesture
              pair per drag, the designer takes the result; the pose follows off-axis
   band-drag  drags on the post rack's band handles: the band follows and clamps to its range, one

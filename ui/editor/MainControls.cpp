@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/controls/FigmaDrawing.h"
 #include "ui/editor/ArtImages.h"
+#include "ui/editor/InfoOverlay.h"
 #include "ui/editor/PageButton.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/editor/StandaloneShell.h"
@@ -127,6 +128,7 @@ void KorvexAudioProcessorEditor::createControls()
     addAndMakeVisible (logoButton);
     logoButton.setClickingTogglesState (false);
     setButtonImages (logoButton, images.logo, images.logoHover, images.logoClicked);
+    logoButton.onClick = [this] { onInfoClicked(); };
 
     addChildComponent (ampBankSwitch);
     ampBankSwitch.setClickingTogglesState (true);
@@ -250,6 +252,16 @@ void KorvexAudioProcessorEditor::onCabOffClicked()
 {
     setBoolParameter ("irenable", false);
     refreshFromParameters();
+}
+
+void KorvexAudioProcessorEditor::onInfoClicked()
+{
+    if (isClosing)
+        return;
+    if (const auto* element = legacyLayout.find ("info_background"))
+        new InfoOverlay (*this, element->bounds()); // it deletes itself when closed
+    else
+        showOverlayMessage ("Info", "Info background element not found in layout JSON.");
 }
 
 void KorvexAudioProcessorEditor::chooseCustomIrFile()

@@ -171,6 +171,8 @@ public:
     QarnRevision::WindowLook& windowLook() noexcept { return look; }
     // An in-window message with an "OK" button over the whole editor.
     void showOverlayMessage (const juce::String& title, const juce::String& message);
+    // The logo: the info overlay over the editor, or a message when the layout has no place for it.
+    void onInfoClicked();
     QarnRevision::EditorTips& tooltips() noexcept { return tooltipWindow; }
     // Documents/Korvex/Presets; under the user's application data when there is no usable Documents folder.
     const juce::File& presetFolderPath() const noexcept { return presetStore->folder; }
