@@ -6,6 +6,7 @@
 #include "ScenarioKit.h"
 #include "XInput.h"
 
+#include "ui/controls/InputLearnPopup.h"
 #include "ui/editor/PageButton.h"
 
 #include <cstdio>
@@ -118,12 +119,73 @@ int midiLearnScenario (const Options& o)
     rig.processor.removeListener (&host);
     return failed;
 }
+
+// The LEARN button beside the input knob opens the input-learn popup in a call-out; its LEARN button,
+// clicked, measures five seconds of a sine at -20 dBFS and sets the input; CLOSE closes it. A popup
+// left open goes with the editor and leaves the analyser disarmed.
+int inputLearnScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    EditorWindow w (rig.processor, o.size, 1);
+    if (! check (w.get() != nullptr, "the editor opens"))
+        return check.failed;
+    xinput::pump (400);
+
+    auto& button = w->inputLearnButton();
+    xinput::moveTo (button.getScreenBounds().getCentre());
+    xinput::click (1);
+    InputLearnPopup* popup = nullptr;
+    const bool opened = xinput::pumpUntil ([&] { return (popup = w->inputLearnPopup()) != nullptr && popup->isShowing(); }, 10000);
+    if (! check (opened, "a click on LEARN beside the input knob opens the input-learn popup"))
+        return check.failed;
+    auto* box = w->inputLearnCallOutBox();
+    check (box != nullptr && box->getParentComponent() == w.get(), "in a call-out inside the editor");
+    const auto boxArea = box->getBounds(), buttonArea = button.getBounds();
+    check (! boxArea.contains (buttonArea.getCentre()) && (boxArea.getY() > buttonArea.getCentreY() || boxArea.getX() > buttonArea.getCentreX()),
+           "beside the button: call-out " + boxArea.toString() + ", button " + buttonArea.toString());
+    check (popup->messageText() == "Play hard for 5 seconds after pressing Learn.", "it asks for playing: " + popup->messageText());
+    ImageCompare::save (w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f), o.out.getChildFile ("input-learn.png"));
+
+    xinput::moveTo (popup->learnButtonControl().getScreenBounds().getCentre());
+    xinput::pump (100);
+    xinput::click (1);
+    check (xinput::pumpUntil ([&] { return popup->isArmed(); }, 5000), "its LEARN button starts the measurement");
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    xinput::pumpUntil ([&] { return ! popup->isArmed(); }, 12000);
+    const double tookMs = juce::Time::getMillisecondCounterHiRes() - start;
+    std::printf ("[ measure ] input learn took %.0f ms\n", tookMs);
+    const float suggested = rig.processor.inputAnalyser.suggestedGainDb.load();
+    check (popup->messageText() == "Input learned. Ready to play.", "five seconds later: " + popup->messageText());
+    check (std::abs (rig.value ("input") - suggested) < 0.006f && std::abs (suggested - 5.01f) < 0.02f,
+           "the input is set to the suggested " + juce::String (suggested, 2) + " dB: " + juce::String (rig.value ("input"), 2));
+    check (std::abs (w->knob ("input")->getValue() - rig.value ("input")) < 1e-3, "and the knob follows");
+    ImageCompare::save (w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f), o.out.getChildFile ("input-learned.png"));
+
+    xinput::moveTo (popup->closeButtonControl().getScreenBounds().getCentre());
+    xinput::pump (100);
+    xinput::click (1);
+    check (xinput::pumpUntil ([&] { return w->inputLearnCallOutBox() == nullptr && w->inputLearnPopup() == nullptr; }, 5000),
+           "CLOSE closes the call-out");
+
+    xinput::moveTo (button.getScreenBounds().getCentre());
+    xinput::click (1);
+    if (check (xinput::pumpUntil ([&] { return (popup = w->inputLearnPopup()) != nullptr && popup->isShowing(); }, 10000), "it opens again"))
+    {
+        popup->startLearning();
+        w.close();
+        xinput::pump (300);
+        check ((rig.processor.inputAnalyser.requestWord.load() & 1) == 0, "closing the editor during a learn disarms the analyser");
+    }
+    return check.failed;
+}
 } // namespace
 
 int runLearnScenario (const Options& o, bool& known)
 {
     known = true;
     if (o.scenario == "midi-learn") return midiLearnScenario (o);
+    if (o.scenario == "input-learn") return inputLearnScenario (o);
     known = false;
     return 0;
 }

@@ -64,6 +64,7 @@ step midi-learn --size 1100x675 --signal cc:3:11
 step mic-drag --size 1100x675 --signal silence
 step band-drag --size 1100x675 --signal silence
 step views --placeholders --signal silence --goldens "$goldens"
+step input-learn --size 1100x675 --signal sine:-20:440
 step snapshot --size 1100x675 --page 3 --hide-asset "revision/microphones/anchors.json" --hide-asset "revision/microphones/SM57_Straight.png"
 echo "$failed scenario(s) failed${failures[*]:+: ${failures[*]}}"
 exit $failed

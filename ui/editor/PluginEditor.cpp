@@ -117,16 +117,23 @@ juce::File KorvexAudioProcessorEditor::presetFolderFor (const juce::File& docume
 
 juce::CallOutBox& KorvexAudioProcessorEditor::launchInputLearnCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> designArea)
 {
+    return launchInputLearnCallOutAt (std::move (content), toEditorBounds (designArea));
+}
+
+juce::CallOutBox& KorvexAudioProcessorEditor::launchInputLearnCallOutAt (std::unique_ptr<juce::Component> content, juce::Rectangle<int> editorArea)
+{
     closeInputLearnCallOut();
     inputLearnContent = std::move (content);
-    inputLearnCallOut = std::make_unique<juce::CallOutBox> (*inputLearnContent, toEditorBounds (designArea), this);
+    inputLearnCallOut = std::make_unique<juce::CallOutBox> (*inputLearnContent, editorArea, this);
     inputLearnCallOut->setLookAndFeel (&look);
     // A click outside dismisses it; the modal callback runs later from the message loop, never inside
-    // the box's own handler.
+    // the box's own handler. A box deleted before that (a new one replaced it) closes nothing.
     juce::Component::SafePointer<KorvexAudioProcessorEditor> safeThis (this);
-    inputLearnCallOut->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis] (int)
+    juce::Component::SafePointer<juce::CallOutBox> box (inputLearnCallOut.get());
+    // The keyboard focus (Escape closes it) only for a box on the screen.
+    inputLearnCallOut->enterModalState (isShowing(), juce::ModalCallbackFunction::create ([safeThis, box] (int)
     {
-        if (safeThis != nullptr)
+        if (safeThis != nullptr && box != nullptr && safeThis->inputLearnCallOut.get() == box.getComponent())
             safeThis->closeInputLearnCallOut();
     }), false);
     return *inputLearnCallOut;
@@ -278,6 +285,10 @@ bool KorvexAudioProcessorEditor::writePresetFile (const juce::File& file, const 
 
 void KorvexAudioProcessorEditor::openInputLearnPopup()
 {
+    if (isClosing)
+        return;
+    closeInputLearnCallOut();
     InputLevelAnalyser::disarm (processor.inputAnalyser.requestWord);
+    launchInputLearnCallOutAt (std::make_unique<InputLearnPopup> (processor, *this), learnButton.getBounds());
 }
 

@@ -7,6 +7,7 @@
 #include "ui/controls/CabMicSprite.h"
 #include "ui/controls/CleanTopUI.h"
 #include "ui/controls/FigmaDropdown.h"
+#include "ui/controls/InputLearnPopup.h"
 #include "ui/controls/PostRackPanel.h"
 #include "ui/controls/MidiLearnControl.h"
 #include "ui/controls/RackTuner.h"
@@ -167,6 +168,8 @@ public:
     juce::CallOutBox& launchInputLearnCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> designArea);
     juce::CallOutBox* inputLearnCallOutBox() const noexcept { return inputLearnCallOut.get(); }
     void closeInputLearnCallOut();
+    InputLearnPopup* inputLearnPopup() const noexcept { return dynamic_cast<InputLearnPopup*> (inputLearnContent.get()); }
+    juce::Button& inputLearnButton() noexcept { return learnButton; }
 
     QarnRevision::WindowLook& windowLook() noexcept { return look; }
     // An in-window message with an "OK" button over the whole editor.
@@ -241,6 +244,7 @@ private:
     std::function<void()> openMidiMenuCallback (const juce::String& parameterId);
 
     void detachLooks();
+    juce::CallOutBox& launchInputLearnCallOutAt (std::unique_ptr<juce::Component> content, juce::Rectangle<int> editorArea);
 
     void loadEditorImages();
     void createControls();
@@ -351,7 +355,7 @@ private:
     std::unique_ptr<MainKnob> inputKnob, gateKnob, outputKnob, transposeKnob;
     std::unique_ptr<MainKnob> preKnob, ampProfileKnob, eqLowKnob, eqMidKnob, eqHighKnob, tightKnob, tameKnob, presenceKnob, depthKnob;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> knobAttachments;
-    juce::TextButton learnButton;
+    InputLearnButton learnButton;
     juce::Label inputReadout, outputReadout;
     std::array<std::unique_ptr<juce::Component>, 5> cabCaptions;
     std::vector<juce::Slider*> ampPageKnobs() const;
