@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "ui/editor/PresetRecognition.h"
 #include "ui/editor/PresetStore.h"
 
 #include <gtest/gtest.h>
@@ -367,7 +368,7 @@ TEST (PresetStore, StartupNameAndDefault)
 {
     KorvexAudioProcessor p;
     TempFolder temp;
-    // Files in the folder are never parsed for an unnamed state.
+    // A hostile file in the folder is read safely and matches nothing.
     ASSERT_TRUE (temp.folder.getChildFile ("x.preset").replaceWithText ("<!DOCTYPE x SYSTEM \"/dev/zero\"><PARAMS/>"));
     struct Case { const char* stored; const char* shown; };
     for (const auto& c : { Case { "", "Default" }, Case { "Gone Preset", "Gone Preset" } })
@@ -386,4 +387,61 @@ TEST (PresetStore, StartupNameAndDefault)
     EXPECT_NEAR (plain (p, "output"), 0.0f, 1e-6f);
     EXPECT_EQ (store.currentPresetName, "Default");
     EXPECT_EQ (p.getCurrentPresetName(), "Default");
+}
+
+TEST (PresetStore, StartupRecognisesThePresetAStateWithoutANameCameFrom)
+{
+    KorvexAudioProcessor p;
+    TempFolder temp;
+    PresetStore writer (p, temp.folder);
+    const auto kickflip = *writer.factoryPreset (2);
+    // User files: a copy of a built-in preset, two edits and one that can't be read.
+    writer.applyPresetState (kickflip.state, "x");
+    ASSERT_TRUE (writer.writePresetFile ("Copy", temp.folder.getChildFile ("Copy.preset")));
+    set (p, "output", -2.0f);
+    ASSERT_TRUE (writer.writePresetFile ("Mine", temp.folder.getChildFile ("Mine.preset")));
+    writer.resetAllParametersToDefaults();
+    set (p, "p1Drive", 0.25f);
+    ASSERT_TRUE (writer.writePresetFile ("b", temp.folder.getChildFile ("b.preset")));
+    ASSERT_TRUE (temp.folder.getChildFile ("a.preset").replaceWithText ("<!DOCTYPE x SYSTEM \"/dev/zero\"><PARAMS/>"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> makeState;
+        const char* shown;
+        int index;
+    };
+    const Case cases[] = {
+        { "the default sound", [&] { writer.resetAllParametersToDefaults(); }, "Default", -1 },
+        { "a built-in preset comes before a user copy of it", [&] { writer.applyPresetState (kickflip.state, "x"); }, "KICKFLIP", 2 },
+        { "a user file", [&] { writer.applyPresetState (kickflip.state, "x"); set (p, "output", -2.0f); }, "Mine", 8 + 3 },
+        { "the next file in listing order", [&] { writer.resetAllParametersToDefaults(); set (p, "p1Drive", 0.25f); }, "b", 8 + 1 },
+        { "one value off", [&] { writer.resetAllParametersToDefaults(); set (p, "p1Drive", 0.26f); }, "Default", -1 },
+    };
+    for (const auto& c : cases)
+    {
+        c.makeState();
+        p.setCurrentPresetName ({});
+        PresetStore store (p, temp.folder);
+        store.resolveStartupPreset();
+        EXPECT_EQ (store.currentPresetName, c.shown) << c.what;
+        EXPECT_EQ (store.currentPresetIndex, c.index) << c.what;
+        EXPECT_EQ (store.currentUserFile() != juce::File(), c.index >= 8) << c.what;
+    }
+
+    // Each file is read once until it changes, however often editors open.
+    const int before = presets::userFileReads();
+    for (int k = 0; k < 3; ++k)
+    {
+        PresetStore store (p, temp.folder);
+        store.resolveStartupPreset();
+    }
+    EXPECT_EQ (presets::userFileReads(), before);
+    const auto mine = temp.folder.getChildFile ("Mine.preset");
+    ASSERT_TRUE (mine.replaceWithText (mine.loadFileAsString().replace ("Mine", "Mine2")));
+    ASSERT_TRUE (mine.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5)));
+    PresetStore store (p, temp.folder);
+    store.resolveStartupPreset();
+    EXPECT_EQ (presets::userFileReads(), before + 1);
 }

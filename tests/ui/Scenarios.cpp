@@ -7,6 +7,7 @@
 #include "OverlayScenarios.h"
 #include "LearnScenarios.h"
 #include "PanelScenarios.h"
+#include "PresetScenarios.h"
 #include "XInput.h"
 
 #include "ui/editor/ArtImages.h"
@@ -673,6 +674,9 @@ int run (const Options& o)
         return failed;
     bool learnScenario = false;
     if (const int failed = runLearnScenario (o, learnScenario); learnScenario)
+        return failed;
+    bool presetScenario = false;
+    if (const int failed = runPresetScenario (o, presetScenario); presetScenario)
         return failed;
     if (o.scenario == "snapshot") return snapshotScenario (o);
     if (o.scenario == "goldens") return goldensScenario (o);

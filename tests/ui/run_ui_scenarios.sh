@@ -30,6 +30,7 @@ if [ "$mode" = "--write-goldens" ]; then
     step tuner --placeholders --size 1100x675 --goldens "$goldens" --write-goldens
     step overlays --placeholders --size 1100x675 --signal silence --goldens "$goldens" --write-goldens
     step views --placeholders --signal silence --goldens "$goldens" --write-goldens
+    step preset-bar --placeholders --size 1100x675 --signal silence --goldens "$goldens" --write-goldens
     exit $failed
 fi
 
@@ -65,6 +66,7 @@ step mic-drag --size 1100x675 --signal silence
 step band-drag --size 1100x675 --signal silence
 step views --placeholders --signal silence --goldens "$goldens"
 step input-learn --size 1100x675 --signal sine:-20:440
+step preset-bar --placeholders --size 1100x675 --signal silence --goldens "$goldens"
 step snapshot --size 1100x675 --page 3 --hide-asset "revision/microphones/anchors.json" --hide-asset "revision/microphones/SM57_Straight.png"
 echo "$failed scenario(s) failed${failures[*]:+: ${failures[*]}}"
 exit $failed

@@ -118,6 +118,8 @@ void KorvexAudioProcessorEditor::createRevisionControls()
         label->setInterceptsMouseClicks (false, false);
         addChildComponent (*label);
     }
+    setPresetBarImages();
+    presetStore->loadFavourites();
     layoutPedalBoard();
 }
 

@@ -151,6 +151,7 @@ void KorvexAudioProcessorEditor::layoutAmpPage()
     };
     for (const auto& c : chrome)
         placeScaled (c.control, c.design);
+    layoutPresetBar();
     inputReadout.setBounds ({});
     outputReadout.setBounds ({});
     refreshCabPage();

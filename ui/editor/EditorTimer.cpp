@@ -210,6 +210,7 @@ void KorvexAudioProcessorEditor::timerCallback()
     if (const auto generation = processor.getStateGeneration(); generation != stateGenerationSeen)
     {
         stateGenerationSeen = generation; // a host restore or a preset: the preset label follows
+        presetStore->followProcessorName();
         repaint();
     }
 

@@ -214,6 +214,7 @@ void KorvexAudioProcessorEditor::createControls()
 
     gateBypassSwitch.setToggleState (rawValue (processor.apvts, "gatebypass", 0.0f) > 0.5f, juce::dontSendNotification);
     refreshFromParameters();
+    createPresetBar();
 }
 
 void KorvexAudioProcessorEditor::onAmpBankClicked()

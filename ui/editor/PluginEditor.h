@@ -22,6 +22,7 @@
 #include "ui/editor/PedalBoard.h"
 
 #include <array>
+#include <map>
 
 class KorvexAudioProcessor;
 
@@ -235,11 +236,43 @@ public:
 
     enum MidiMenuItem { learnAbsolute = 1, learnToggle = 2, clearAssignment = 3, cancelLearn = 4 };
 
+    // The preset bar: previous, next, the name bar that opens the preset menu, save and remove.
+    // Buttons by index: 0 open, 1 previous, 2 next, 3 save, 4 remove, 5 settings.
+    juce::ImageButton& presetBarButton (int index) noexcept { return presetButtons[static_cast<size_t> (index)]; }
+    const juce::Label& presetLabel() const noexcept { return presetNameLabel; }
+    void updatePresetLabel();
+    void onPresetOpenClicked();
+    // A menu row's id; a user row chosen from the menu passes the file the row named.
+    void loadPresetById (int id, const juce::File& chosenFile = {});
+    void loadNextPreset();
+    void loadPreviousPreset();
+    void onPresetSaveClicked();
+    void savePresetAs (bool ok, const juce::String& text);
+    void onPresetRemoveClicked();
+    void deleteCurrentUserPreset (bool ok, const juce::File& file);
+    void onFavouriteToggled (int id, bool on, const std::map<int, juce::String>& menuNames);
+    void onFavouritesFilterClicked();
+    void onFavouritesFilterToggled (juce::Component::SafePointer<QarnFigma::Dropdown> list);
+    static juce::Image makePresetArrowImage (float opacity);
+    static juce::Image makePresetStepImage (bool next, int passes);
+
 protected:
     KorvexAudioProcessor& processor;
 
 private:
     void timerCallback() override;
+
+    // The preset bar's handlers, images, label font and dialogs.
+    void createPresetBar();
+    void setPresetBarImages();
+    void layoutPresetBar();
+    void stepPreset (bool next);
+    void showPresetMenu (bool reloadFavourites);
+    bool savePresetOrSay (const juce::String& name, const juce::File& file);
+    void showPresetMessage (const juce::String& title, const juce::String& message);
+    void askPresetName (const juce::String& initial, std::function<void (bool, juce::String)> done);
+    void confirmPreset (const juce::String& title, const juce::String& message, const juce::String& acceptText,
+                        std::function<void (bool)> done);
     bool offersToggleLearn (int row) const;
     std::function<void()> openMidiMenuCallback (const juce::String& parameterId);
 

@@ -1,6 +1,7 @@
 #include "ui/editor/PresetStore.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateChunk.h"
+#include "ui/editor/PresetRecognition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,6 +207,12 @@ bool PresetStore::ensurePresetFolder()
     return folder.createDirectory().wasOk() && folder.isDirectory();
 }
 
+void PresetStore::setCurrentFile (const juce::File& file, const juce::String& name)
+{
+    currentFile = file;
+    currentFileName = name;
+}
+
 void PresetStore::setCurrentName (const juce::String& name)
 {
     currentPresetName = name;
@@ -218,7 +225,9 @@ bool PresetStore::loadPresetFile (const juce::File& file)
     const auto tree = presets::readPresetFile (file);
     if (! tree.isValid())
         return false;
-    applyPresetState (tree, presets::presetNameOf (file));
+    const auto name = presets::presetNameOf (file);
+    applyPresetState (tree, name);
+    setCurrentFile (file, name);
     return true;
 }
 
@@ -232,6 +241,7 @@ void PresetStore::applyPresetState (const juce::ValueTree& tree, const juce::Str
     copy.setProperty (presets::nameAttribute, name, nullptr);
     processor.apvts.replaceState (copy); // under the parameter state's lock
     processor.setCurrentPresetName (name);
+    setCurrentFile ({}, {});
     currentPresetIndex = -1;
     setCurrentName (name);
 }
@@ -246,6 +256,7 @@ bool PresetStore::writePresetFile (const juce::String& name, const juce::File& f
     if (! presets::replaceFileWithText (file, presets::presetFileText (preset)))
         return false;
     processor.setCurrentPresetName (name);
+    setCurrentFile (file, name);
     setCurrentName (name);
     return true;
 }
@@ -255,6 +266,7 @@ void PresetStore::resetAllParametersToDefaults()
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
     processor.setCurrentPresetName ("Default");
+    setCurrentFile ({}, {});
     currentPresetIndex = -1;
     setCurrentName ("Default");
 }
@@ -287,6 +299,15 @@ void PresetStore::toggleFavourite (const juce::String& name)
         favourites.add (name);
 }
 
+void PresetStore::followProcessorName()
+{
+    const auto name = processor.getCurrentPresetName();
+    if (name.isEmpty() || name == currentPresetName)
+        return;
+    currentPresetIndex = -1;
+    setCurrentName (name);
+}
+
 int PresetStore::numFactoryPresets() const
 {
     int n = 0;
@@ -311,9 +332,32 @@ const presets::FactoryPreset* PresetStore::factoryPreset (int index) const
 
 void PresetStore::resolveStartupPreset()
 {
-    // Every saved preset and every built-in one carries its name, so a state without a name came
-    // from no preset: it is the default sound or an edit of it. No file is read for it.
-    const auto stored = processor.getCurrentPresetName();
     currentPresetIndex = -1;
-    setCurrentName (stored.isNotEmpty() ? stored : juce::String ("Default"));
+    setCurrentFile ({}, {});
+    if (const auto stored = processor.getCurrentPresetName(); stored.isNotEmpty())
+    {
+        setCurrentName (stored);
+        return;
+    }
+    // Every saved and built-in preset carries its name, so this is a new instance or an older host
+    // state: compare what each preset would set with the current values.
+    const auto current = presets::currentValues (processor.apvts);
+    for (int i = 0; i < numFactoryPresets(); ++i)
+        if (presets::sameValues (presets::valuesAfterApplying (factoryPreset (i)->state, processor.apvts), current, processor.apvts))
+        {
+            currentPresetIndex = i;
+            setCurrentName (factoryPreset (i)->name);
+            return;
+        }
+    const auto files = listUserPresetFiles();
+    for (int j = 0; j < files.size(); ++j)
+        if (presets::sameValues (presets::userFileValues (files[j], processor.apvts), current, processor.apvts))
+        {
+            currentPresetIndex = numFactoryPresets() + j;
+            const auto name = presets::presetNameOf (files[j]);
+            setCurrentFile (files[j], name);
+            setCurrentName (name);
+            return;
+        }
+    setCurrentName ("Default");
 }

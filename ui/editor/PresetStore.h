@@ -95,8 +95,14 @@ public:
     bool isFavourite (const juce::String& name) const { return favourites.contains (name); }
     void toggleFavourite (const juce::String& name);
 
-    // The current preset when the editor opens: the stored name, else "Default".
+    // The current preset when the editor opens: the stored name; for a state without one, the first
+    // preset (built-in, then user files) that gives exactly the current values, else "Default". A user
+    // file is read again only when it changed.
     void resolveStartupPreset();
+    // After a host restore: the processor's preset name when it names another preset.
+    void followProcessorName();
+    // The user file the current preset was loaded from, saved to or recognised as; none otherwise.
+    juce::File currentUserFile() const { return currentFileName == currentPresetName ? currentFile : juce::File(); }
 
     int numFactoryPresets() const;
     // Built-in preset by running index across groups in group order; null outside the bank.
@@ -113,6 +119,10 @@ public:
 
 private:
     void setCurrentName (const juce::String& name);
+    void setCurrentFile (const juce::File& file, const juce::String& name);
+
+    juce::File currentFile;
+    juce::String currentFileName;
 
     KorvexAudioProcessor& processor;
 };

@@ -21,7 +21,13 @@ public:
             return;
         const auto utf8 = juce::String::fromUTF8 (text, static_cast<int> (size));
         // The editor's preset reader: the same guards, then only PARAM children and the name.
-        if (auto preset = korvex::presets::presetTreeFromText (utf8); preset.isValid())
+        auto preset = korvex::presets::presetTreeFromText (utf8);
+        // Read from a file, the same bytes give the same preset (a leading byte-order mark is skipped).
+        const bool bom = size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf;
+        if (! bom && size > 0 && file.getFile().replaceWithData (data, size))
+            if (! korvex::presets::readPresetFile (file.getFile()).isEquivalentTo (preset))
+                korvex::fuzz::fail ("a preset file reads differently from its text");
+        if (preset.isValid())
         {
             for (int i = 0; i < preset.getNumProperties(); ++i)
                 if (preset.getPropertyName (i).toString() != korvex::presets::nameAttribute)
@@ -59,6 +65,7 @@ private:
     }
 
     KorvexAudioProcessor processor;
+    juce::TemporaryFile file { ".preset" };
 };
 } // namespace
 
