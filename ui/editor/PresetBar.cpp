@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/controls/FigmaArt.h"
 #include "ui/controls/FigmaDrawing.h"
+#include "ui/editor/ModalOverlay.h"
 #include "ui/editor/PresetMenu.h"
 
 #include <memory>
@@ -322,14 +323,18 @@ void KorvexAudioProcessorEditor::onFavouritesFilterToggled (juce::Component::Saf
     showPresetMenu (store.saveFavourites());
 }
 
-void KorvexAudioProcessorEditor::showPresetMessage (const juce::String&, const juce::String&)
+void KorvexAudioProcessorEditor::showPresetMessage (const juce::String& title, const juce::String& message)
 {
+    showOverlayMessage (title, message);
 }
 
-void KorvexAudioProcessorEditor::askPresetName (const juce::String&, std::function<void (bool, juce::String)>)
+void KorvexAudioProcessorEditor::askPresetName (const juce::String& initial, std::function<void (bool, juce::String)> done)
 {
+    new ModalOverlay (*this, "Save Preset", initial, [done = std::move (done)] (bool ok, const juce::String& text) { done (ok, text); });
 }
 
-void KorvexAudioProcessorEditor::confirmPreset (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)>)
+void KorvexAudioProcessorEditor::confirmPreset (const juce::String& title, const juce::String& message, const juce::String& acceptText,
+                                                std::function<void (bool)> done)
 {
+    new ModalOverlay (*this, title, message, acceptText, "Cancel", std::move (done));
 }
