@@ -84,6 +84,25 @@ KORVEX_AUDIO_THREAD inline __m128 tanhOf4 (__m128 x) noexcept
     return _mm_or_ps (t, _mm_and_ps (x, signBit));
 }
 
+template <int K>
+KORVEX_AUDIO_THREAD inline Stereo cosSeries (Stereo q2) noexcept
+{
+    if constexpr (K == 10)
+        return Stereo::both (series.cos[10]);
+    else
+        return cosSeries<K + 1> (q2) * q2 + Stereo::both (series.cos[K]);
+}
+
+// lfoSine() of two phases, one in each lane.
+KORVEX_AUDIO_THREAD inline Stereo lfoSine (Stereo p) noexcept
+{
+    const Stereo a = abs (p - Stereo::both (0.5));
+    const StereoMask far = a > Stereo::both (0.25);
+    const Stereo q = Stereo::both (twoPi) * select (far, Stereo::both (0.5) - a, a), q2 = q * q;
+    const Stereo c = cosSeries<0> (q2);
+    return select (far, -c, c);
+}
+
 // IirFilter<N> of both channels (the same coefficients) in two lanes, the same operations in the
 // same order.
 template <int N>
@@ -339,7 +358,12 @@ void PedalQarnChorus::processLanes (float* const* x, int numSamples, int channel
     for (int k = 0; k < numSmoothers; ++k)
         v[k] = targets[k];
     const double steadyStep = steady ? lfoStep (v[sRate], v[sVibrato]) : 0.0;
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+#if KORVEX_STEREO_SSE
+    if (steady)
+        i = steadyTaps (numSamples & ~1, v[sVibrato], v[sDepth], steadyStep, clockScale, d0);
+#endif
+    for (; i < numSamples; ++i)
     {
         if (! steady)
         {
@@ -364,6 +388,48 @@ void PedalQarnChorus::processLanes (float* const* x, int numSamples, int channel
     else
         runLanes<false> (x, numSamples, channels, Mix {});
 }
+
+#if KORVEX_STEREO_SSE
+// The steady read positions of two samples at a time, one in each lane: the same operations as the
+// per-sample loop, the phase still stepped sample after sample.
+int PedalQarnChorus::steadyTaps (int numSamples, double vibratoShare, double depthShare, double step, double clockScale, double d0) noexcept
+{
+    const Stereo V = Stereo::both (vibratoShare), swing = Stereo::both (70000.0 * depthShare);
+    const Stereo stretch = Stereo::both (2.0 - vibratoShare), centre = Stereo::both (d0), scale = Stereo::both (clockScale);
+    const bool sine = vibratoShare != 0.0;
+    for (int i = 0; i < numSamples; i += 2)
+    {
+        const double first = lfoPhase;
+        lfoPhase += step;
+        if (lfoPhase >= 1.0)
+            lfoPhase -= 1.0;
+        const Stereo p = Stereo::of (first, lfoPhase);
+        lfoPhase += step;
+        if (lfoPhase >= 1.0)
+            lfoPhase -= 1.0;
+        const Stereo triangle = Stereo::both (1.0) - Stereo::both (4.0) * abs (p - Stereo::both (0.5));
+        const Stereo lfo = sine ? triangle + (lfoSine (p) - triangle) * V : triangle;
+        const Stereo clock = Stereo::both (130000.0) + swing * lfo;
+        const Stereo delay = (scale / clock - centre) * stretch + centre;
+        const __m128i n = _mm_cvttpd_epi32 (delay.v);
+        const Stereo f = delay - Stereo { _mm_cvtepi32_pd (n) };
+        const StereoMask fractional = f > Stereo::both (0.0);
+        const Stereo t = select (fractional, Stereo::both (1.0) - f, Stereo::both (0.0));
+        const int above = _mm_movemask_pd (fractional.m);
+        const int n0 = _mm_cvtsi128_si32 (n), n1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (n, _MM_SHUFFLE (1, 1, 1, 1)));
+        for (int j = 0; j < 2; ++j)
+        {
+            int first = writeIndex - (j == 0 ? n0 : n1) - ((above >> j) & 1) - 1;
+            if (first < 0)
+                first += lineFrames;
+            taps[static_cast<size_t> (i + j)] = { j == 0 ? t.left() : t.right(), first };
+            if (++writeIndex == lineFrames)
+                writeIndex = 0;
+        }
+    }
+    return numSamples;
+}
+#endif
 
 // In pieces of up to 64 samples, one step of the chain after the other over the piece: only the two
 // filters carry a dependency from sample to sample, so the saturations of many samples overlap;

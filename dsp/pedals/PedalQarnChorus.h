@@ -81,6 +81,8 @@ private:
     template <bool steady>
     KORVEX_AUDIO_THREAD void runLanes (float* const* x, int numSamples, int channels, const Mix& fixed);
     KORVEX_AUDIO_THREAD Tap tapAt (double delay) const noexcept;
+    // Fills the first numSamples (even) taps while nothing glides; returns numSamples.
+    KORVEX_AUDIO_THREAD int steadyTaps (int numSamples, double vibratoShare, double depthShare, double step, double clockScale, double d0) noexcept;
     // The LFO's phase step at this rate setting and vibrato share.
     KORVEX_AUDIO_THREAD double lfoStep (float rateValue, float v) noexcept;
     KORVEX_AUDIO_THREAD void writeLine (int c, float value) noexcept;
