@@ -75,9 +75,9 @@ KORVEX_AUDIO_THREAD inline __m128 tanhOf4 (__m128 x) noexcept
     const __m128 y = _mm_add_ps (a, a);
     const __m128 n = _mm_cvtepi32_ps (_mm_cvtps_epi32 (_mm_mul_ps (y, _mm_set1_ps (1.44269504f))));
     const __m128 r = _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (n, _mm_set1_ps (0.693145752f))), _mm_mul_ps (n, _mm_set1_ps (1.42860677e-6f)));
-    __m128 p = _mm_set1_ps (1.0f / 5040.0f);
-    for (const float c : { 1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f })
-        p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (c));
+    auto step = [r] (__m128 p, float c) { return _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (c)); };
+    const __m128 p = step (step (step (step (step (step (step (_mm_set1_ps (1.0f / 5040.0f), 1.0f / 720.0f), 1.0f / 120.0f),
+                                                   1.0f / 24.0f), 1.0f / 6.0f), 0.5f), 1.0f), 1.0f);
     const __m128i scale = _mm_slli_epi32 (_mm_cvtps_epi32 (n), 23);
     const __m128 e = _mm_castsi128_ps (_mm_add_epi32 (_mm_castps_si128 (p), scale));
     const __m128 t = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_div_ps (_mm_set1_ps (2.0f), _mm_add_ps (e, _mm_set1_ps (1.0f))));
