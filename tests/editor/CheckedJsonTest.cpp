@@ -26,19 +26,21 @@ TEST (CheckedJson, MissingShortAndWrongKindsGiveDefaultsAndALogLine)
 
 TEST (CheckedJson, ParseFailuresAreVoid)
 {
-    const char* texts[] = { "", "   ", "[1, 2", "{\"a\": }", "[1234567890123456789]", "{\"a\": [-99999999999999999999]}", "[1.5e3444444444]", "[2E-10000000000]" };
+    const char* texts[] = { "", "   ", "[1, 2", "{\"a\": }", "[1234567890123456789]", "{\"a\": [-99999999999999999999]}", "[1.5e3444444444]", "[2E-10000000000]",
+                            "['\"', 99999999999999999999]", "[\"'\", 99999999999999999999]", "[- -13000000000000000]", "[-x1]" };
     for (const auto* text : texts)
         EXPECT_TRUE (json::parse (juce::MemoryBlock (text, std::strlen (text)), "broken.json").isVoid()) << text;
     EXPECT_TRUE (json::loggedProblems().joinIntoString ("\n").contains ("broken.json"));
 
     // Long digit runs the parser reads safely: 18 integer digits, fractions, exponents of 9 digits
     // after their leading zeros, strings.
-    const auto fine = json::parse (juce::String ("[123456789012345678, 0.1234567890123456789012, 1e+0000000000000000000002, \"12345678901234567890\", 1e-999999999]"), "long.json");
+    const auto fine = json::parse (juce::String ("[123456789012345678, - 5, 0.1234567890123456789012, 1e+0000000000000000000002, \"12345678901234567890\", 1e-999999999]"), "long.json");
     ASSERT_TRUE (fine.isArray());
     EXPECT_EQ (static_cast<juce::int64> (fine[0]), 123456789012345678LL);
-    EXPECT_DOUBLE_EQ (static_cast<double> (fine[2]), 100.0);
-    EXPECT_EQ (fine[3].toString(), "12345678901234567890");
-    EXPECT_EQ (static_cast<double> (fine[4]), 0.0);
+    EXPECT_EQ (static_cast<int> (fine[1]), -5);
+    EXPECT_DOUBLE_EQ (static_cast<double> (fine[3]), 100.0);
+    EXPECT_EQ (fine[4].toString(), "12345678901234567890");
+    EXPECT_EQ (static_cast<double> (fine[5]), 0.0);
 
     const char bom[] = "\xef\xbb\xbf[3]";
     EXPECT_EQ (json::intAt (json::parse (juce::MemoryBlock (bom, std::strlen (bom)), "bom.json"), 0, 0, "bom"), 3);

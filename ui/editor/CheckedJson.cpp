@@ -29,12 +29,14 @@ void report (const juce::String& line)
 }
 
 // JUCE's number reading overflows signed integers (undefined behaviour, wrong values): the integer
-// part is gathered in 64 bits (past 18 digits) and an exponent in 32 (past 9 significant digits).
-// True when a number outside the strings is longer than that.
-bool hasOverlongNumber (const juce::String& text)
+// part is gathered in 64 bits (past 18 digits), an exponent in 32 (past 9 significant digits), and
+// a minus sign takes whatever character follows it as the first digit. True when a number outside
+// the strings is longer than that or a minus sign has no digit after it.
+bool hasUnsafeNumber (const juce::String& text)
 {
     enum class Part { integer, fraction, exponent };
-    bool inString = false, escaped = false;
+    juce::juce_wchar quote = 0; // the open string's quote (the parser takes ' as well as ")
+    bool escaped = false;
     int run = 0, significant = 0;
     Part part = Part::integer;
     juce::juce_wchar previous = 0, secondPrevious = 0;
@@ -42,14 +44,23 @@ bool hasOverlongNumber (const juce::String& text)
     {
         const auto c = *p;
         const bool digit = c >= '0' && c <= '9';
-        if (inString)
+        if (quote != 0)
         {
-            inString = escaped || c != '"';
+            quote = escaped || c != quote ? quote : 0;
             escaped = ! escaped && c == '\\';
         }
-        else if (c == '"')
+        else if (c == '"' || c == '\'')
         {
-            inString = true;
+            quote = c;
+        }
+        else if (c == '-' && previous != 'e' && previous != 'E')
+        {
+            auto next = p;
+            do
+                ++next;
+            while (juce::CharacterFunctions::isWhitespace (*next));
+            if (*next < '0' || *next > '9')
+                return true;
         }
         else if (digit)
         {
@@ -84,7 +95,7 @@ juce::var parse (const juce::String& text, const juce::String& source)
         report (source + ": missing or empty");
         return {};
     }
-    if (hasOverlongNumber (body))
+    if (hasUnsafeNumber (body))
     {
         report (source + ": a number too long to read");
         return {};
