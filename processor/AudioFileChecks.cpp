@@ -9,6 +9,11 @@ std::uint32_t le32 (const std::uint8_t* p)
 {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t> (p[3]) << 24);
 }
+
+std::uint32_t be32 (const std::uint8_t* p)
+{
+    return (static_cast<std::uint32_t> (p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
 } // namespace
 
 bool wavChunksFit (const std::uint8_t* data, size_t size)
@@ -34,6 +39,28 @@ bool wavChunksFit (const std::uint8_t* data, size_t size)
     }
     return true;
 }
+
+bool aiffChunksFit (const std::uint8_t* data, size_t size)
+{
+    if (size < 12 || std::memcmp (data, "FORM", 4) != 0 || (std::memcmp (data + 8, "AIFF", 4) != 0 && std::memcmp (data + 8, "AIFC", 4) != 0))
+        return true; // not an AIFF file
+    for (size_t at = 12; at + 8 <= size;)
+    {
+        const auto* chunk = data + at;
+        const std::uint64_t length = be32 (chunk + 4);
+        // The reader allocates an instrument chunk's declared length up front; only the sound data
+        // may run past the end.
+        if (length > size - at - 8 && std::memcmp (chunk, "SSND", 4) != 0)
+            return false;
+        const std::uint64_t next = at + 8 + length + (length & 1);
+        if (next >= size)
+            break;
+        at = static_cast<size_t> (next);
+    }
+    return true;
+}
+
+bool audioFileChunksFit (const std::uint8_t* data, size_t size) { return wavChunksFit (data, size) && aiffChunksFit (data, size); }
 
 bool readerLooksSane (const juce::AudioFormatReader& reader)
 {

@@ -13,6 +13,13 @@
 // either; true for anything else.
 bool wavChunksFit (const std::uint8_t* data, size_t size);
 
+// Its AIFF reader allocates an "INST" chunk's declared length before reading it. False for an AIFF
+// file with a chunk (other than the sound data) longer than the file; true for anything else.
+bool aiffChunksFit (const std::uint8_t* data, size_t size);
+
+// Both checks: what a loader runs on a whole file before handing it to the readers.
+bool audioFileChunksFit (const std::uint8_t* data, size_t size);
+
 // A reader whose format a loader can read safely: 1 to 8 channels, samples, a positive rate, and a
 // bit depth the readers handle (the AIFF reader never finishes other depths).
 bool readerLooksSane (const juce::AudioFormatReader& reader);

@@ -47,7 +47,7 @@ bool KorvexAudioProcessor::loadCustomIr (const juce::String& path)
         constexpr juce::int64 largestFile = 128 * 1024 * 1024;
         juce::MemoryBlock bytes;
         if (file.getSize() > largestFile || ! file.loadFileAsData (bytes)
-            || ! wavChunksFit (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()))
+            || ! audioFileChunksFit (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()))
             return false;
 
         juce::AudioFormatManager formats;

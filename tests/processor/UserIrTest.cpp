@@ -11,14 +11,19 @@
 
 namespace
 {
-juce::File writeWav (const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
+juce::File writeAudio (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double rate, int bits)
 {
-    auto file = juce::File::createTempFile (".wav");
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate,
-                                                                          static_cast<unsigned> (audio.getNumChannels()), bits, {}, 0));
+    auto file = juce::File::createTempFile (format.getFileExtensions()[0]);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (file), rate,
+                                                                             static_cast<unsigned> (audio.getNumChannels()), bits, {}, 0));
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     return file;
+}
+
+juce::File writeWav (const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
+{
+    juce::WavAudioFormat wav;
+    return writeAudio (wav, audio, rate, bits);
 }
 
 // An IR that delays by `delay` samples at the given level.
@@ -71,7 +76,24 @@ TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)
         EXPECT_EQ (p.customIrEngine.load(), engine);
     }
 
-    for (const auto& f : { good, text, empty, hostile })
+    // An AIFF instrument chunk that claims 3.5 GB (also allocated up front); the same file without
+    // it loads.
+    juce::AiffAudioFormat aiff;
+    const auto goodAiff = writeAudio (aiff, delayIr (1, 4800, 0, 0.5f), 48000, 16);
+    EXPECT_TRUE (p.loadCustomIr (goodAiff.getFullPathName()));
+    juce::MemoryBlock bytes;
+    goodAiff.loadFileAsData (bytes);
+    const juce::uint8 inst[] { 'I', 'N', 'S', 'T', 0xd1, 0xd1, 0xd1, 0xd0 };
+    bytes.append (inst, sizeof (inst));
+    bytes.setSize (bytes.getSize() + 64, true);
+    const auto formSize = juce::ByteOrder::swapIfLittleEndian (static_cast<juce::uint32> (bytes.getSize() - 8));
+    std::memcpy (static_cast<juce::uint8*> (bytes.getData()) + 4, &formSize, 4);
+    hostile.replaceWithData (bytes.getData(), bytes.getSize());
+    const auto loaded = p.customIrEngine.load();
+    EXPECT_FALSE (p.loadCustomIr (hostile.getFullPathName()));
+    EXPECT_EQ (p.customIrEngine.load(), loaded);
+
+    for (const auto& f : { good, text, empty, hostile, goodAiff })
         f.deleteFile();
 }
 

@@ -23,7 +23,7 @@ public:
 
     void run (const std::uint8_t* data, size_t size) override
     {
-        if (! wavChunksFit (data, size))
+        if (! audioFileChunksFit (data, size))
             return;
         for (int i = 0; i < formats.getNumKnownFormats(); ++i)
         {
