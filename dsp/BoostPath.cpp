@@ -7,7 +7,7 @@ void BoostPath::prepare (double sampleRate, int maxBlock)
 {
     for (auto& stage : stages)
         stage.prepare (sampleRate, maxBlock);
-    buffer.setSize (1, maxBlock, false, true, false);
+    buffer.setSize (2, maxBlock, false, true, false);
     amount = share = 0.0f;
     mixRamp.prepare (maxBlock);
 }
@@ -34,22 +34,22 @@ KORVEX_AUDIO_THREAD bool BoostPath::processPre (float* const* channels, int acti
 
     const float* mix = mixRamp.advance (share, target == 0.5f ? 1.0f : 0.0f, n);
     float* wet = buffer.getWritePointer (0);
-    auto crossfade = [&] (float* x)
+    auto crossfade = [&] (float* x, const float* from)
     {
         for (int i = 0; i < n; ++i)
         {
             const float m = mix[i];
-            x[i] = (1.0f - m) * x[i] + m * wet[i];
+            x[i] = (1.0f - m) * x[i] + m * from[i];
         }
     };
     if (dual)
     {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            std::copy (channels[ch], channels[ch] + n, wet);
-            stages[static_cast<size_t> (ch)].processPre (wet, n);
-            crossfade (channels[ch]);
-        }
+        float* wetRight = buffer.getWritePointer (1);
+        std::copy (channels[0], channels[0] + n, wet);
+        std::copy (channels[1], channels[1] + n, wetRight);
+        BoostStage::processPre (stages[0], stages[1], wet, wetRight, n);
+        crossfade (channels[0], wet);
+        crossfade (channels[1], wetRight);
     }
     else
     {
@@ -59,7 +59,7 @@ KORVEX_AUDIO_THREAD bool BoostPath::processPre (float* const* channels, int acti
             juce::FloatVectorOperations::addWithMultiply (wet, channels[ch], part, n);
         stages[0].processPre (wet, n);
         for (int ch = 0; ch < activeInputs; ++ch)
-            crossfade (channels[ch]);
+            crossfade (channels[ch], wet);
     }
     return true;
 }
@@ -68,16 +68,21 @@ KORVEX_AUDIO_THREAD void BoostPath::processPost (float* const* channels, int num
 {
     // The same shares as the pre-stage's crossfade in this block.
     const float* mix = mixRamp.values();
-    float* wet = buffer.getWritePointer (0);
-    for (int ch = 0; ch < (dual ? 2 : 1); ++ch)
+    float* wet[] { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+    const int sides = dual ? 2 : 1;
+    for (int ch = 0; ch < sides; ++ch)
+        std::copy (channels[ch], channels[ch] + n, wet[ch]);
+    if (dual)
+        BoostStage::processPost (stages[0], stages[1], wet[0], wet[1], n);
+    else
+        stages[0].processPost (wet[0], n);
+    for (int ch = 0; ch < sides; ++ch)
     {
         float* x = channels[ch];
-        std::copy (x, x + n, wet);
-        stages[static_cast<size_t> (ch)].processPost (wet, n);
         for (int i = 0; i < n; ++i)
         {
             const float m = mix[i];
-            x[i] = (1.0f - m) * x[i] + m * wet[i];
+            x[i] = (1.0f - m) * x[i] + m * wet[ch][i];
         }
     }
     if (! dual && monoPath)

@@ -13,13 +13,13 @@
 struct BoostPath
 {
     std::array<BoostStage, 2>& stages;
-    juce::AudioBuffer<float>& buffer; // one channel
+    juce::AudioBuffer<float>& buffer; // one channel per side
     float& amount;
     float& share;
     BoostMixRamp& mixRamp;
 
     void prepare (double sampleRate, int maxBlock);
-    // Before the models, on the first `activeInputs` channels (dual: each side through its stage;
+    // Before the models, on the first `activeInputs` channels (dual: each side through its stage, both in one pass;
     // otherwise their mean through the first). False, with nothing done, while the boost is off and silent.
     KORVEX_AUDIO_THREAD bool processPre (float* const* channels, int activeInputs, int n, bool dual, bool on, double sampleRate);
     // After the models, with the shares of this block's processPre; a mono result is copied to the other channels.

@@ -1,7 +1,16 @@
 #include "dsp/BoostStage.h"
 
+#include "dsp/pedals/StereoKernels.h"
+#include "dsp/pedals/StereoLanes.h"
+
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
+using drovak::dsp::Stereo;
+using drovak::dsp::flushTiny;
+
 constexpr double stageSlope[3] { 1.9, 2.3, 2.8 };
 constexpr double stageBias[3] { 0.3, 0.18, 0.1 };
 constexpr float driveCurveDb[11] { 0.0f, 1.0f, 2.4f, 3.6f, 4.7f, 4.9f, 4.5f, 3.5f, 2.0f, 0.2f, -0.8f };
@@ -24,8 +33,167 @@ KORVEX_AUDIO_THREAD void sanitise (float* x, int n) noexcept
             x[i] = x[i] > 0.0f ? 64.0f : (x[i] < 0.0f ? -64.0f : 0.0f);
 }
 
+// The values of C channels side by side: one double, or the two lanes of a Stereo. Each lane sees
+// the operations one channel's double does, so both give the same bits.
+template <int C>
+struct Lanes;
+
+template <>
+struct Lanes<1>
+{
+    using T = double;
+    static T all (double v) noexcept { return v; }
+    template <typename Get>
+    static T gather (Get&& get) noexcept { return get (0); }
+    static double at (T v, int) noexcept { return v; }
+    static T load (const float* const* x, int i) noexcept { return x[0][i]; }
+    static void store (float* const* x, int i, T v) noexcept { x[0][i] = static_cast<float> (v); }
+};
+
+template <>
+struct Lanes<2>
+{
+    using T = Stereo;
+    static T all (double v) noexcept { return Stereo::both (v); }
+    template <typename Get>
+    static T gather (Get&& get) noexcept { return Stereo::of (get (0), get (1)); }
+    static double at (T v, int c) noexcept { return v.lane (c); }
+    static T load (const float* const* x, int i) noexcept { return drovak::dsp::loadStereo (x[0], x[1], i); }
+    static void store (float* const* x, int i, T v) noexcept { drovak::dsp::storeStereo (x[0], x[1], i, v); }
+};
+
+// The same member of each of C stages.
+template <int C, typename Get>
+auto each (BoostStage* const* stages, Get&& get) noexcept
+{
+    std::array<std::remove_reference_t<decltype (get (*stages[0]))>*, C> of {};
+    for (int c = 0; c < C; ++c)
+        of[static_cast<size_t> (c)] = &get (*stages[c]);
+    return of;
+}
+
+// PedalBiquad::process and DcBlocker::process on C channels' filters, held in registers over a
+// stretch; save() puts the states back.
+template <int C>
+struct BiquadLanes
+{
+    using L = Lanes<C>;
+    using T = typename L::T;
+    std::array<BoostStage::Biquad*, C> q;
+    T b0 = L::gather ([this] (int c) { return q[static_cast<size_t> (c)]->b0; });
+    T b1 = L::gather ([this] (int c) { return q[static_cast<size_t> (c)]->b1; });
+    T b2 = L::gather ([this] (int c) { return q[static_cast<size_t> (c)]->b2; });
+    T a1 = L::gather ([this] (int c) { return q[static_cast<size_t> (c)]->a1; });
+    T a2 = L::gather ([this] (int c) { return q[static_cast<size_t> (c)]->a2; });
+    T s1 = L::gather ([this] (int c) { return q[static_cast<size_t> (c)]->s1; });
+    T s2 = L::gather ([this] (int c) { return q[static_cast<size_t> (c)]->s2; });
+
+    explicit BiquadLanes (std::array<BoostStage::Biquad*, C> of) noexcept : q (of) {}
+    KORVEX_INLINE T process (T x) noexcept
+    {
+        const T y = b0 * x + s1;
+        s1 = flushTiny (b1 * x - a1 * y + s2);
+        s2 = flushTiny (b2 * x - a2 * y);
+        return y;
+    }
+    void save() const noexcept
+    {
+        for (size_t c = 0; c < C; ++c)
+            q[c]->s1 = L::at (s1, static_cast<int> (c)), q[c]->s2 = L::at (s2, static_cast<int> (c));
+    }
+};
+
+template <int C>
+struct DcLanes
+{
+    using L = Lanes<C>;
+    using T = typename L::T;
+    std::array<BoostStage::Dc*, C> q;
+    T R = L::gather ([this] (int c) { return q[static_cast<size_t> (c)]->R; });
+    T x1 = L::gather ([this] (int c) { return q[static_cast<size_t> (c)]->x1; });
+    T y1 = L::gather ([this] (int c) { return q[static_cast<size_t> (c)]->y1; });
+
+    explicit DcLanes (std::array<BoostStage::Dc*, C> of) noexcept : q (of) {}
+    KORVEX_INLINE T process (T x) noexcept
+    {
+        const T y = x - x1 + R * y1;
+        x1 = x;
+        y1 = flushTiny (y);
+        return y;
+    }
+    void save() const noexcept
+    {
+        for (size_t c = 0; c < C; ++c)
+            q[c]->x1 = L::at (x1, static_cast<int> (c)), q[c]->y1 = L::at (y1, static_cast<int> (c));
+    }
+};
+
 // Value at oversampled sample j of a ramp from p to a over N samples.
-double rampAt (double p, double a, int j, int N) { return N < 2 ? p : p + j * (a - p) / (N - 1); }
+template <typename L>
+typename L::T rampAt (typename L::T p, typename L::T a, int j, int N) noexcept
+{
+    return N < 2 ? p : p + L::all (j) * (a - p) / L::all (N - 1);
+}
+
+// Oversampled samples per stretch that the stages run over one after another.
+constexpr int stretch = 128;
+
+// TanhMemory::process over a stretch of n values (see tanhMemoryAvx2).
+KORVEX_AUDIO_THREAD void tanhMemories (const double* u, double* f, int n, int stride, double* lastF) noexcept
+{
+#if KORVEX_STEREO_KERNELS
+    if (drovak::dsp::stereo_kernels::avx2Active())
+    {
+        drovak::dsp::stereo_kernels::tanhMemoryAvx2 (u, f, n, stride, lastF);
+        return;
+    }
+#endif
+    int i = 0;
+#if KORVEX_STEREO_SSE
+    for (; i + 2 <= n; i += 2)
+    {
+        const Stereo F = stereoTanhAntiderivative (abs (Stereo::of (u[i], u[i + 1])));
+        f[i] = F.left(), f[i + 1] = F.right();
+    }
+#endif
+    for (; i < n; ++i)
+        f[i] = tanhAntiderivative (std::abs (u[i]));
+    for (int j = 0; j < stride; ++j)
+        lastF[j] = f[n - stride + j];
+    // Backwards, so each value reads the antiderivative before it before that is replaced. A held
+    // signal repeats its midpoint: the last tanh is kept for it.
+    std::uint64_t heldBits = 0;
+    double held = 0.0;
+    for (i = n - 1; i >= 0; --i)
+    {
+        const double delta = u[i] - u[i - stride];
+        if (std::abs (delta) >= 1.0e-5)
+        {
+            f[i] = (f[i] - f[i - stride]) / delta;
+            continue;
+        }
+        const double mid = 0.5 * (u[i] + u[i - stride]);
+        std::uint64_t bits;
+        std::memcpy (&bits, &mid, sizeof bits);
+        if (bits != heldBits)
+            heldBits = bits, held = std::tanh (mid);
+        f[i] = held;
+    }
+}
+
+// C channels' saturators over m samples: u[1 .. m] in, f[1 .. m] out (element 0 of each is used
+// for the saturators' previous input and its antiderivative).
+template <int C, typename T>
+KORVEX_AUDIO_THREAD void saturate (std::array<BoostStage::TanhMemory*, C> t, T* u, T* f, int m) noexcept
+{
+    using L = Lanes<C>;
+    u[0] = L::gather ([&] (int c) { return t[static_cast<size_t> (c)]->x1; });
+    f[0] = L::gather ([&] (int c) { return t[static_cast<size_t> (c)]->F1; });
+    double lastF[C];
+    tanhMemories (reinterpret_cast<const double*> (u + 1), reinterpret_cast<double*> (f + 1), C * m, C, lastF);
+    for (size_t c = 0; c < C; ++c)
+        t[c]->x1 = L::at (u[m], static_cast<int> (c)), t[c]->F1 = lastF[c];
+}
 } // namespace
 
 double BoostStage::TanhMemory::process (double u) noexcept
@@ -89,66 +257,154 @@ void BoostStage::updateFilters()
     designLowShelfBiquad (postShelf, fs, 150.0, 1.5 * a, 0.9);
 }
 
-void BoostStage::processPre (float* x, int n)
+template <int C>
+void BoostStage::runPre (BoostStage* const* st, float* const* x, int n) noexcept
 {
-    if (! preOversampler.isPrepared() || n <= 0 || n > maxBlockSize)
-        return;
-    sanitise (x, n);
-    for (int i = 0; i < n; ++i)
-        x[i] = static_cast<float> (prePeak.process (preHighPass.process (preInputDc.process (x[i]))));
-
-    float* channels[] { x };
-    auto up = preOversampler.processUp (channels, 1, n);
-    float* v = up.getChannelPointer (0);
-    const int N = 4 * n;
-    const double p = previousAmount, a = amount;
-    for (int j = 0; j < N; ++j)
+    using L = Lanes<C>;
+    using T = typename L::T;
+    for (int c = 0; c < C; ++c)
+        sanitise (x[c], n);
     {
-        const double d = rampAt (p, a, j, N);
-        double s = v[j];
+        DcLanes<C> dc (each<C> (st, [] (BoostStage& b) -> Dc& { return b.preInputDc; }));
+        BiquadLanes<C> highPass (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.preHighPass; }));
+        BiquadLanes<C> peak (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.prePeak; }));
+        for (int i = 0; i < n; ++i)
+            L::store (x, i, peak.process (highPass.process (dc.process (L::load (x, i)))));
+        dc.save(), highPass.save(), peak.save();
+    }
+
+    auto up = st[0]->preOversampler.processUp (x, C, n);
+    float* v[C];
+    for (int c = 0; c < C; ++c)
+        v[c] = up.getChannelPointer (static_cast<size_t> (c));
+    const int N = 4 * n;
+    const T p = L::gather ([&] (int c) { return static_cast<double> (st[c]->previousAmount); });
+    const T a = L::gather ([&] (int c) { return static_cast<double> (st[c]->amount); });
+    T d[stretch], s[stretch];
+    // Element 0 holds the saturator's previous input and its antiderivative.
+    T u[stretch + 1], f[stretch + 1];
+    for (int j0 = 0; j0 < N; j0 += stretch)
+    {
+        const int m = std::min (stretch, N - j0);
+        for (int i = 0; i < m; ++i)
+        {
+            d[i] = rampAt<L> (p, a, j0 + i, N);
+            s[i] = L::load (v, j0 + i);
+        }
         for (size_t k = 0; k < 3; ++k)
         {
-            const double u = ((stageSlope[k] - 1.0) * d + 1.0) * s + d * stageBias[k];
-            s = stageLowPass[k].process (stageHighPass[k].process (stageDc[k].process (stageTanh[k].process (u))));
+            const T slope = L::all (stageSlope[k] - 1.0), bias = L::all (stageBias[k]);
+            for (int i = 0; i < m; ++i)
+                u[i + 1] = (slope * d[i] + L::all (1.0)) * s[i] + d[i] * bias;
+            saturate<C> (each<C> (st, [k] (BoostStage& b) -> TanhMemory& { return b.stageTanh[k]; }), u, f, m);
+            DcLanes<C> dc (each<C> (st, [k] (BoostStage& b) -> Dc& { return b.stageDc[k]; }));
+            BiquadLanes<C> highPass (each<C> (st, [k] (BoostStage& b) -> Biquad& { return b.stageHighPass[k]; }));
+            BiquadLanes<C> lowPass (each<C> (st, [k] (BoostStage& b) -> Biquad& { return b.stageLowPass[k]; }));
+            for (int i = 0; i < m; ++i)
+                s[i] = lowPass.process (highPass.process (dc.process (f[i + 1])));
+            dc.save(), highPass.save(), lowPass.save();
         }
-        v[j] = static_cast<float> (s);
+        for (int i = 0; i < m; ++i)
+            L::store (v, j0 + i, s[i]);
     }
-    preOversampler.processDown (channels, 1, n);
+    st[0]->preOversampler.processDown (x, C, n);
 
-    const double g0 = preGain (p), g1 = preGain (a);
+    const T g0 = L::gather ([&] (int c) { return preGain (st[c]->previousAmount); });
+    const T g1 = L::gather ([&] (int c) { return preGain (st[c]->amount); });
+    BiquadLanes<C> lowPass (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.preLowPass; }));
+    DcLanes<C> dc (each<C> (st, [] (BoostStage& b) -> Dc& { return b.preOutputDc; }));
     for (int i = 0; i < n; ++i)
     {
-        const double g = n < 2 ? g0 : g0 + i * (g1 - g0) / (n - 1);
-        x[i] = static_cast<float> (preOutputDc.process (preLowPass.process (x[i])) * g);
+        const T g = n < 2 ? g0 : g0 + L::all (i) * (g1 - g0) / L::all (n - 1);
+        L::store (x, i, dc.process (lowPass.process (L::load (x, i))) * g);
     }
+    lowPass.save(), dc.save();
+}
+
+template <int C>
+void BoostStage::runPost (BoostStage* const* st, float* const* x, int n) noexcept
+{
+    using L = Lanes<C>;
+    using T = typename L::T;
+    for (int c = 0; c < C; ++c)
+        sanitise (x[c], n);
+    {
+        BiquadLanes<C> highPass (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.postHighPass; }));
+        for (int i = 0; i < n; ++i)
+            L::store (x, i, highPass.process (L::load (x, i)));
+        highPass.save();
+    }
+
+    auto up = st[0]->postOversampler.processUp (x, C, n);
+    float* v[C];
+    for (int c = 0; c < C; ++c)
+        v[c] = up.getChannelPointer (static_cast<size_t> (c));
+    const int N = 4 * n;
+    const T p = L::gather ([&] (int c) { return static_cast<double> (st[c]->previousAmount); });
+    const T a = L::gather ([&] (int c) { return static_cast<double> (st[c]->amount); });
+    T u[stretch + 1], f[stretch + 1];
+    for (int j0 = 0; j0 < N; j0 += stretch)
+    {
+        const int m = std::min (stretch, N - j0);
+        for (int i = 0; i < m; ++i)
+        {
+            const T c = rampAt<L> (p, a, j0 + i, N);
+            u[i + 1] = (L::all (1.0) + L::all (0.45) * c) * L::load (v, j0 + i) + L::all (0.06) * c;
+        }
+        saturate<C> (each<C> (st, [] (BoostStage& b) -> TanhMemory& { return b.postTanh; }), u, f, m);
+        BiquadLanes<C> lowPass (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.postLowPass; }));
+        for (int i = 0; i < m; ++i)
+            L::store (v, j0 + i, lowPass.process (f[i + 1]));
+        lowPass.save();
+    }
+    st[0]->postOversampler.processDown (x, C, n);
+
+    const T h0 = L::gather ([&] (int c) { return postGain (st[c]->previousAmount); });
+    const T h1 = L::gather ([&] (int c) { return postGain (st[c]->amount); });
+    DcLanes<C> dc (each<C> (st, [] (BoostStage& b) -> Dc& { return b.postOutputDc; }));
+    BiquadLanes<C> shelf (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.postShelf; }));
+    for (int i = 0; i < n; ++i)
+    {
+        const T h = n < 2 ? h0 : h0 + L::all (i) * (h1 - h0) / L::all (n - 1);
+        L::store (x, i, shelf.process (dc.process (L::load (x, i))) * h);
+    }
+    dc.save(), shelf.save();
+}
+
+void BoostStage::processPre (float* x, int n)
+{
+    if (! accepts (n))
+        return;
+    BoostStage* stages[] { this };
+    float* channels[] { x };
+    runPre<1> (stages, channels, n);
 }
 
 void BoostStage::processPost (float* x, int n)
 {
-    if (! postOversampler.isPrepared() || n <= 0 || n > maxBlockSize)
+    if (! accepts (n))
         return;
-    sanitise (x, n);
-    for (int i = 0; i < n; ++i)
-        x[i] = static_cast<float> (postHighPass.process (x[i]));
-
+    BoostStage* stages[] { this };
     float* channels[] { x };
-    auto up = postOversampler.processUp (channels, 1, n);
-    float* v = up.getChannelPointer (0);
-    const int N = 4 * n;
-    const double p = previousAmount, a = amount;
-    for (int j = 0; j < N; ++j)
-    {
-        const double c = rampAt (p, a, j, N);
-        v[j] = static_cast<float> (postLowPass.process (postTanh.process ((1.0 + 0.45 * c) * v[j] + 0.06 * c)));
-    }
-    postOversampler.processDown (channels, 1, n);
+    runPost<1> (stages, channels, n);
+}
 
-    const double h0 = postGain (p), h1 = postGain (a);
-    for (int i = 0; i < n; ++i)
-    {
-        const double h = n < 2 ? h0 : h0 + i * (h1 - h0) / (n - 1);
-        x[i] = static_cast<float> (postShelf.process (postOutputDc.process (x[i])) * h);
-    }
+void BoostStage::processPre (BoostStage& left, BoostStage& right, float* l, float* r, int n)
+{
+    if (! left.accepts (n) || ! right.accepts (n))
+        return;
+    BoostStage* stages[] { &left, &right };
+    float* channels[] { l, r };
+    runPre<2> (stages, channels, n);
+}
+
+void BoostStage::processPost (BoostStage& left, BoostStage& right, float* l, float* r, int n)
+{
+    if (! left.accepts (n) || ! right.accepts (n))
+        return;
+    BoostStage* stages[] { &left, &right };
+    float* channels[] { l, r };
+    runPost<2> (stages, channels, n);
 }
 
 float boostDriveGain (float a)

@@ -30,6 +30,11 @@ public:
     // gain ramp from previousAmount to amount. Blocks longer than prepared pass unchanged.
     KORVEX_AUDIO_THREAD void processPre (float* samples, int numSamples);
     KORVEX_AUDIO_THREAD void processPost (float* samples, int numSamples);
+    // Two channels in one pass, left through `left`'s filters and saturators and right through
+    // `right`'s, each sample to the bit as processPre/processPost of each stage on its own channel.
+    // Both run on `left`'s oversampler (its second lane carries the right channel).
+    KORVEX_AUDIO_THREAD static void processPre (BoostStage& left, BoostStage& right, float* l, float* r, int numSamples);
+    KORVEX_AUDIO_THREAD static void processPost (BoostStage& left, BoostStage& right, float* l, float* r, int numSamples);
 
     float sampleRate = 48000.0f;
     float oversampledRate = 192000.0f;
@@ -50,6 +55,14 @@ public:
     static double dcCoefficientFor (double rate) noexcept;
 
 private:
+    // The oversampled part of each direction over C channels (1, or 2 as lanes), stage by stage
+    // over stretches of the block.
+    template <int C>
+    KORVEX_AUDIO_THREAD static void runPre (BoostStage* const* stages, float* const* x, int n) noexcept;
+    template <int C>
+    KORVEX_AUDIO_THREAD static void runPost (BoostStage* const* stages, float* const* x, int n) noexcept;
+    bool accepts (int n) const noexcept { return preOversampler.isPrepared() && n > 0 && n <= maxBlockSize; }
+
     drovak::dsp::HalfBandOversampler preOversampler, postOversampler;
     int maxBlockSize = 0;
 };

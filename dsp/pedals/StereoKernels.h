@@ -22,5 +22,11 @@ void allowAvx2 (bool allowed) noexcept;
 void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state) noexcept;
 // StereoAntiAliasedHardClip's chunk, laid out the same way; state is x1 (left, right), then F1.
 void antiAliasedHardClipAvx2 (double* x, int n, double* state) noexcept;
+// The symmetric anti-aliased tanh over a stretch of n values of u, value i following value
+// i - stride (stride 1 or 2, n a multiple of it): f[i] = (F (u[i]) - F (u[i - stride])) / (u[i] -
+// u[i - stride]) with F = tanhAntiderivative (|u|), or tanh of the midpoint where the step is below
+// 1e-5. On entry u[-stride .. -1] hold the previous values and f[-stride .. -1] their F; lastF gets
+// the F of the last stride values.
+void tanhMemoryAvx2 (const double* u, double* f, int n, int stride, double* lastF) noexcept;
 #endif
 } // namespace drovak::dsp::stereo_kernels

@@ -134,4 +134,51 @@ void antiAliasedHardClipAvx2 (double* x, int n, double* state) noexcept
         _mm_storeu_pd (state + 2, half ? _mm256_castpd256_pd128 (F1) : _mm256_extractf128_pd (F1, 1));
     }
 }
+
+void tanhMemoryAvx2 (const double* u, double* f, int n, int stride, double* lastF) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd (f + i, tanhAntiderivative4 (absOf (_mm256_loadu_pd (u + i))));
+    if (i < n)
+    {
+        alignas (32) double rest[4] {};
+        for (int j = i; j < n; ++j)
+            rest[j - i] = u[j];
+        _mm256_store_pd (rest, tanhAntiderivative4 (absOf (_mm256_load_pd (rest))));
+        for (int j = i; j < n; ++j)
+            f[j] = rest[j - i];
+    }
+    for (int j = 0; j < stride; ++j)
+        lastF[j] = f[n - stride + j];
+    // Backwards, so each group reads the antiderivatives before it before they are replaced.
+    // A held signal repeats its midpoint: the last tanh is kept for it.
+    long long heldBits = 0;
+    double held = 0.0;
+    auto flatAt = [&] (int j)
+    {
+        const double mid = 0.5 * (u[j] + u[j - stride]);
+        const long long bits = _mm_cvtsi128_si64 (_mm_castpd_si128 (_mm_set_sd (mid)));
+        if (bits != heldBits)
+            heldBits = bits, held = std::tanh (mid);
+        return held;
+    };
+    const int head = n % 4;
+    for (i = n - 4; i >= head; i -= 4)
+    {
+        const __m256d delta = _mm256_sub_pd (_mm256_loadu_pd (u + i), _mm256_loadu_pd (u + i - stride));
+        const __m256d F = _mm256_loadu_pd (f + i), previousF = _mm256_loadu_pd (f + i - stride);
+        _mm256_storeu_pd (f + i, _mm256_div_pd (_mm256_sub_pd (F, previousF), delta));
+        // Where the input barely moved, tanh at the midpoint.
+        int flat = _mm256_movemask_pd (_mm256_cmp_pd (absOf (delta), both (1.0e-5), _CMP_GE_OS)) ^ 15;
+        for (int j = i; flat != 0; ++j, flat >>= 1)
+            if ((flat & 1) != 0)
+                f[j] = flatAt (j);
+    }
+    for (i = head - 1; i >= 0; --i)
+    {
+        const double delta = u[i] - u[i - stride];
+        f[i] = delta >= 1.0e-5 || delta <= -1.0e-5 ? (f[i] - f[i - stride]) / delta : flatAt (i);
+    }
+}
 } // namespace drovak::dsp::stereo_kernels

@@ -3,8 +3,10 @@
 #include "PedalTestSupport.h"
 
 #include "dsp/BoostStage.h"
+#include "dsp/pedals/StereoKernels.h"
 
 #include <complex>
+#include <cstring>
 
 using namespace korvex::test;
 
@@ -28,6 +30,117 @@ void setAmount (BoostStage& b, float a)
 }
 
 const double rates[] { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+
+// The stage as it ran before it went stage by stage: each oversampled sample through the three
+// saturator stages in turn, one channel at a time. It runs a BoostStage's filters and saturators,
+// with oversamplers of its own.
+struct PerSampleBoost
+{
+    BoostStage b;
+    drovak::dsp::HalfBandOversampler preOversampler, postOversampler;
+
+    static constexpr double slope[3] { 1.9, 2.3, 2.8 };
+    static constexpr double bias[3] { 0.3, 0.18, 0.1 };
+
+    static double preGain (double d)
+    {
+        double p = 1.0;
+        for (const double g : slope)
+            p *= (g - 1.0) * d + 1.0;
+        return boostDriveGain (static_cast<float> (d)) * 1.6 / std::max (p, 0.001);
+    }
+    static double postGain (double c) { return 1.15 / (1.0 + 0.45 * c); }
+    static double rampAt (double p, double a, int j, int N) { return N < 2 ? p : p + j * (a - p) / (N - 1); }
+    static void sanitise (float* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            if (! (std::abs (x[i]) <= 64.0f))
+                x[i] = x[i] > 0.0f ? 64.0f : (x[i] < 0.0f ? -64.0f : 0.0f);
+    }
+
+    void prepare (double rate, int block)
+    {
+        b.prepare (rate, block);
+        preOversampler.prepare (block, 2);
+        postOversampler.prepare (block, 2);
+    }
+    void restart()
+    {
+        b.restart();
+        preOversampler.reset();
+        postOversampler.reset();
+    }
+
+    void processPre (float* x, int n)
+    {
+        sanitise (x, n);
+        for (int i = 0; i < n; ++i)
+            x[i] = static_cast<float> (b.prePeak.process (b.preHighPass.process (b.preInputDc.process (x[i]))));
+        float* channels[] { x };
+        float* v = preOversampler.processUp (channels, 1, n).getChannelPointer (0);
+        const int N = 4 * n;
+        const double p = b.previousAmount, a = b.amount;
+        for (int j = 0; j < N; ++j)
+        {
+            const double d = rampAt (p, a, j, N);
+            double s = v[j];
+            for (size_t k = 0; k < 3; ++k)
+            {
+                const double u = ((slope[k] - 1.0) * d + 1.0) * s + d * bias[k];
+                s = b.stageLowPass[k].process (b.stageHighPass[k].process (b.stageDc[k].process (b.stageTanh[k].process (u))));
+            }
+            v[j] = static_cast<float> (s);
+        }
+        preOversampler.processDown (channels, 1, n);
+        const double g0 = preGain (p), g1 = preGain (a);
+        for (int i = 0; i < n; ++i)
+        {
+            const double g = n < 2 ? g0 : g0 + i * (g1 - g0) / (n - 1);
+            x[i] = static_cast<float> (b.preOutputDc.process (b.preLowPass.process (x[i])) * g);
+        }
+    }
+
+    void processPost (float* x, int n)
+    {
+        sanitise (x, n);
+        for (int i = 0; i < n; ++i)
+            x[i] = static_cast<float> (b.postHighPass.process (x[i]));
+        float* channels[] { x };
+        float* v = postOversampler.processUp (channels, 1, n).getChannelPointer (0);
+        const int N = 4 * n;
+        const double p = b.previousAmount, a = b.amount;
+        for (int j = 0; j < N; ++j)
+        {
+            const double c = rampAt (p, a, j, N);
+            v[j] = static_cast<float> (b.postLowPass.process (b.postTanh.process ((1.0 + 0.45 * c) * v[j] + 0.06 * c)));
+        }
+        postOversampler.processDown (channels, 1, n);
+        const double h0 = postGain (p), h1 = postGain (a);
+        for (int i = 0; i < n; ++i)
+        {
+            const double h = n < 2 ? h0 : h0 + i * (h1 - h0) / (n - 1);
+            x[i] = static_cast<float> (b.postShelf.process (b.postOutputDc.process (x[i])) * h);
+        }
+    }
+};
+
+// Noise with a silent stretch (every saturator step below its threshold there), or two sines
+// fading out to nothing and back, peaks past the clamp of the input included.
+std::vector<float> testSignal (bool noise, int n, unsigned seed)
+{
+    std::vector<float> x (static_cast<size_t> (n));
+    juce::Random random (seed);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / 48000.0;
+        if (noise)
+            x[static_cast<size_t> (i)] = i > n / 3 && i < n / 2 ? 0.0f : (random.nextFloat() * 2.0f - 1.0f) * (i % 5000 == 7 ? 80.0f : 0.9f);
+        else
+            x[static_cast<size_t> (i)] = static_cast<float> (std::abs (std::cos (6.0 * t)) * (0.6 * std::sin (2.0 * 3.141592653589793 * 82.4 * t)
+                                                                                               + 0.3 * std::sin (2.0 * 3.141592653589793 * 1318.5 * t)));
+    }
+    return x;
+}
 } // namespace
 
 TEST (BoostStage, EveryFilterIsStableAtEveryRateAndAmount)
@@ -189,4 +302,67 @@ TEST (BoostStage, MixRampLastsAtLeastSixtyFourSamplesAcrossSubBlocks)
         EXPECT_LE (largestStep, 1.0f / static_cast<float> (length) + 1e-6f) << block;
         EXPECT_EQ (seen.back() < 1.0f, true) << block; // the way out has begun
     }
+}
+
+// Running the stages one after another over stretches of the block, and both channels of a dual
+// boost as lanes of one pass, gives each sample exactly what the per-sample form gave: over noise,
+// sines, silence, amount ramps in every block (on, up to full, off and on again), mono and dual,
+// block sizes around the stretches' length, with and without the wide kernels.
+TEST (BoostStage, StageByStageIsTheSampleBySampleFormToTheBit)
+{
+    const double rate = 48000.0;
+    const int maxBlock = 512, total = 14000;
+    const std::vector<float> signals[] { testSignal (true, total, 1), testSignal (false, total, 2) };
+    for (const bool wide : { true, false })
+        for (const bool dual : { false, true })
+            for (const int block : { 1, 3, 32, 33, 100, 257, 512 })
+            {
+                drovak::dsp::stereo_kernels::allowAvx2 (wide);
+                const int sides = dual ? 2 : 1;
+                std::array<PerSampleBoost, 2> reference;
+                std::array<BoostStage, 2> stages;
+                for (int c = 0; c < 2; ++c)
+                {
+                    reference[static_cast<size_t> (c)].prepare (rate, maxBlock);
+                    stages[static_cast<size_t> (c)].prepare (rate, maxBlock);
+                }
+                float amount = 0.0f;
+                for (int start = 0, count = 0; start + block <= total; start += block, ++count)
+                {
+                    // On toward half drive, then full, then off until silent, then on again.
+                    const float target = start < total / 4 ? 0.5f : start < total / 2 ? 1.0f : start < 3 * total / 4 ? 0.0f : 0.5f;
+                    if (target > 0.0f && amount <= 1.0e-4f)
+                        for (int c = 0; c < 2; ++c)
+                            reference[static_cast<size_t> (c)].restart(), stages[static_cast<size_t> (c)].restart();
+                    amount = smoothBoostAmount (amount, target, block, rate);
+                    for (int c = 0; c < 2; ++c)
+                        setAmount (reference[static_cast<size_t> (c)].b, amount), setAmount (stages[static_cast<size_t> (c)], amount);
+
+                    std::array<std::vector<float>, 2> expected, actual;
+                    for (int c = 0; c < sides; ++c)
+                    {
+                        const float* from = signals[(c + count / 40) % 2].data() + start;
+                        expected[static_cast<size_t> (c)].assign (from, from + block);
+                        actual[static_cast<size_t> (c)] = expected[static_cast<size_t> (c)];
+                    }
+                    for (int c = 0; c < sides; ++c)
+                        reference[static_cast<size_t> (c)].processPre (expected[static_cast<size_t> (c)].data(), block);
+                    if (dual)
+                        BoostStage::processPre (stages[0], stages[1], actual[0].data(), actual[1].data(), block);
+                    else
+                        stages[0].processPre (actual[0].data(), block);
+                    for (int c = 0; c < sides; ++c)
+                        reference[static_cast<size_t> (c)].processPost (expected[static_cast<size_t> (c)].data(), block);
+                    if (dual)
+                        BoostStage::processPost (stages[0], stages[1], actual[0].data(), actual[1].data(), block);
+                    else
+                        stages[0].processPost (actual[0].data(), block);
+                    for (int c = 0; c < sides; ++c)
+                        ASSERT_EQ (std::memcmp (expected[static_cast<size_t> (c)].data(), actual[static_cast<size_t> (c)].data(),
+                                                sizeof (float) * static_cast<size_t> (block)),
+                                   0)
+                            << (wide ? "wide " : "portable ") << (dual ? "dual" : "mono") << " block " << block << " channel " << c << " at " << start;
+                }
+            }
+    drovak::dsp::stereo_kernels::allowAvx2 (true);
 }
