@@ -84,8 +84,10 @@ inline __attribute__ ((always_inline)) void tanhAntiderivatives4 (__m256d (&x)[K
                                          1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
     static constexpr double sinhTerms[] { 1.0 / 5040.0, 1.0 / 120.0, 1.0 / 6.0 };
     static constexpr double logTerms[] { 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0 };
+#pragma GCC unroll 16
     for (const double c : expTerms)
         each<K> ([&] (int j) { p[j] = term (c, r[j], p[j]); });
+#pragma GCC unroll 16
     for (const double c : sinhTerms)
         each<K> ([&] (int j) { sp[j] = term (c, h2[j], sp[j]); });
     __m256d s[K], u[K], q[K];
@@ -100,6 +102,7 @@ inline __attribute__ ((always_inline)) void tanhAntiderivatives4 (__m256d (&x)[K
         s[j] = _mm256_div_pd (t, _mm256_add_pd (both (2.0), t)), u[j] = _mm256_mul_pd (s[j], s[j]);
         q[j] = term (1.0 / 17.0, u[j], both (1.0 / 19.0));
     });
+#pragma GCC unroll 16
     for (const double c : logTerms)
         each<K> ([&] (int j) { q[j] = term (c, u[j], q[j]); });
     each<K> ([&] (int j)
