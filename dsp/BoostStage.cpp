@@ -9,7 +9,6 @@
 namespace
 {
 using drovak::dsp::Stereo;
-using drovak::dsp::flushTiny;
 
 constexpr double stageSlope[3] { 1.9, 2.3, 2.8 };
 constexpr double stageBias[3] { 0.3, 0.18, 0.1 };
@@ -62,6 +61,21 @@ struct Lanes<2>
     static void store (float* const* x, int i, T v) noexcept { drovak::dsp::storeStereo (x[0], x[1], i, v); }
 };
 
+// flushTiny, taken as a branch: the test then stays off the recursions' dependency chains.
+KORVEX_INLINE double flushedRarely (double v) noexcept
+{
+    if (std::abs (v) < 1.0e-20)
+        v = 0.0;
+    return v;
+}
+KORVEX_INLINE Stereo flushedRarely (Stereo v) noexcept
+{
+    const auto tiny = abs (v) < Stereo::both (1.0e-20);
+    if (tiny.bits() != 0)
+        v = zeroWhere (tiny, v);
+    return v;
+}
+
 // The same member of each of C stages.
 template <int C, typename Get>
 auto each (BoostStage* const* stages, Get&& get) noexcept
@@ -92,8 +106,8 @@ struct BiquadLanes
     KORVEX_INLINE T process (T x) noexcept
     {
         const T y = b0 * x + s1;
-        s1 = flushTiny (b1 * x - a1 * y + s2);
-        s2 = flushTiny (b2 * x - a2 * y);
+        s1 = flushedRarely (b1 * x - a1 * y + s2);
+        s2 = flushedRarely (b2 * x - a2 * y);
         return y;
     }
     void save() const noexcept
@@ -118,7 +132,7 @@ struct DcLanes
     {
         const T y = x - x1 + R * y1;
         x1 = x;
-        y1 = flushTiny (y);
+        y1 = flushedRarely (y);
         return y;
     }
     void save() const noexcept
