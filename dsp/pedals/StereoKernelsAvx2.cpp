@@ -63,43 +63,65 @@ inline __attribute__ ((always_inline)) void each (Op&& op)
 }
 
 // tanhAntiderivative4 on K vectors in place, operation for operation, each step taken on all K
-// before the next so that their dependency chains overlap.
+// before the next so that their dependency chains overlap. The exponential is left out when no
+// lane reaches 0.5 (the series form is then every lane's).
 template <int K>
 inline __attribute__ ((always_inline)) void tanhAntiderivatives4 (__m256d (&x)[K])
 {
-    const __m256d magic = both (6755399441055744.0);
-    auto term = [] (double c, __m256d v, __m256d p) { return _mm256_add_pd (both (c), _mm256_mul_pd (v, p)); };
-    __m256d shifted[K], r[K], p[K], sp[K], h[K], h2[K];
-    each<K> ([&] (int j)
-    {
-        const __m256d y = _mm256_max_pd (_mm256_mul_pd (both (-2.0), x[j]), both (-37.0));
-        shifted[j] = _mm256_add_pd (_mm256_mul_pd (y, both (1.4426950408889634)), magic);
-        const __m256d k = _mm256_sub_pd (shifted[j], magic);
-        r[j] = _mm256_sub_pd (_mm256_sub_pd (y, _mm256_mul_pd (k, both (0.6931471803691238))), _mm256_mul_pd (k, both (1.9082149292705877e-10)));
-        p[j] = term (1.0 / 39916800.0, r[j], both (1.0 / 479001600.0));
-        h[j] = _mm256_mul_pd (both (0.5), x[j]), h2[j] = _mm256_mul_pd (h[j], h[j]);
-        sp[j] = term (1.0 / 362880.0, h2[j], both (1.0 / 39916800.0));
-    });
     static constexpr double expTerms[] { 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0,
                                          1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
     static constexpr double sinhTerms[] { 1.0 / 5040.0, 1.0 / 120.0, 1.0 / 6.0 };
     static constexpr double logTerms[] { 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0 };
+    auto term = [] (double c, __m256d v, __m256d p) { return _mm256_add_pd (both (c), _mm256_mul_pd (v, p)); };
+    __m256d above[K], t[K];
+    int anyAbove = 0;
+    each<K> ([&] (int j)
+    {
+        above[j] = _mm256_cmp_pd (x[j], both (0.5), _CMP_GE_OS);
+        anyAbove |= _mm256_movemask_pd (above[j]);
+    });
+    {
+        __m256d h[K], h2[K], sp[K];
+        each<K> ([&] (int j)
+        {
+            h[j] = _mm256_mul_pd (both (0.5), x[j]), h2[j] = _mm256_mul_pd (h[j], h[j]);
+            sp[j] = term (1.0 / 362880.0, h2[j], both (1.0 / 39916800.0));
+        });
 #pragma GCC unroll 16
-    for (const double c : expTerms)
-        each<K> ([&] (int j) { p[j] = term (c, r[j], p[j]); });
+        for (const double c : sinhTerms)
+            each<K> ([&] (int j) { sp[j] = term (c, h2[j], sp[j]); });
+        each<K> ([&] (int j)
+        {
+            const __m256d sh = _mm256_add_pd (h[j], _mm256_mul_pd (_mm256_mul_pd (h[j], h2[j]), sp[j]));
+            t[j] = _mm256_mul_pd (_mm256_mul_pd (both (2.0), sh), sh);
+        });
+    }
+    if (anyAbove != 0)
+    {
+        const __m256d magic = both (6755399441055744.0);
+        __m256d shifted[K], r[K], p[K];
+        each<K> ([&] (int j)
+        {
+            const __m256d y = _mm256_max_pd (_mm256_mul_pd (both (-2.0), x[j]), both (-37.0));
+            shifted[j] = _mm256_add_pd (_mm256_mul_pd (y, both (1.4426950408889634)), magic);
+            const __m256d k = _mm256_sub_pd (shifted[j], magic);
+            r[j] = _mm256_sub_pd (_mm256_sub_pd (y, _mm256_mul_pd (k, both (0.6931471803691238))), _mm256_mul_pd (k, both (1.9082149292705877e-10)));
+            p[j] = term (1.0 / 39916800.0, r[j], both (1.0 / 479001600.0));
+        });
 #pragma GCC unroll 16
-    for (const double c : sinhTerms)
-        each<K> ([&] (int j) { sp[j] = term (c, h2[j], sp[j]); });
+        for (const double c : expTerms)
+            each<K> ([&] (int j) { p[j] = term (c, r[j], p[j]); });
+        each<K> ([&] (int j)
+        {
+            const __m256i exponent = _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted[j]), _mm256_castpd_si256 (magic)),
+                                                                          _mm256_set1_epi64x (1023)), 52);
+            t[j] = selectWhere (above[j], _mm256_mul_pd (p[j], _mm256_castsi256_pd (exponent)), t[j]);
+        });
+    }
     __m256d s[K], u[K], q[K];
     each<K> ([&] (int j)
     {
-        const __m256i exponent = _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted[j]), _mm256_castpd_si256 (magic)),
-                                                                      _mm256_set1_epi64x (1023)), 52);
-        const __m256d large = _mm256_mul_pd (p[j], _mm256_castsi256_pd (exponent));
-        const __m256d sh = _mm256_add_pd (h[j], _mm256_mul_pd (_mm256_mul_pd (h[j], h2[j]), sp[j]));
-        const __m256d above = _mm256_cmp_pd (x[j], both (0.5), _CMP_GE_OS);
-        const __m256d t = selectWhere (above, large, _mm256_mul_pd (_mm256_mul_pd (both (2.0), sh), sh));
-        s[j] = _mm256_div_pd (t, _mm256_add_pd (both (2.0), t)), u[j] = _mm256_mul_pd (s[j], s[j]);
+        s[j] = _mm256_div_pd (t[j], _mm256_add_pd (both (2.0), t[j])), u[j] = _mm256_mul_pd (s[j], s[j]);
         q[j] = term (1.0 / 17.0, u[j], both (1.0 / 19.0));
     });
 #pragma GCC unroll 16
@@ -108,8 +130,9 @@ inline __attribute__ ((always_inline)) void tanhAntiderivatives4 (__m256d (&x)[K
     each<K> ([&] (int j)
     {
         const __m256d log1pT = _mm256_mul_pd (_mm256_mul_pd (both (2.0), s[j]), q[j]), lnTwo = both (0.6931471805599453);
-        const __m256d above = _mm256_cmp_pd (x[j], both (0.5), _CMP_GE_OS), beyond = _mm256_cmp_pd (x[j], both (18.0), _CMP_GT_OS);
-        x[j] = selectWhere (above, selectWhere (beyond, _mm256_sub_pd (x[j], lnTwo), _mm256_sub_pd (_mm256_add_pd (log1pT, x[j]), lnTwo)), log1pT);
+        const __m256d beyond = _mm256_cmp_pd (x[j], both (18.0), _CMP_GT_OS);
+        x[j] = anyAbove == 0 ? log1pT
+                             : selectWhere (above[j], selectWhere (beyond, _mm256_sub_pd (x[j], lnTwo), _mm256_sub_pd (_mm256_add_pd (log1pT, x[j]), lnTwo)), log1pT);
     });
 }
 
