@@ -60,7 +60,7 @@ struct LayerArgs
 
 struct ChunkArgs
 {
-    const float* input; // kChunk + kLanes frames, zero past `frames`
+    const float* input; // kChunk + kLanes frames, zero from `frames` to the end of its last vector
     float* output;      // same size
     int frames;
     const V8* rechannel; // [channel]

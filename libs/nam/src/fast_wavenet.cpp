@@ -154,36 +154,44 @@ void FastWaveNet::resetState (double, int)
         s.pos = s.lookback;
 }
 
-const float* FastWaveNet::makeRoom (LayerState& s, int frames) noexcept
-{
-    if (s.pos + frames <= s.capacity)
-        return nullptr;
-    const float* from = history.data() + s.histOffset + (s.pos - s.lookback);
-    s.pos = s.lookback;
-    return from;
-}
-
 void FastWaveNet::processBlock (const float* const* input, float* const* output, int numFrames) noexcept
 {
     auto& a = *args;
+    float* const hist = history.data();
     for (int offset = 0; offset < numFrames; offset += fast::kChunk)
     {
         const int n = std::min (fast::kChunk, numFrames - offset);
         std::memcpy (inBuf.data(), input[0] + offset, sizeof (float) * (size_t) n);
-        std::fill (inBuf.begin() + n, inBuf.end(), 0.0f);
-        for (int l = 0; l < fast::kLayers; ++l)
+        // The kernel reads whole vectors: the rest of the last one is zero.
+        for (int i = n; i % fast::kLanes != 0; ++i)
+            inBuf[(size_t) i] = 0.0f;
+        // Each history's position for this chunk, with its look-back moved to the front first when
+        // the chunk doesn't fit behind it (the kernel moves it).
+        for (int l = 0; l <= fast::kLayers; ++l)
         {
             auto& s = layers[(size_t) l];
-            a.layers[l].moveFrom = makeRoom (s, n);
-            a.layers[l].at = history.data() + s.histOffset + s.pos;
+            const float* from = nullptr;
+            if (s.pos + n > s.capacity)
+            {
+                from = hist + s.histOffset + (s.pos - s.lookback);
+                s.pos = s.lookback;
+            }
+            float* const at = hist + s.histOffset + s.pos;
+            s.pos += n;
+            if (l < fast::kLayers)
+            {
+                a.layers[l].moveFrom = from;
+                a.layers[l].at = at;
+            }
+            else
+            {
+                a.headMoveFrom = from;
+                a.headAt = at;
+            }
         }
-        a.headMoveFrom = makeRoom (layers.back(), n);
-        a.headAt = history.data() + layers.back().histOffset + layers.back().pos;
         a.frames = n;
         kernel (a);
         std::memcpy (output[0] + offset, outBuf.data(), sizeof (float) * (size_t) n);
-        for (auto& s : layers)
-            s.pos += n;
     }
 }
 

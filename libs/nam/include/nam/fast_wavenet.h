@@ -44,8 +44,6 @@ private:
         int lookback, capacity, stride, pos;
         std::size_t histOffset;
     };
-    // Where the kernel must move the look-back from, or null when the chunk fits.
-    NAM_AUDIO_THREAD const float* makeRoom (LayerState& s, int frames) noexcept;
 
     int numChannels;
     bool avx2;
