@@ -17,6 +17,9 @@ public:
         editor = dynamic_cast<KorvexAudioProcessorEditor*> (owned.get());
         if (editor == nullptr)
             return;
+        // The pointer where no editor reaches (the screen's far corner), so no hover state left by
+        // an earlier run shows in a snapshot.
+        xinput::moveTo ({ 2399, 1499 });
         editor->setSize (size.x, size.y);
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);

@@ -449,20 +449,30 @@ void Device::paint (juce::Graphics& g)
 {
     if (pageW <= 0.0f || pageH <= 0.0f)
         return;
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.addTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / pageW, static_cast<float> (getHeight()) / pageH));
-
+    // The panel art changes only with the size: resampled once per size, then blitted.
     const auto& b = baseImage();
     if (b.isValid())
-        g.drawImage (b, { 0.0f, 0.0f, pageW, pageH });
-
-    if (rangeLabel.isNotEmpty() && b.isValid())
     {
-        g.drawImage (b, 510, 688, 60, 12, 510, 698, 60, 12);
-        g.setColour (juce::Colour (0xffe1deda));
-        g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText (rangeLabel, juce::Rectangle<int> (510, 688, 60, 12), juce::Justification::centred, true);
+        if (! scaledBase.isValid() || scaledBase.getWidth() != getWidth() || scaledBase.getHeight() != getHeight())
+        {
+            scaledBase = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true, juce::SoftwareImageType());
+            juce::Graphics cache (scaledBase);
+            cache.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            cache.addTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / pageW, static_cast<float> (getHeight()) / pageH));
+            cache.drawImage (b, { 0.0f, 0.0f, pageW, pageH });
+            if (rangeLabel.isNotEmpty())
+            {
+                cache.drawImage (b, 510, 688, 60, 12, 510, 698, 60, 12);
+                cache.setColour (juce::Colour (0xffe1deda));
+                cache.setFont (juce::Font (10.0f, juce::Font::bold));
+                cache.drawText (rangeLabel, juce::Rectangle<int> (510, 688, 60, 12), juce::Justification::centred, true);
+            }
+        }
+        g.drawImageAt (scaledBase, 0, 0);
     }
+
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.addTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / pageW, static_cast<float> (getHeight()) / pageH));
     drawShadows (g);
     if (isScreenPanel (name))
         drawScreens (g);
@@ -516,8 +526,19 @@ void Device::drawPedalShadow (juce::Graphics& g, juce::Rectangle<int> area)
         return;
     const float k = static_cast<float> (area.getWidth()) / pageW;
     const auto r = pedalShadowRect;
-    g.drawImage (pedalShadow, { static_cast<float> (area.getX()) + k * r.getX(), static_cast<float> (area.getY()) + k * r.getY(),
-                                k * r.getWidth(), k * r.getHeight() });
+    // Its place inside the area depends on the area's size only: resampled once per size.
+    const juce::Rectangle<float> inArea (k * r.getX(), k * r.getY(), k * r.getWidth(), k * r.getHeight());
+    const juce::Point<int> origin (static_cast<int> (std::floor (inArea.getX())), static_cast<int> (std::floor (inArea.getY())));
+    if (! scaledPedalShadow.isValid() || scaledPedalShadowFor != juce::Point<int> (area.getWidth(), area.getHeight()))
+    {
+        const auto local = inArea - origin.toFloat();
+        scaledPedalShadow = juce::Image (juce::Image::ARGB, juce::jmax (1, static_cast<int> (std::ceil (local.getRight()))),
+                                         juce::jmax (1, static_cast<int> (std::ceil (local.getBottom()))), true, juce::SoftwareImageType());
+        juce::Graphics cache (scaledPedalShadow);
+        cache.drawImage (pedalShadow, local);
+        scaledPedalShadowFor = { area.getWidth(), area.getHeight() };
+    }
+    g.drawImageAt (scaledPedalShadow, area.getX() + origin.x, area.getY() + origin.y);
 }
 
 juce::Slider* Device::sliderFor (const juce::String& parameterId) const

@@ -137,6 +137,10 @@ private:
     juce::String pedalShadowAsset;
     juce::Image pedalShadow;
     juce::Rectangle<float> pedalShadowRect;
+    // The shadow drawn once at the last area's size (its fraction of a pixel included), then blitted.
+    juce::Image scaledPedalShadow;
+    juce::Image scaledBase; // the panel art at the component's size
+    juce::Point<int> scaledPedalShadowFor;
     juce::Rectangle<float> screenRect { 685.0f, 895.0f, 1030.0f, 285.0f };
     juce::String screenLines[2];
     bool screenFlags[5] {};

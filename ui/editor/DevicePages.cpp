@@ -65,7 +65,12 @@ void KorvexAudioProcessorEditor::createRevisionControls()
 
     const char* pedals[] = { "SCREAM", "SNARL", "HYPER", "CHAOS", "Merciless_Drive", "MERCILESS_ODX", "SWOLE", "BIG_ORSE", "MOG", "Chorus" };
     for (size_t i = 0; i < pedalDevices.size(); ++i)
+    {
         pedalDevices[i].reset (makeRevisionDevice (pedals[i]));
+        // A pedal changes only when one of its controls does: a drag on the board moves the others'
+        // pictures instead of redrawing them.
+        pedalDevices[i]->setBufferedToImage (true);
+    }
     const char* effects[] = { "Delay", "Reverb", "Post_Rack" };
     for (size_t i = 0; i < effectDevices.size(); ++i)
         effectDevices[i].reset (makeRevisionDevice (effects[i]));

@@ -236,6 +236,12 @@ void KorvexAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         draggedPedal = pedal;
         auto* panel = pedalDevices[static_cast<size_t> (pedal)].get();
         dragSnapshot = panel != nullptr && panel->isVisible() ? panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f) : juce::Image();
+        // Drawn faint while it moves: its opacity goes into the picture once.
+        if (dragSnapshot.isValid())
+        {
+            dragSnapshot = dragSnapshot.convertedToFormat (juce::Image::ARGB);
+            dragSnapshot.multiplyAllAlphas (80.0f / 255.0f);
+        }
         dragGrabOffset = boardPoint.x - board::slotX (hit.slot);
         dragBoardX = board::slotX (hit.slot);
         dragMoved = false;
@@ -340,9 +346,11 @@ void KorvexAudioProcessorEditor::paintDevicePages (juce::Graphics& g)
         panel->drawPedalShadow (g, r);
     if (dragSnapshot.isValid())
     {
-        g.setOpacity (80.0f / 255.0f);
-        g.drawImage (dragSnapshot, r.toFloat());
         g.setOpacity (1.0f);
+        if (dragSnapshot.getBounds() == r.withZeroOrigin())
+            g.drawImageAt (dragSnapshot, r.getX(), r.getY());
+        else
+            g.drawImage (dragSnapshot, r.toFloat());
     }
 }
 

@@ -238,15 +238,30 @@ void KorvexAudioProcessorEditor::paintMeterCaptions (juce::Graphics& g)
     auto px = [&] (float x) { return x * s + ox; };
     auto py = [&] (float y) { return y * s + oy; };
 
-    for (const auto centre : { juce::Point<float> (117.0f, 1301.5f), juce::Point<float> (2112.2f, 1301.6f) })
+    // The glows behind the meters: gradients drawn once per size and place, then blitted.
+    const juce::Point<float> centres[] { { px (117.0f), py (1301.5f) }, { px (2112.2f), py (1301.6f) } };
+    const float r = 290.0f * s;
+    g.setOpacity (1.0f);
+    for (size_t i = 0; i < 2; ++i)
     {
-        const juce::Point<float> c (px (centre.x), py (centre.y));
-        const float r = 290.0f * s;
-        juce::ColourGradient glow (juce::Colours::black.withAlpha (static_cast<juce::uint8> (76)), c,
-                                   juce::Colours::transparentBlack, c.translated (r, 0.0f), true);
-        glow.addColour (0.45, juce::Colours::black.withAlpha (static_cast<juce::uint8> (56)));
-        g.setGradientFill (glow);
-        g.fillEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
+        const auto c = centres[i];
+        const juce::Point<int> origin (static_cast<int> (std::floor (c.x - r)), static_cast<int> (std::floor (c.y - r)));
+        auto& glow = meterGlows[i];
+        if (! glow.image.isValid() || glow.centre != c || glow.radius != r)
+        {
+            const int side = static_cast<int> (std::ceil (2.0f * r)) + 2;
+            glow.image = juce::Image (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
+            juce::Graphics cache (glow.image);
+            const auto local = c - origin.toFloat();
+            juce::ColourGradient fill (juce::Colours::black.withAlpha (static_cast<juce::uint8> (76)), local,
+                                       juce::Colours::transparentBlack, local.translated (r, 0.0f), true);
+            fill.addColour (0.45, juce::Colours::black.withAlpha (static_cast<juce::uint8> (56)));
+            cache.setGradientFill (fill);
+            cache.fillEllipse (local.x - r, local.y - r, 2.0f * r, 2.0f * r);
+            glow.centre = c;
+            glow.radius = r;
+        }
+        g.drawImageAt (glow.image, origin.x, origin.y);
     }
 
     struct Caption { const char* text; float x, y; bool centred; };

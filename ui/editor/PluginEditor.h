@@ -332,6 +332,8 @@ private:
     bool dragMoved = false;
     juce::Point<int> dragPressPosition;
     juce::Image dragSnapshot;
+    struct MeterGlow { juce::Image image; juce::Point<float> centre; float radius = 0.0f; };
+    MeterGlow meterGlows[2];
     juce::Rectangle<int> boardRepaintArea;
 
     bool isClosing = false;
