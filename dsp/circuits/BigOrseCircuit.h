@@ -205,6 +205,8 @@ public:
     // the same operations as processSample on each (so the same output), two lanes at a time.
     // Without state-space forms it runs processSample on each.
     KORVEX_AUDIO_THREAD static void processStereo (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept;
+    // Both circuits' states as lanes while processStereo runs.
+    struct StereoLanes;
 
     // One sample through the clipper network: the current through its 1 uF / 47 kOhm branch.
     KORVEX_AUDIO_THREAD float processClipper (float v) noexcept;

@@ -3,6 +3,7 @@
 // output to the bit.
 #include "dsp/circuits/BigOrseCircuit.h"
 
+#include "dsp/pedals/StereoKernels.h"
 #include "dsp/pedals/StereoLanes.h"
 
 #include <type_traits>
@@ -181,6 +182,129 @@ struct Clipper2
 
 } // namespace
 
+// The two circuits' states as lanes over a run of samples. The run is taken in chunks, each in three
+// passes: the clean networks up to the clipper's input (their own short loops, independent of the
+// diode pair), the clipper network around its diode pair (the one long loop), and the filters after
+// the summed current. Each lane sees the operations of processSample in its order.
+struct BigOrseCircuit::StereoLanes
+{
+    using Pair = decltype (ClipperNetwork::D1);
+    static constexpr int chunk = 32;
+
+    Biquad2 f2;
+    FirstOrder2 f1, f3, f4, f5;
+    Form2<3, 2> inputForm;
+    Form2<4, 1> gainForm;
+    Clipper2 clipper;
+    SecondOrderMean<D2> clamp;
+    Pair::Lanes pairs;
+    const Pair& pair;
+    bool antiAliased;
+    __m128 delayedA0, delayedA1, delayedC0, delayedC1;
+
+    StereoLanes (const BigOrseCircuit& left, const BigOrseCircuit& right) noexcept
+        : f2 (left.F2, right.F2), f1 (left.F1, right.F1), f3 (left.F3, right.F3), f4 (left.F4, right.F4), f5 (left.F5, right.F5),
+          inputForm (left.inputForm, right.inputForm), gainForm (left.gainForm, right.gainForm),
+          clipper (left.clipperForm, right.clipperForm), clamp (twoLanes (left.clipperClamp, right.clipperClamp)),
+          pairs (Pair::lanes (left.clipper.D1, right.clipper.D1)), pair (left.clipper.D1), antiAliased (left.antiAliased),
+          delayedA0 (_mm_setr_ps (left.delayedA[0], right.delayedA[0], 0.0f, 0.0f)),
+          delayedA1 (_mm_setr_ps (left.delayedA[1], right.delayedA[1], 0.0f, 0.0f)),
+          delayedC0 (_mm_setr_ps (left.delayedC[0], right.delayedC[0], 0.0f, 0.0f)),
+          delayedC1 (_mm_setr_ps (left.delayedC[1], right.delayedC[1], 0.0f, 0.0f))
+    {
+    }
+
+    void save (BigOrseCircuit& left, BigOrseCircuit& right) const noexcept
+    {
+        f1.save (left.F1, right.F1);
+        f2.save (left.F2, right.F2);
+        f3.save (left.F3, right.F3);
+        f4.save (left.F4, right.F4);
+        f5.save (left.F5, right.F5);
+        inputForm.save (left.inputForm, right.inputForm);
+        gainForm.save (left.gainForm, right.gainForm);
+        clipper.save (left.clipperForm, right.clipperForm);
+        splitLanes (clamp, left.clipperClamp, right.clipperClamp);
+        Pair::keep (pairs, left.clipper.D1, right.clipper.D1);
+        const auto split = [] (__m128 both, float& l, float& r)
+        {
+            float d[4];
+            _mm_storeu_ps (d, both);
+            l = d[0], r = d[1];
+        };
+        split (delayedA0, left.delayedA[0], right.delayedA[0]);
+        split (delayedA1, left.delayedA[1], right.delayedA[1]);
+        split (delayedC0, left.delayedC[0], right.delayedC[0]);
+        split (delayedC1, left.delayedC[1], right.delayedC[1]);
+    }
+
+    KORVEX_AUDIO_THREAD KORVEX_INLINE void run (float* l, float* r, int n) noexcept
+    {
+        D2 clipperIn[chunk], clean[chunk];
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int m = n - start < chunk ? n - start : chunk;
+            float* cl = l + start;
+            float* cr = r + start;
+            // The clean networks: the clipper's input and the sum iA + iC of the other two currents
+            // (as float, the order of the float sum is kept in the third pass).
+            __m128 iA[chunk], iC[chunk];
+            for (int i = 0; i < m; ++i)
+            {
+                const D2 u = roundToFloat (f1.process (fromFloat (_mm_setr_ps (cl[i], cr[i], 0.0f, 0.0f))));
+                D2 inputOut[2], gainOut[1];
+                inputForm.process (u, inputOut);
+                gainForm.process (u, gainOut);
+                const D2 vA = roundToFloat (inputOut[0]);
+                const D2 gainStage = f2.process (vA);
+                clipperIn[i] = roundToFloat (antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clamp, lanewise::all2)
+                                                         : clampTo (gainStage, -clipperLimit, clipperLimit));
+                iA[i] = toFloat (inputOut[1]);
+                iC[i] = toFloat (gainOut[0]);
+                if (antiAliased)
+                {
+                    const __m128 nowA = iA[i], nowC = iC[i];
+                    iA[i] = delayedA0, delayedA0 = delayedA1, delayedA1 = nowA;
+                    iC[i] = delayedC0, delayedC0 = delayedC1, delayedC1 = nowC;
+                }
+            }
+            // The clipper network around its diode pair.
+            for (int i = 0; i < m; ++i)
+            {
+                const D2 a = clipper.wave (clipperIn[i]);
+                const D2 b = pair.reflect (pairs, a);
+                const __m128 iB = toFloat (clipper.step (clipperIn[i], b));
+                clean[i] = fromFloat (_mm_add_ps (_mm_add_ps (iA[i], iB), iC[i]));
+            }
+            // The summed current through the transimpedance, treble and output filters.
+            for (int i = 0; i < m; ++i)
+            {
+                D2 y = clampTo (f3.process (clean[i]), railLow, railHigh);
+                y = clampTo (f4.process (y), railLow, railHigh);
+                const __m128 out = toFloat (f5.process (y));
+                _mm_store_ss (cl + i, out);
+                _mm_store_ss (cr + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+            }
+        }
+    }
+};
+
+namespace
+{
+void runBaseline (BigOrseCircuit::StereoLanes& lanes, float* l, float* r, int n) noexcept { lanes.run (l, r, n); }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define KORVEX_BIGORSE_AVX2 1
+// The same code in the AVX2 encoding (three-operand forms; no FMA, so every operation rounds alike).
+__attribute__ ((target ("avx2"))) void runAvx2 (BigOrseCircuit::StereoLanes& lanes, float* l, float* r, int n) noexcept
+{
+    lanes.run (l, r, n);
+}
+#else
+ #define KORVEX_BIGORSE_AVX2 0
+#endif
+} // namespace
+
 void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept
 {
     const auto& leftPair = left.clipper.D1;
@@ -197,69 +321,14 @@ void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right,
         }
         return;
     }
-    Biquad2 f2 (left.F2, right.F2);
-    FirstOrder2 f1 (left.F1, right.F1), f3 (left.F3, right.F3), f4 (left.F4, right.F4), f5 (left.F5, right.F5);
-    Form2<3, 2> inputForm (left.inputForm, right.inputForm);
-    Form2<4, 1> gainForm (left.gainForm, right.gainForm);
-    Clipper2 clipper (left.clipperForm, right.clipperForm);
-    auto clamp = twoLanes (left.clipperClamp, right.clipperClamp);
-    using Pair = std::decay_t<decltype (leftPair)>;
-    auto pairs = Pair::lanes (leftPair, right.clipper.D1);
-    const bool antiAliased = left.antiAliased;
-    __m128 delayedA0 = _mm_setr_ps (left.delayedA[0], right.delayedA[0], 0.0f, 0.0f);
-    __m128 delayedA1 = _mm_setr_ps (left.delayedA[1], right.delayedA[1], 0.0f, 0.0f);
-    __m128 delayedC0 = _mm_setr_ps (left.delayedC[0], right.delayedC[0], 0.0f, 0.0f);
-    __m128 delayedC1 = _mm_setr_ps (left.delayedC[1], right.delayedC[1], 0.0f, 0.0f);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const D2 u = roundToFloat (f1.process (fromFloat (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f))));
-        D2 inputOut[2], gainOut[1];
-        inputForm.process (u, inputOut);
-        gainForm.process (u, gainOut);
-        const D2 vA = roundToFloat (inputOut[0]);
-
-        const D2 gainStage = f2.process (vA);
-        const D2 clipperIn = roundToFloat (antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clamp, lanewise::all2) : clampTo (gainStage, -clipperLimit, clipperLimit));
-        const D2 a = clipper.wave (clipperIn);
-        const D2 b = leftPair.reflect (pairs, a);
-        const __m128 iB = toFloat (clipper.step (clipperIn, b));
-
-        __m128 iA = toFloat (inputOut[1]), iC = toFloat (gainOut[0]);
-        if (antiAliased)
-        {
-            const __m128 nowA = iA, nowC = iC;
-            iA = delayedA0, delayedA0 = delayedA1, delayedA1 = nowA;
-            iC = delayedC0, delayedC0 = delayedC1, delayedC1 = nowC;
-        }
-        const D2 sum = fromFloat (_mm_add_ps (_mm_add_ps (iA, iB), iC));
-        D2 y = clampTo (f3.process (sum), railLow, railHigh);
-        y = clampTo (f4.process (y), railLow, railHigh);
-        const __m128 out = toFloat (f5.process (y));
-        _mm_store_ss (l + i, out);
-        _mm_store_ss (r + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
-    }
-
-    f1.save (left.F1, right.F1);
-    f2.save (left.F2, right.F2);
-    f3.save (left.F3, right.F3);
-    f4.save (left.F4, right.F4);
-    f5.save (left.F5, right.F5);
-    inputForm.save (left.inputForm, right.inputForm);
-    gainForm.save (left.gainForm, right.gainForm);
-    clipper.save (left.clipperForm, right.clipperForm);
-    splitLanes (clamp, left.clipperClamp, right.clipperClamp);
-    Pair::keep (pairs, left.clipper.D1, right.clipper.D1);
-    const auto save = [] (__m128 both, float& l, float& r)
-    {
-        float d[4];
-        _mm_storeu_ps (d, both);
-        l = d[0], r = d[1];
-    };
-    save (delayedA0, left.delayedA[0], right.delayedA[0]);
-    save (delayedA1, left.delayedA[1], right.delayedA[1]);
-    save (delayedC0, left.delayedC[0], right.delayedC[0]);
-    save (delayedC1, left.delayedC[1], right.delayedC[1]);
+    StereoLanes lanes (left, right);
+#if KORVEX_BIGORSE_AVX2
+    if (stereo_kernels::avx2Active())
+        runAvx2 (lanes, l, r, n);
+    else
+#endif
+        runBaseline (lanes, l, r, n);
+    lanes.save (left, right);
 }
 #else
 void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept

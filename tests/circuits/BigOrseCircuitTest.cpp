@@ -2,6 +2,7 @@
 // against their analog prototypes, the fast diode solve against the reference one, the clamps, and
 // the aliasing of the anti-aliased diode pair and clamp.
 #include "dsp/circuits/BigOrseCircuit.h"
+#include "dsp/pedals/StereoKernels.h"
 
 #include <JuceHeader.h>
 #include <NetlistBuilder.h>
@@ -368,39 +369,43 @@ TEST (BigOrseCircuit, AntiAliasingKeepsAliasesBelowSixtyDecibels)
 } // namespace
 
 // The two-lane path of a stereo pedal gives each channel what its own circuit gives, to the bit,
-// plain and anti-aliased, through design changes and odd run lengths.
+// plain and anti-aliased, through design changes and odd run lengths, in the baseline and the AVX2
+// encoding.
 TEST (BigOrseCircuit, StereoPathEqualsTwoSingleChannels)
 {
-    for (const bool antiAliased : { true, false })
-    {
-        const double fs = 192000.0;
-        BigOrseCircuit soloL (fs), soloR (fs), pairL (fs), pairR (fs);
-        for (auto* c : { &soloL, &soloR, &pairL, &pairR })
-            c->setAntiAliasing (antiAliased);
-        int mismatches = 0, k = 0;
-        for (int run = 0; run < 400; ++run)
+    for (const bool wide : { false, true })
+        for (const bool antiAliased : { true, false })
         {
-            if (run % 50 == 0)
+            drovak::dsp::stereo_kernels::allowAvx2 (wide);
+            const double fs = 192000.0;
+            BigOrseCircuit soloL (fs), soloR (fs), pairL (fs), pairR (fs);
+            for (auto* c : { &soloL, &soloR, &pairL, &pairR })
+                c->setAntiAliasing (antiAliased);
+            int mismatches = 0, k = 0;
+            for (int run = 0; run < 400; ++run)
             {
-                const auto d = BigOrseCircuit::design (fs, 0.5 + 0.5 * std::sin (run * 0.1), 0.3, 0.7);
-                for (auto* c : { &soloL, &soloR, &pairL, &pairR })
-                    c->apply (d);
+                if (run % 50 == 0)
+                {
+                    const auto d = BigOrseCircuit::design (fs, 0.5 + 0.5 * std::sin (run * 0.1), 0.3, 0.7);
+                    for (auto* c : { &soloL, &soloR, &pairL, &pairR })
+                        c->apply (d);
+                }
+                const int n = 1 + run % 37;
+                std::vector<float> l (static_cast<size_t> (n)), r (static_cast<size_t> (n));
+                for (int i = 0; i < n; ++i, ++k)
+                {
+                    l[size_t (i)] = float (0.6 * sweep (k / fs, 0.1));
+                    r[size_t (i)] = float (0.4 * std::sin (2.0 * M_PI * 311.0 * k / fs));
+                }
+                std::vector<float> l2 = l, r2 = r;
+                BigOrseCircuit::processStereo (pairL, pairR, l2.data(), r2.data(), n);
+                for (int i = 0; i < n; ++i)
+                {
+                    mismatches += soloL.processSample (l[size_t (i)]) != l2[size_t (i)];
+                    mismatches += soloR.processSample (r[size_t (i)]) != r2[size_t (i)];
+                }
             }
-            const int n = 1 + run % 37;
-            std::vector<float> l (static_cast<size_t> (n)), r (static_cast<size_t> (n));
-            for (int i = 0; i < n; ++i, ++k)
-            {
-                l[size_t (i)] = float (0.6 * sweep (k / fs, 0.1));
-                r[size_t (i)] = float (0.4 * std::sin (2.0 * M_PI * 311.0 * k / fs));
-            }
-            std::vector<float> l2 = l, r2 = r;
-            BigOrseCircuit::processStereo (pairL, pairR, l2.data(), r2.data(), n);
-            for (int i = 0; i < n; ++i)
-            {
-                mismatches += soloL.processSample (l[size_t (i)]) != l2[size_t (i)];
-                mismatches += soloR.processSample (r[size_t (i)]) != r2[size_t (i)];
-            }
+            EXPECT_EQ (mismatches, 0) << "of " << 2 * k << (antiAliased ? " (anti-aliased)" : " (plain)") << (wide ? ", AVX2" : "");
         }
-        EXPECT_EQ (mismatches, 0) << "of " << 2 * k << (antiAliased ? " (anti-aliased)" : " (plain)");
-    }
+    drovak::dsp::stereo_kernels::allowAvx2 (true);
 }
