@@ -182,14 +182,11 @@ struct Clipper2
 
 } // namespace
 
-// The two circuits' states as lanes over a run of samples. The run is taken in chunks, each in three
-// passes: the clean networks up to the clipper's input (their own short loops, independent of the
-// diode pair), the clipper network around its diode pair (the one long loop), and the filters after
-// the summed current. Each lane sees the operations of processSample in its order.
+// The two circuits' states as lanes over a run of samples. Each lane sees the operations of
+// processSample in its order.
 struct BigOrseCircuit::StereoLanes
 {
     using Pair = decltype (ClipperNetwork::D1);
-    static constexpr int chunk = 32;
 
     Biquad2 f2;
     FirstOrder2 f1, f3, f4, f5;
@@ -240,65 +237,71 @@ struct BigOrseCircuit::StereoLanes
 
     KORVEX_AUDIO_THREAD KORVEX_INLINE void run (float* l, float* r, int n) noexcept
     {
-        D2 clipperIn[chunk], clean[chunk];
-        for (int start = 0; start < n; start += chunk)
+        // The clean networks run `lead` samples ahead of the clipper loop, which waits on nothing
+        // but its own last sample (the processor overlaps the two).
+        constexpr int lead = 2, ring = 4;
+        D2 clipperIn[ring];
+        __m128 iA[ring], iC[ring];
+        const auto clean = [&] (int i)
         {
-            const int m = n - start < chunk ? n - start : chunk;
-            float* cl = l + start;
-            float* cr = r + start;
-            // The clean networks: the clipper's input and the sum iA + iC of the other two currents
-            // (as float, the order of the float sum is kept in the third pass).
-            __m128 iA[chunk], iC[chunk];
-            for (int i = 0; i < m; ++i)
+            const int j = i & (ring - 1);
+            const D2 u = roundToFloat (f1.process (fromFloat (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f))));
+            D2 inputOut[2], gainOut[1];
+            inputForm.process (u, inputOut);
+            gainForm.process (u, gainOut);
+            const D2 vA = roundToFloat (inputOut[0]);
+            const D2 gainStage = f2.process (vA);
+            clipperIn[j] = roundToFloat (antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clamp, lanewise::all2)
+                                                     : clampTo (gainStage, -clipperLimit, clipperLimit));
+            iA[j] = toFloat (inputOut[1]);
+            iC[j] = toFloat (gainOut[0]);
+            if (antiAliased)
             {
-                const D2 u = roundToFloat (f1.process (fromFloat (_mm_setr_ps (cl[i], cr[i], 0.0f, 0.0f))));
-                D2 inputOut[2], gainOut[1];
-                inputForm.process (u, inputOut);
-                gainForm.process (u, gainOut);
-                const D2 vA = roundToFloat (inputOut[0]);
-                const D2 gainStage = f2.process (vA);
-                clipperIn[i] = roundToFloat (antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clamp, lanewise::all2)
-                                                         : clampTo (gainStage, -clipperLimit, clipperLimit));
-                iA[i] = toFloat (inputOut[1]);
-                iC[i] = toFloat (gainOut[0]);
-                if (antiAliased)
-                {
-                    const __m128 nowA = iA[i], nowC = iC[i];
-                    iA[i] = delayedA0, delayedA0 = delayedA1, delayedA1 = nowA;
-                    iC[i] = delayedC0, delayedC0 = delayedC1, delayedC1 = nowC;
-                }
+                const __m128 nowA = iA[j], nowC = iC[j];
+                iA[j] = delayedA0, delayedA0 = delayedA1, delayedA1 = nowA;
+                iC[j] = delayedC0, delayedC0 = delayedC1, delayedC1 = nowC;
             }
-            // The clipper network around its diode pair.
-            for (int i = 0; i < m; ++i)
-            {
-                const D2 a = clipper.wave (clipperIn[i]);
-                const D2 b = pair.reflect (pairs, a);
-                const __m128 iB = toFloat (clipper.step (clipperIn[i], b));
-                clean[i] = fromFloat (_mm_add_ps (_mm_add_ps (iA[i], iB), iC[i]));
-            }
-            // The summed current through the transimpedance, treble and output filters.
-            for (int i = 0; i < m; ++i)
-            {
-                D2 y = clampTo (f3.process (clean[i]), railLow, railHigh);
-                y = clampTo (f4.process (y), railLow, railHigh);
-                const __m128 out = toFloat (f5.process (y));
-                _mm_store_ss (cl + i, out);
-                _mm_store_ss (cr + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
-            }
+        };
+        for (int i = 0; i < lead && i < n; ++i)
+            clean (i);
+        for (int i = 0; i < n; ++i)
+        {
+            if (i + lead < n)
+                clean (i + lead);
+            const int j = i & (ring - 1);
+            // The clipper network around its diode pair, then the summed current through the
+            // transimpedance, treble and output filters.
+            const D2 a = clipper.wave (clipperIn[j]);
+            const D2 b = pair.reflect (pairs, a);
+            const __m128 iB = toFloat (clipper.step (clipperIn[j], b));
+            const D2 sum = fromFloat (_mm_add_ps (_mm_add_ps (iA[j], iB), iC[j]));
+            D2 y = clampTo (f3.process (sum), railLow, railHigh);
+            y = clampTo (f4.process (y), railLow, railHigh);
+            const __m128 out = toFloat (f5.process (y));
+            _mm_store_ss (l + i, out);
+            _mm_store_ss (r + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
         }
     }
 };
 
 namespace
 {
-void runBaseline (BigOrseCircuit::StereoLanes& lanes, float* l, float* r, int n) noexcept { lanes.run (l, r, n); }
+// The lanes are locals here, so the compiler keeps what it can of them in registers.
+void runBaseline (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept
+{
+    BigOrseCircuit::StereoLanes lanes (left, right);
+    lanes.run (l, r, n);
+    lanes.save (left, right);
+}
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
  #define KORVEX_BIGORSE_AVX2 1
 // The same code in the AVX2 encoding (three-operand forms; no FMA, so every operation rounds alike).
-__attribute__ ((target ("avx2"))) void runAvx2 (BigOrseCircuit::StereoLanes& lanes, float* l, float* r, int n) noexcept
+__attribute__ ((target ("avx2"))) void runAvx2 (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept
 {
+    BigOrseCircuit::StereoLanes lanes (left, right);
     lanes.run (l, r, n);
+    lanes.save (left, right);
 }
 #else
  #define KORVEX_BIGORSE_AVX2 0
@@ -321,14 +324,12 @@ void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right,
         }
         return;
     }
-    StereoLanes lanes (left, right);
 #if KORVEX_BIGORSE_AVX2
     if (stereo_kernels::avx2Active())
-        runAvx2 (lanes, l, r, n);
+        runAvx2 (left, right, l, r, n);
     else
 #endif
-        runBaseline (lanes, l, r, n);
-    lanes.save (left, right);
+        runBaseline (left, right, l, r, n);
 }
 #else
 void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept

@@ -9,15 +9,23 @@ void DiodePairSolver::prepare (double newH)
     if (newH == h)
         return;
     h = newH;
-    halfH = 0.5 * h;
-    halfHOverVt = 0.5 * h / Vt;
+    // x and dx/dA at each knot, polished past the exact solve's stopping rule.
+    std::array<double, tableSize + 1> x {}, slope {};
     for (int k = 0; k <= tableSize; ++k)
     {
-        const double A = k * voltsPerStep;
-        double x = solveExact (A);
-        for (int n = 0; n < 2; ++n) // polish past the exact solve's stopping rule
-            x -= (h * std::sinh (x / Vt) + x - A) / (h / Vt * std::cosh (x / Vt) + 1.0);
-        table[size_t (k)] = { x, 1.0 / (h / Vt * std::cosh (x / Vt) + 1.0) };
+        const double A = knotVoltage (k);
+        double v = solveExact (A);
+        for (int n = 0; n < 2; ++n)
+            v -= (h * std::sinh (v / Vt) + v - A) / (h / Vt * std::cosh (v / Vt) + 1.0);
+        x[size_t (k)] = v;
+        slope[size_t (k)] = 1.0 / (h / Vt * std::cosh (v / Vt) + 1.0);
+    }
+    for (int k = 0; k < tableSize; ++k)
+    {
+        const auto i = size_t (k);
+        const double w = knotVoltage (k + 1) - knotVoltage (k);
+        const double m0 = slope[i] * w, m1 = slope[i + 1] * w, rise = x[i + 1] - x[i];
+        table[i] = { x[i], std::exp (x[i] / Vt), std::exp (-x[i] / Vt), m0 / Vt, (3.0 * rise - 2.0 * m0 - m1) / Vt, (m0 + m1 - 2.0 * rise) / Vt };
     }
 }
 

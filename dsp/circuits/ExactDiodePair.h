@@ -18,7 +18,7 @@ class DiodePairSolver
 public:
     static constexpr double Vt = 0.02585;
 
-    // Builds the first-guess table for this h; not on the audio thread.
+    // Builds the table for this h; not on the audio thread.
     void prepare (double h);
 
     double slope() const noexcept { return h; }
@@ -63,8 +63,9 @@ public:
         return { x, e, 1.0 / e };
     }
 
-    // A cubic Hermite guess from the table, then one Newton step (one exponential, two divisions).
-    // Beyond the table it falls back to the exact solve.
+    // From the table: x as a cubic in the segment's position t (Hermite, to within 1e-8 of x), and
+    // e as the segment's exp (x_k / Vt) times the series of exp ((x - x_k) / Vt), whose even and odd
+    // terms also give 1 / e. Beyond the table it falls back to the exact solve.
     KORVEX_AUDIO_THREAD double solve (double A) const noexcept { return solveWithExp (A).x; }
 
     KORVEX_AUDIO_THREAD Solution<double> solveWithExp (double A) const noexcept { return solveLanes (A, drovak::dsp::lanewise::all1); }
@@ -74,67 +75,65 @@ public:
     KORVEX_AUDIO_THREAD KORVEX_INLINE Solution<L> solveLanes (L A, Splat all) const noexcept
     {
         using namespace drovak::dsp::lanewise;
-        const L position = A * all (stepsPerVolt);
+        // Three spans of segments, each finer where x bends faster: 1024, 128 and 32 per volt below
+        // 0.25 V, 1 V and beyond.
+        const L position = minimum (A * all (1024.0), minimum (A * all (128.0) + all (224.0), A * all (32.0) + all (320.0)));
         if (! every (less (position, all (double (tableSize)))))
             return beyondTable (A);
-        const Knots<L> k = knots (position);
-        const L m0 = k.p.slope * all (voltsPerStep), m1 = k.q.slope * all (voltsPerStep), d = k.q.x - k.p.x;
-        const L x0 = k.p.x + k.t * (m0 + k.t * ((all (3.0) * d - all (2.0) * m0 - m1) + k.t * (m0 + m1 - all (2.0) * d)));
-        const L e0 = exponential (x0 * all (1.0 / Vt), all), ie0 = all (1.0) / e0;
-        L x = x0 - (all (halfH) * (e0 - ie0) + x0 - A) / (all (halfHOverVt) * (e0 + ie0) + all (1.0));
-        x = minimum (maximum (x, all (0.0)), A);
-        // exp at the refined x from the guess's: the step is mostly a tiny fraction of Vt.
-        const L u = (x - x0) * all (1.0 / Vt);
-        const L u2 = all (0.5) * u * u, u3 = u2 * u * all (1.0 / 3.0);
-        Solution<L> s { x, e0 * (all (1.0) + u + u2 + u3), ie0 * (all (1.0) - u + u2 - u3) };
-        const auto far = greater (magnitude (u), all (1.0e-3));
-        if (any (far))
-        {
-            const L e = exponential (x * all (1.0 / Vt), all);
-            s.e = select (far, e, s.e);
-            s.ie = select (far, all (1.0) / e, s.ie);
-        }
-        return s;
+        const Segments<L> k = segments (position);
+        // d = (x - x_k) / Vt stays below 0.04, where the series to d^8 is exact to the last place.
+        const L d = k.t * (k.d1 + k.t * (k.d2 + k.t * k.d3)), s = d * d, s2 = s * s;
+        const L even = (all (1.0) + all (0.5) * s) + s2 * ((all (1.0 / 24.0) + all (1.0 / 720.0) * s) + all (1.0 / 40320.0) * s2);
+        const L odd = d * ((all (1.0) + all (1.0 / 6.0) * s) + s2 * (all (1.0 / 120.0) + all (1.0 / 5040.0) * s));
+        const L x = minimum (maximum (k.x + all (Vt) * d, all (0.0)), A);
+        return { x, k.e * (even + odd), k.ie * (even - odd) };
+    }
+
+    // Segments of the table and the volts of its knots (for tests).
+    static constexpr int tableSize = 832;
+    static double knotVoltage (int k) noexcept
+    {
+        return k <= 256 ? k / 1024.0 : (k <= 352 ? (k - 224) / 128.0 : (k - 320) / 32.0);
     }
 
 private:
-    static constexpr int tableSize = 512;
-    static constexpr double stepsPerVolt = 32.0;
-    static constexpr double voltsPerStep = 1.0 / stepsPerVolt;
-
-    struct Knot
+    // One segment from knot k: x_k, exp (x_k / Vt) and its reciprocal, and (x - x_k) / Vt as
+    // t (d1 + t (d2 + t d3)).
+    struct Segment
     {
-        double x = 0.0, slope = 0.0; // x(A) and dx/dA at A = k / stepsPerVolt
+        double x = 0.0, e = 1.0, ie = 1.0, d1 = 0.0, d2 = 0.0, d3 = 0.0;
     };
 
     template <typename L>
-    struct Knots
+    struct Segments
     {
-        L t;
-        struct { L x, slope; } p, q;
+        L t, x, e, ie, d1, d2, d3;
     };
 
-    Knots<double> knots (double position) const noexcept
+    Segments<double> segments (double position) const noexcept
     {
         const int k = int (position);
-        const Knot& p = table[size_t (k)];
-        const Knot& q = table[size_t (k) + 1];
-        return { position - k, { p.x, p.slope }, { q.x, q.slope } };
+        const Segment& g = table[size_t (k)];
+        return { position - k, g.x, g.e, g.ie, g.d1, g.d2, g.d3 };
     }
 
     Solution<double> beyondTable (double A) const noexcept { return solveExactWithExp (A); }
 
 #if KORVEX_STEREO_SSE
-    Knots<drovak::dsp::lanewise::Lane2> knots (drovak::dsp::lanewise::Lane2 position) const noexcept
+    Segments<drovak::dsp::lanewise::Lane2> segments (drovak::dsp::lanewise::Lane2 position) const noexcept
     {
         using namespace drovak::dsp::lanewise;
         const int k0 = truncatedIndex (position, 0), k1 = truncatedIndex (position, 1);
-        // Each knot is x and slope side by side: two loads and two shuffles per neighbour.
-        const __m128d p0 = _mm_loadu_pd (&table[size_t (k0)].x), p1 = _mm_loadu_pd (&table[size_t (k1)].x);
-        const __m128d q0 = _mm_loadu_pd (&table[size_t (k0) + 1].x), q1 = _mm_loadu_pd (&table[size_t (k1) + 1].x);
+        const double* g0 = &table[size_t (k0)].x;
+        const double* g1 = &table[size_t (k1)].x;
+        // Pairs of fields side by side: three loads and two shuffles per pair of fields.
+        const __m128d a0 = _mm_loadu_pd (g0), a1 = _mm_loadu_pd (g1);
+        const __m128d b0 = _mm_loadu_pd (g0 + 2), b1 = _mm_loadu_pd (g1 + 2);
+        const __m128d c0 = _mm_loadu_pd (g0 + 4), c1 = _mm_loadu_pd (g1 + 4);
         return { position - twoLanes (double (k0), double (k1)),
-                 { { _mm_unpacklo_pd (p0, p1) }, { _mm_unpackhi_pd (p0, p1) } },
-                 { { _mm_unpacklo_pd (q0, q1) }, { _mm_unpackhi_pd (q0, q1) } } };
+                 { _mm_unpacklo_pd (a0, a1) }, { _mm_unpackhi_pd (a0, a1) },
+                 { _mm_unpacklo_pd (b0, b1) }, { _mm_unpackhi_pd (b0, b1) },
+                 { _mm_unpacklo_pd (c0, c1) }, { _mm_unpackhi_pd (c0, c1) } };
     }
 
     // Each lane on its own, as the one-lane solve does it.
@@ -146,8 +145,8 @@ private:
     }
 #endif
 
-    double h = 0.0, halfH = 0.0, halfHOverVt = 0.0;
-    std::array<Knot, tableSize + 1> table {};
+    double h = 0.0;
+    std::array<Segment, tableSize> table {};
 };
 
 // Root of the clipper network: an antiparallel pair of diodes with Is = 15 uA. Told the port
