@@ -109,6 +109,7 @@ void BigOrseCircuit::measureClipper() noexcept
     probe (0.0, 0.0, 0.0, 1.0, a, z, f.Ei);
     f.E[0] = z[0];
     f.E[1] = z[1];
+    f.CaE = f.Ca[0] * f.E[0] + f.Ca[1] * f.E[1];
     clipper.P1.reset();
     clipper.Vin.setVoltage (0.0);
 }

@@ -36,7 +36,9 @@ struct CircuitBiquad
 
 // Clamp to [-L, L] in second-order antiderivative form (one sample late). The mean of F1 over a
 // step is taken piece by piece (below, inside and above the limits), each piece's mean weighted by
-// its share of the step: no difference of the large F2 is needed.
+// its share of the step: no difference of the large F2 is needed. Where the last three inputs are
+// all within the limits the mean is theirs, and where the last two are the step's mean of F1 is
+// (x^2 + x x1 + x1^2) / 6; when every lane has its three inputs within, that is all it computes.
 struct AntiAliasedClamp
 {
     template <typename L, typename Splat>
@@ -44,8 +46,19 @@ struct AntiAliasedClamp
     {
         using namespace lanewise;
         const L ax = magnitude (x), lim = all (limit), halfSquare = all (0.5 * limit * limit);
+        const L near1 = maximum (ax, magnitude (m.x1));
+        const auto bothInside = greater (lim, near1), allInside = greater (lim, maximum (near1, magnitude (m.x2)));
+        const L insideStep = (x * x + x * m.x1 + m.x1 * m.x1) * all (1.0 / 6.0);
+        const L insideMean = (x + m.y1 + m.y2) * all (1.0 / 3.0);
         const auto inside = greater (lim, ax);
         const L F1 = select (inside, all (0.5) * x * x, lim * ax - halfSquare);
+        if (every (allInside))
+        {
+            m.x2 = m.x1, m.x1 = x;
+            m.F1_1 = F1, m.F2_1 = all (0.0), m.D1 = insideStep;
+            m.y2 = m.y1, m.y1 = x;
+            return minimum (maximum (insideMean, all (-limit)), lim);
+        }
         auto stepMean = [&] (L p, L q, L inverse, L)
         {
             const L lo = minimum (p, q), hi = maximum (p, q);
@@ -56,7 +69,9 @@ struct AntiAliasedClamp
             return ((c1 - lo) * below + (c2 - c1) * within + (hi - c2) * above) * magnitude (inverse);
         };
         // F2 is not needed: steps too short for the piecewise form take the trapezoid (tolerance 1 V).
-        const L y = m.process (x, minimum (maximum (x, all (-limit)), lim), F1, all (0.0), 1.0, all, stepMean);
+        L y = m.process (x, minimum (maximum (x, all (-limit)), lim), F1, all (0.0), 1.0, all, stepMean);
+        m.D1 = select (bothInside, insideStep, m.D1);
+        y = select (allInside, insideMean, y);
         // A mean of values within the limits, held there against rounding.
         return minimum (maximum (y, all (-limit)), lim);
     }
@@ -127,44 +142,46 @@ struct LinearNetworkForm
 
 // The clipper network below its diode pair, linear in its two capacitor states z, its input v and
 // the pair's answer b: the wave a = Ca z + Da v it sends up, then z' = A z + B v + E b and the
-// current i = Ci z + Di v + Ei b of its 1 uF / 47 kOhm branch.
+// current i = Ci z + Di v + Ei b of its 1 uF / 47 kOhm branch. The next wave is kept as
+// Ca (A z + B v) and the last b apart, so it waits on b for one product and one sum only.
 struct ClipperNetworkForm
 {
     double Ca[2] {}, Da = 0.0;
     double A[2][2] {}, B[2] {}, E[2] {};
     double Ci[2] {}, Di = 0.0, Ei = 0.0;
+    double CaE = 0.0; // Ca E
     double z[2] {};
+    double w = 0.0, b = 0.0; // Ca (A z + B v) of the last step and its answer
 
-    KORVEX_AUDIO_THREAD double wave (double v) const noexcept
+    KORVEX_AUDIO_THREAD double wave (double v) const noexcept { return (Da * v + w) + CaE * b; }
+    // Steps the states with the answer; returns the branch current.
+    KORVEX_AUDIO_THREAD double step (double v, double answer) noexcept
     {
-        double s = Da * v;
-        KORVEX_UNROLL
-        for (int k = 0; k < 2; ++k)
-            s += Ca[k] * z[k];
-        return s;
-    }
-    // Steps the states with the answer b; returns the branch current.
-    KORVEX_AUDIO_THREAD double step (double v, double b) noexcept
-    {
-        double i = Di * v + Ei * b;
+        double i = Di * v + Ei * answer;
         KORVEX_UNROLL
         for (int k = 0; k < 2; ++k)
             i += Ci[k] * z[k];
-        double next[2];
+        double free[2];
         KORVEX_UNROLL
         for (int j = 0; j < 2; ++j)
         {
-            double s = B[j] * v + E[j] * b;
+            double s = B[j] * v;
             KORVEX_UNROLL
             for (int k = 0; k < 2; ++k)
                 s += A[j][k] * z[k];
-            next[j] = std::abs (s) < 1.0e-20 ? 0.0 : s;
+            free[j] = s;
         }
-        z[0] = next[0];
-        z[1] = next[1];
+        w = Ca[0] * free[0] + Ca[1] * free[1];
+        b = answer;
+        KORVEX_UNROLL
+        for (int j = 0; j < 2; ++j)
+        {
+            const double s = free[j] + E[j] * answer;
+            z[j] = std::abs (s) < 1.0e-20 ? 0.0 : s;
+        }
         return i;
     }
-    void reset() noexcept { z[0] = z[1] = 0.0; }
+    void reset() noexcept { z[0] = z[1] = w = b = 0.0; }
 };
 
 // One channel of the circuit overdrive at the oversampled rate: an input network and a gain

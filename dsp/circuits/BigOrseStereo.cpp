@@ -126,10 +126,10 @@ struct Form2
 
 struct Clipper2
 {
-    D2 Ca[2], Da, A[2][2], B[2], E[2], Ci[2], Di, Ei, z[2];
+    D2 Ca[2], Da, A[2][2], B[2], E[2], Ci[2], Di, Ei, CaE, z[2], w, b;
 
     Clipper2 (const ClipperNetworkForm& l, const ClipperNetworkForm& r) noexcept
-        : Da (all (l.Da)), Di (all (l.Di)), Ei (all (l.Ei))
+        : Da (all (l.Da)), Di (all (l.Di)), Ei (all (l.Ei)), CaE (all (l.CaE)), w (twoLanes (l.w, r.w)), b (twoLanes (l.b, r.b))
     {
         KORVEX_UNROLL
         for (int k = 0; k < 2; ++k)
@@ -149,33 +149,31 @@ struct Clipper2
         KORVEX_UNROLL
         for (int k = 0; k < 2; ++k)
             l.z[k] = lane0 (z[k]), r.z[k] = lane1 (z[k]);
+        l.w = lane0 (w), r.w = lane1 (w);
+        l.b = lane0 (b), r.b = lane1 (b);
     }
-    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 wave (D2 v) const noexcept
+    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 wave (D2 v) const noexcept { return (Da * v + w) + CaE * b; }
+    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 step (D2 v, D2 answer) noexcept
     {
-        D2 s = Da * v;
-        KORVEX_UNROLL
-        for (int k = 0; k < 2; ++k)
-            s = s + Ca[k] * z[k];
-        return s;
-    }
-    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 step (D2 v, D2 b) noexcept
-    {
-        D2 i = Di * v + Ei * b;
+        D2 i = Di * v + Ei * answer;
         KORVEX_UNROLL
         for (int k = 0; k < 2; ++k)
             i = i + Ci[k] * z[k];
-        D2 next[2];
+        D2 free[2];
         KORVEX_UNROLL
         for (int j = 0; j < 2; ++j)
         {
-            D2 s = B[j] * v + E[j] * b;
+            D2 s = B[j] * v;
             KORVEX_UNROLL
             for (int k = 0; k < 2; ++k)
                 s = s + A[j][k] * z[k];
-            next[j] = flushTiny (s);
+            free[j] = s;
         }
-        z[0] = next[0];
-        z[1] = next[1];
+        w = Ca[0] * free[0] + Ca[1] * free[1];
+        b = answer;
+        KORVEX_UNROLL
+        for (int j = 0; j < 2; ++j)
+            z[j] = flushTiny (free[j] + E[j] * answer);
         return i;
     }
 };

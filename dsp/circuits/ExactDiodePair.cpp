@@ -25,7 +25,7 @@ void DiodePairSolver::prepare (double newH)
         const auto i = size_t (k);
         const double w = knotVoltage (k + 1) - knotVoltage (k);
         const double m0 = slope[i] * w, m1 = slope[i + 1] * w, rise = x[i + 1] - x[i];
-        table[i] = { x[i], std::exp (x[i] / Vt), std::exp (-x[i] / Vt), m0 / Vt, (3.0 * rise - 2.0 * m0 - m1) / Vt, (m0 + m1 - 2.0 * rise) / Vt };
+        table[i] = { x[i], std::cosh (x[i] / Vt), std::sinh (x[i] / Vt), m0 / Vt, (3.0 * rise - 2.0 * m0 - m1) / Vt, (m0 + m1 - 2.0 * rise) / Vt };
     }
 }
 

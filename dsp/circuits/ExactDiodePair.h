@@ -23,17 +23,18 @@ public:
 
     double slope() const noexcept { return h; }
 
-    // The solution with e = exp (x / Vt) and 1 / e, which the anti-aliased form needs; one lane or two.
+    // The solution with cosh (x / Vt) and sinh (x / Vt), which the anti-aliased form needs; one lane
+    // or two.
     template <typename L>
     struct Solution
     {
-        L x, e, ie;
+        L x, ch, sh;
     };
 
     // The integral of x over A from 0 and its integral, from a solution for A: with g (x) = A, G and
     // H the integrals of g and g^2 / 2 from 0 to x, they are x A - G and A^2 x / 2 - A G + H. In this
     // form an error in x moves the first only in the order of the residual and the second in its
-    // square.
+    // square. The terms are grouped so that the ones waiting on cosh and sinh come last.
     template <typename L>
     struct Antiderivatives
     {
@@ -42,11 +43,12 @@ public:
     template <typename L, typename Splat>
     static Antiderivatives<L> antiderivatives (const Solution<L>& s, L A, double h, Splat all) noexcept
     {
-        const L c = all (0.5) * (s.e + s.ie), sh = all (0.5) * (s.e - s.ie), x2 = s.x * s.x;
-        const L G = all (h * Vt) * (c - all (1.0)) + all (0.5) * x2;
-        const L H = all (0.5 * h * h) * (all (0.5 * Vt) * sh * c - all (0.5) * s.x) + all (h * Vt) * (s.x * c - all (Vt) * sh)
-                    + all (1.0 / 6.0) * x2 * s.x;
-        return { s.x * A - G, (all (0.5) * A * s.x - G) * A + H };
+        const L x = s.x, x2 = x * x;
+        const L G = all (h * Vt) * s.ch + (all (0.5) * x2 - all (h * Vt));
+        const L late = (all (h * Vt) * x) * s.ch - all (h * Vt * Vt) * s.sh;
+        const L early = all (1.0 / 6.0) * x2 * x - all (0.25 * h * h) * x;
+        const L H = (all (0.25 * h * h * Vt) * s.sh) * s.ch + (late + early);
+        return { x * A - G, H + (all (0.5) * A * A * x - A * G) };
     }
     Antiderivatives<double> antiderivatives (const Solution<double>& s, double A) const noexcept
     {
@@ -60,12 +62,12 @@ public:
     KORVEX_AUDIO_THREAD Solution<double> solveExactWithExp (double A) const noexcept
     {
         const double x = solveExact (A), e = std::exp (x / Vt);
-        return { x, e, 1.0 / e };
+        return { x, 0.5 * (e + 1.0 / e), 0.5 * (e - 1.0 / e) };
     }
 
     // From the table: x as a cubic in the segment's position t (Hermite, to within 1e-8 of x), and
-    // e as the segment's exp (x_k / Vt) times the series of exp ((x - x_k) / Vt), whose even and odd
-    // terms also give 1 / e. Beyond the table it falls back to the exact solve.
+    // cosh and sinh of x / Vt from those at the segment's knot x_k and the series of cosh and sinh
+    // of d = (x - x_k) / Vt. Beyond the table it falls back to the exact solve.
     KORVEX_AUDIO_THREAD double solve (double A) const noexcept { return solveWithExp (A).x; }
 
     KORVEX_AUDIO_THREAD Solution<double> solveWithExp (double A) const noexcept { return solveLanes (A, drovak::dsp::lanewise::all1); }
@@ -81,12 +83,13 @@ public:
         if (! every (less (position, all (double (tableSize)))))
             return beyondTable (A);
         const Segments<L> k = segments (position);
-        // d = (x - x_k) / Vt stays below 0.04, where the series to d^8 is exact to the last place.
-        const L d = k.t * (k.d1 + k.t * (k.d2 + k.t * k.d3)), s = d * d, s2 = s * s;
-        const L even = (all (1.0) + all (0.5) * s) + s2 * ((all (1.0 / 24.0) + all (1.0 / 720.0) * s) + all (1.0 / 40320.0) * s2);
+        // d stays below 0.04, where the series to d^8 are exact to the last place.
+        const L t = k.t, t2 = t * t;
+        const L d = k.d1 * t + (k.d2 + k.d3 * t) * t2, s = d * d, s2 = s * s;
+        const L even = (all (1.0) + all (0.5) * s) + s2 * ((all (1.0 / 24.0) + all (1.0 / 720.0) * s) + s2 * all (1.0 / 40320.0));
         const L odd = d * ((all (1.0) + all (1.0 / 6.0) * s) + s2 * (all (1.0 / 120.0) + all (1.0 / 5040.0) * s));
         const L x = minimum (maximum (k.x + all (Vt) * d, all (0.0)), A);
-        return { x, k.e * (even + odd), k.ie * (even - odd) };
+        return { x, k.ch * even + k.sh * odd, k.sh * even + k.ch * odd };
     }
 
     // Segments of the table and the volts of its knots (for tests).
@@ -97,24 +100,24 @@ public:
     }
 
 private:
-    // One segment from knot k: x_k, exp (x_k / Vt) and its reciprocal, and (x - x_k) / Vt as
-    // t (d1 + t (d2 + t d3)).
+    // One segment from knot k: x_k, cosh and sinh of x_k / Vt, and (x - x_k) / Vt as
+    // d1 t + d2 t^2 + d3 t^3.
     struct Segment
     {
-        double x = 0.0, e = 1.0, ie = 1.0, d1 = 0.0, d2 = 0.0, d3 = 0.0;
+        double x = 0.0, ch = 1.0, sh = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0;
     };
 
     template <typename L>
     struct Segments
     {
-        L t, x, e, ie, d1, d2, d3;
+        L t, x, ch, sh, d1, d2, d3;
     };
 
     Segments<double> segments (double position) const noexcept
     {
         const int k = int (position);
         const Segment& g = table[size_t (k)];
-        return { position - k, g.x, g.e, g.ie, g.d1, g.d2, g.d3 };
+        return { position - k, g.x, g.ch, g.sh, g.d1, g.d2, g.d3 };
     }
 
     Solution<double> beyondTable (double A) const noexcept { return solveExactWithExp (A); }
@@ -123,14 +126,16 @@ private:
     Segments<drovak::dsp::lanewise::Lane2> segments (drovak::dsp::lanewise::Lane2 position) const noexcept
     {
         using namespace drovak::dsp::lanewise;
-        const int k0 = truncatedIndex (position, 0), k1 = truncatedIndex (position, 1);
+        // Both indices in one conversion (the same integers as int () of each lane).
+        const __m128i k = _mm_cvttpd_epi32 (position.v);
+        const int k0 = _mm_cvtsi128_si32 (k), k1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 1));
         const double* g0 = &table[size_t (k0)].x;
         const double* g1 = &table[size_t (k1)].x;
         // Pairs of fields side by side: three loads and two shuffles per pair of fields.
         const __m128d a0 = _mm_loadu_pd (g0), a1 = _mm_loadu_pd (g1);
         const __m128d b0 = _mm_loadu_pd (g0 + 2), b1 = _mm_loadu_pd (g1 + 2);
         const __m128d c0 = _mm_loadu_pd (g0 + 4), c1 = _mm_loadu_pd (g1 + 4);
-        return { position - twoLanes (double (k0), double (k1)),
+        return { position - Lane2 { _mm_cvtepi32_pd (k) },
                  { _mm_unpacklo_pd (a0, a1) }, { _mm_unpackhi_pd (a0, a1) },
                  { _mm_unpacklo_pd (b0, b1) }, { _mm_unpackhi_pd (b0, b1) },
                  { _mm_unpacklo_pd (c0, c1) }, { _mm_unpackhi_pd (c0, c1) } };
@@ -141,7 +146,7 @@ private:
     {
         using namespace drovak::dsp::lanewise;
         const auto l = solveWithExp (lane0 (A)), r = solveWithExp (lane1 (A));
-        return { twoLanes (l.x, r.x), twoLanes (l.e, r.e), twoLanes (l.ie, r.ie) };
+        return { twoLanes (l.x, r.x), twoLanes (l.ch, r.ch), twoLanes (l.sh, r.sh) };
     }
 #endif
 
@@ -235,7 +240,7 @@ private:
             return all (2.0) * xs - a;
         const L A = magnitude (a);
         const auto F = DiodePairSolver::antiderivatives (s, A, solver.slope(), all);
-        return all (2.0) * m.process (a, xs, F.first, copySign (F.second, a), tolerance, all) - a;
+        return m.process (a, xs, F.first, copySign (F.second, a), tolerance, all, [] (L, L, L, L D) { return D; }, 2.0) - a;
     }
 
     DiodePairSolver solver;

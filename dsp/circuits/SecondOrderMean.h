@@ -19,9 +19,10 @@ struct SecondOrderMean
     L x1, x2, F1_1, F2_1, D1, y1, y2; // the last two inputs, F1, F2 and D at the last, f at the last two
 
     // x with f (x), F1 (x) and F2 (x); refine (x1, x, 1 / (x - x1), D) may replace D by a closed
-    // form (the reciprocal is valid where the step is not below `meeting`).
+    // form (the reciprocal is valid where the step is not below `meeting`). The mean comes out
+    // times scale, a power of two (so the same bits as scaling it after).
     template <typename Splat, typename Refine>
-    KORVEX_AUDIO_THREAD KORVEX_INLINE L process (L x, L y, L F1, L F2, double tolerance, Splat all, Refine refine) noexcept
+    KORVEX_AUDIO_THREAD KORVEX_INLINE L process (L x, L y, L F1, L F2, double tolerance, Splat all, Refine refine, double scale = 1.0) noexcept
     {
         using namespace lanewise;
         // Below this the second difference's quotient loses more than the forms that stand in.
@@ -35,8 +36,8 @@ struct SecondOrderMean
         const L trapezoid = all (0.5) * (F1 + F1_1) - d1 * (y - y1) * all (1.0 / 12.0);
         const L quotient = select (greater (magnitude (d1), all (tolerance)), (F2 - F2_1) * inverse1, trapezoid);
         const L D = select (far1, refine (x1, x, inverse1, quotient), quotient);
-        const L mean = select (far2, all (2.0) * (D - D1) * inverse2,
-                               select (far1, all (2.0) * (F1 - D) * inverse1, (y + y1 + y2) * all (1.0 / 3.0)));
+        const L mean = select (far2, (D - D1) * (all (2.0 * scale) * inverse2),
+                               select (far1, (F1 - D) * (all (2.0 * scale) * inverse1), (y + y1 + y2) * all (scale / 3.0)));
         x2 = x1, x1 = x;
         F1_1 = F1, F2_1 = F2, D1 = D;
         y2 = y1, y1 = y;
