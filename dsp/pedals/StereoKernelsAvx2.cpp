@@ -15,37 +15,48 @@ inline __m256d both (double v) { return _mm256_set1_pd (v); }
 inline __m256d absOf (__m256d v) { return _mm256_andnot_pd (both (-0.0), v); }
 inline __m256d selectWhere (__m256d mask, __m256d a, __m256d b) { return _mm256_blendv_pd (b, a, mask); }
 
-// stereoTanhAntiderivative on four lanes, operation for operation.
+// stereoTanhAntiderivative on four lanes, operation for operation; the series for small arguments
+// only where a lane keeps it.
 inline __m256d tanhAntiderivative4 (__m256d x)
 {
-    const __m256d magic = both (6755399441055744.0);
-    const __m256d y = _mm256_max_pd (_mm256_mul_pd (both (-2.0), x), both (-37.0));
-    const __m256d shifted = _mm256_add_pd (_mm256_mul_pd (y, both (1.4426950408889634)), magic);
-    const __m256d k = _mm256_sub_pd (shifted, magic);
-    const __m256d r = _mm256_sub_pd (_mm256_sub_pd (y, _mm256_mul_pd (k, both (0.6931471803691238))),
-                                     _mm256_mul_pd (k, both (1.9082149292705877e-10)));
-    // Horner's scheme written out (a loop over the terms stays a loop at -O2).
     auto term = [] (double c, __m256d v, __m256d p) { return _mm256_add_pd (both (c), _mm256_mul_pd (v, p)); };
-    __m256d p = term (1.0 / 39916800.0, r, both (1.0 / 479001600.0));
-    p = term (1.0 / 3628800.0, r, p), p = term (1.0 / 362880.0, r, p), p = term (1.0 / 40320.0, r, p), p = term (1.0 / 5040.0, r, p);
-    p = term (1.0 / 720.0, r, p), p = term (1.0 / 120.0, r, p), p = term (1.0 / 24.0, r, p), p = term (1.0 / 6.0, r, p);
-    p = term (0.5, r, p), p = term (1.0, r, p), p = term (1.0, r, p);
-    const __m256i exponent = _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted), _mm256_castpd_si256 (magic)),
-                                                                  _mm256_set1_epi64x (1023)), 52);
-    const __m256d large = _mm256_mul_pd (p, _mm256_castsi256_pd (exponent));
+    const __m256d lnTwo = both (0.6931471805599453);
 
-    const __m256d h = _mm256_mul_pd (both (0.5), x), h2 = _mm256_mul_pd (h, h);
-    __m256d sp = term (1.0 / 362880.0, h2, both (1.0 / 39916800.0));
-    sp = term (1.0 / 5040.0, h2, sp), sp = term (1.0 / 120.0, h2, sp), sp = term (1.0 / 6.0, h2, sp);
-    const __m256d sh = _mm256_add_pd (h, _mm256_mul_pd (_mm256_mul_pd (h, h2), sp));
+    auto large = [&]
+    {
+        const __m256d magic = both (6755399441055744.0);
+        const __m256d y = _mm256_max_pd (_mm256_mul_pd (both (-2.0), x), both (-37.0));
+        const __m256d shifted = _mm256_add_pd (_mm256_mul_pd (y, both (1.4426950408889634)), magic);
+        const __m256d k = _mm256_sub_pd (shifted, magic);
+        const __m256d r = _mm256_sub_pd (_mm256_sub_pd (y, _mm256_mul_pd (k, both (0.6931471803691238))),
+                                         _mm256_mul_pd (k, both (1.9082149292705877e-10)));
+        // Horner's scheme written out (a loop over the terms stays a loop at -O2).
+        __m256d p = term (1.0 / 39916800.0, r, both (1.0 / 479001600.0));
+        p = term (1.0 / 3628800.0, r, p), p = term (1.0 / 362880.0, r, p), p = term (1.0 / 40320.0, r, p), p = term (1.0 / 5040.0, r, p);
+        p = term (1.0 / 720.0, r, p), p = term (1.0 / 120.0, r, p), p = term (1.0 / 24.0, r, p), p = term (1.0 / 6.0, r, p);
+        p = term (0.5, r, p), p = term (1.0, r, p), p = term (1.0, r, p);
+        const __m256i exponent = _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted), _mm256_castpd_si256 (magic)),
+                                                                      _mm256_set1_epi64x (1023)), 52);
+        return _mm256_mul_pd (p, _mm256_castsi256_pd (exponent));
+    };
+    auto small = [&]
+    {
+        const __m256d h = _mm256_mul_pd (both (0.5), x), h2 = _mm256_mul_pd (h, h);
+        __m256d sp = term (1.0 / 362880.0, h2, both (1.0 / 39916800.0));
+        sp = term (1.0 / 5040.0, h2, sp), sp = term (1.0 / 120.0, h2, sp), sp = term (1.0 / 6.0, h2, sp);
+        const __m256d sh = _mm256_add_pd (h, _mm256_mul_pd (_mm256_mul_pd (h, h2), sp));
+        return _mm256_mul_pd (_mm256_mul_pd (both (2.0), sh), sh);
+    };
     const __m256d above = _mm256_cmp_pd (x, both (0.5), _CMP_GE_OS);
-    const __m256d t = selectWhere (above, large, _mm256_mul_pd (_mm256_mul_pd (both (2.0), sh), sh));
+    const int aboveLanes = _mm256_movemask_pd (above);
+    const __m256d exponential = large();
+    const __m256d t = aboveLanes == 15 ? exponential : selectWhere (above, exponential, small());
 
     const __m256d s = _mm256_div_pd (t, _mm256_add_pd (both (2.0), t)), u = _mm256_mul_pd (s, s);
     __m256d q = term (1.0 / 17.0, u, both (1.0 / 19.0));
     q = term (1.0 / 15.0, u, q), q = term (1.0 / 13.0, u, q), q = term (1.0 / 11.0, u, q), q = term (1.0 / 9.0, u, q);
     q = term (1.0 / 7.0, u, q), q = term (1.0 / 5.0, u, q), q = term (1.0 / 3.0, u, q), q = term (1.0, u, q);
-    const __m256d log1pT = _mm256_mul_pd (_mm256_mul_pd (both (2.0), s), q), lnTwo = both (0.6931471805599453);
+    const __m256d log1pT = _mm256_mul_pd (_mm256_mul_pd (both (2.0), s), q);
     const __m256d beyond = _mm256_cmp_pd (x, both (18.0), _CMP_GT_OS);
     return selectWhere (above, selectWhere (beyond, _mm256_sub_pd (x, lnTwo), _mm256_sub_pd (_mm256_add_pd (log1pT, x), lnTwo)), log1pT);
 }
@@ -276,5 +287,48 @@ void tanhMemoryAvx2 (const double* u, double* f, int n, int stride, double* last
         const double delta = u[i] - u[i - stride];
         f[i] = delta >= 1.0e-5 || delta <= -1.0e-5 ? (f[i] - f[i - stride]) / delta : flatAt (i);
     }
+}
+
+void dcLevelLimitAvx2 (float* l, float* r, int n, const double* shape, double* state) noexcept
+{
+    const __m128d R = _mm_set1_pd (shape[0]);
+    const __m256d level = both (shape[1]), scale = both (shape[2]), one = both (1.0);
+    const bool multiply = shape[3] != 0.0;
+    __m128d x1 = _mm_loadu_pd (state), y1 = _mm_loadu_pd (state + 2);
+    auto dc = [&] (__m128d x)
+    {
+        const __m128d y = _mm_add_pd (_mm_sub_pd (x, x1), _mm_mul_pd (R, y1));
+        x1 = x, y1 = y;
+        return y;
+    };
+    auto limit = [&] (__m128d first, __m128d second)
+    {
+        const __m256d u = _mm256_mul_pd (level, _mm256_set_m128d (second, first));
+        const __m256d q = multiply ? _mm256_mul_pd (u, scale) : _mm256_div_pd (u, scale), q2 = _mm256_mul_pd (q, q);
+        return _mm256_cvtpd_ps (_mm256_div_pd (u, _mm256_sqrt_pd (_mm256_sqrt_pd (_mm256_add_pd (one, _mm256_mul_pd (q2, q2))))));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        // (l0, r0, l1, r1) and (l2, r2, l3, r3)
+        const __m128 a = _mm_loadu_ps (l + i), b = _mm_loadu_ps (r + i);
+        const __m256d f01 = _mm256_cvtps_pd (_mm_unpacklo_ps (a, b)), f23 = _mm256_cvtps_pd (_mm_unpackhi_ps (a, b));
+        const __m128d y0 = dc (_mm256_castpd256_pd128 (f01));
+        const __m128d y1_ = dc (_mm256_extractf128_pd (f01, 1));
+        const __m128d y2 = dc (_mm256_castpd256_pd128 (f23));
+        const __m128d y3 = dc (_mm256_extractf128_pd (f23, 1));
+        const __m128 o01 = limit (y0, y1_), o23 = limit (y2, y3);
+        _mm_storeu_ps (l + i, _mm_shuffle_ps (o01, o23, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (r + i, _mm_shuffle_ps (o01, o23, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+    for (; i < n; ++i)
+    {
+        const __m128d y = dc (_mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i))));
+        const __m128 o = limit (y, y);
+        _mm_store_ss (l + i, o);
+        _mm_store_ss (r + i, _mm_shuffle_ps (o, o, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+    _mm_storeu_pd (state, x1);
+    _mm_storeu_pd (state + 2, y1);
 }
 } // namespace drovak::dsp::stereo_kernels
