@@ -162,6 +162,15 @@ void PedalBase::shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSample
         const Stereo v = Stereo::both (levelTarget);
         if (linearMode)
             forEachStereoSample (l, r, numSamples, [v] (Stereo x) { return v * x; });
+#if KORVEX_STEREO_KERNELS
+        else if (r != nullptr && stereo_kernels::avx2Active())
+        {
+            const double shape[] { dc.R.left(), v.left(), limit.exactInverse ? limit.inverse.left() : limit.ceiling.left(), limit.exactInverse ? 1.0 : 0.0 };
+            double state[] { dc.x1.left(), dc.x1.right(), dc.y1.left(), dc.y1.right() };
+            stereo_kernels::dcLevelLimitAvx2 (l, r, numSamples, shape, state);
+            dc.x1 = Stereo::of (state[0], state[1]), dc.y1 = Stereo::of (state[2], state[3]);
+        }
+#endif
         else
             forEachStereoSample (l, r, numSamples, [v, &limit, &dc] (Stereo x) { return limit (v * dc.process (x)); });
         if (withDry)

@@ -173,3 +173,33 @@ TEST (PedalBase, ProcessesOnlyTheFirstTwoChannels)
                 ASSERT_EQ (out.getSample (c, i), input.getSample (c, i));
     }
 }
+
+// The settled wet path gives the same bits on the processor's wider kernel as on the portable
+// loops: ceilings multiplied by their inverse and divided by, blocks that leave a tail of 1 to 3
+// frames (odd blocks without oversampling), left and right apart, levels over the ceiling.
+TEST (PedalBase, WideWetPathMatchesThePortableOne)
+{
+    for (const float ceiling : { 1.0f, 0.7f })
+        for (const int block : { 128, 37, 1, 6 })
+        {
+            juce::AudioBuffer<float> out[2];
+            for (const bool wide : { false, true })
+            {
+                drovak::dsp::stereo_kernels::allowAvx2 (wide);
+                ScalePedal p;
+                p.prepare (48000.0, 128, block % 2 == 0 ? 2 : 0);
+                p.limiterCeiling = ceiling;
+                p.k = 3.0;
+                p.enabled = true;
+                auto input = sineBuffer (2, 4000, 110.0, 48000.0, 0.5f);
+                juce::Random random (3);
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    input.setSample (1, i, random.nextFloat() - 0.5f);
+                out[wide ? 1 : 0] = runInBlocks (input, block, [&] (auto& v) { p.processBlock (v); });
+            }
+            drovak::dsp::stereo_kernels::allowAvx2 (true);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < out[0].getNumSamples(); ++i)
+                    ASSERT_EQ (out[1].getSample (c, i), out[0].getSample (c, i)) << ceiling << " " << block << " " << c << " " << i;
+        }
+}
