@@ -14,43 +14,19 @@ std::uint32_t be32 (const std::uint8_t* p)
 {
     return (static_cast<std::uint32_t> (p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
-} // namespace
 
-bool wavChunksFit (const std::uint8_t* data, size_t size)
+// Walks the chunks after the 12-byte file header: false for one longer than the file, unless it
+// is the sound data (recordings cut short), or for one `check (chunk, available)` refuses. The
+// readers allocate a metadata chunk's declared length up front (up to 4 GiB from a few bytes).
+template <typename Check>
+bool chunksFit (const std::uint8_t* data, size_t size, std::uint32_t (*length32) (const std::uint8_t*), const char* soundId, Check&& check)
 {
-    if (size < 12 || (std::memcmp (data, "RIFF", 4) != 0 && std::memcmp (data, "RF64", 4) != 0) || std::memcmp (data + 8, "WAVE", 4) != 0)
-        return true; // not a WAV file: nothing to check here
     for (size_t at = 12; at + 8 <= size;)
     {
         const auto* chunk = data + at;
-        const std::uint64_t length = le32 (chunk + 4);
+        const std::uint64_t length = length32 (chunk + 4);
         const std::uint64_t available = std::min<std::uint64_t> (length, size - at - 8);
-        // The reader allocates a metadata chunk's declared length up front (up to 4 GiB); only the
-        // sound data may run past the end (recordings cut short).
-        if (length > available && std::memcmp (chunk, "data", 4) != 0)
-            return false;
-        if (std::memcmp (chunk, "cue ", 4) == 0 && (available < 4 || 4 + 24ull * le32 (chunk + 8) > available))
-            return false;
-        if (std::memcmp (chunk, "smpl", 4) == 0 && (available < 36 || 36 + 24ull * le32 (chunk + 8 + 28) > available))
-            return false;
-        at += 8 + static_cast<size_t> (length) + (length & 1);
-        if (at < 8 + static_cast<size_t> (length)) // wrapped
-            break;
-    }
-    return true;
-}
-
-bool aiffChunksFit (const std::uint8_t* data, size_t size)
-{
-    if (size < 12 || std::memcmp (data, "FORM", 4) != 0 || (std::memcmp (data + 8, "AIFF", 4) != 0 && std::memcmp (data + 8, "AIFC", 4) != 0))
-        return true; // not an AIFF file
-    for (size_t at = 12; at + 8 <= size;)
-    {
-        const auto* chunk = data + at;
-        const std::uint64_t length = be32 (chunk + 4);
-        // The reader allocates an instrument chunk's declared length up front; only the sound data
-        // may run past the end.
-        if (length > size - at - 8 && std::memcmp (chunk, "SSND", 4) != 0)
+        if ((length > available && std::memcmp (chunk, soundId, 4) != 0) || ! check (chunk, available))
             return false;
         const std::uint64_t next = at + 8 + length + (length & 1);
         if (next >= size)
@@ -58,6 +34,28 @@ bool aiffChunksFit (const std::uint8_t* data, size_t size)
         at = static_cast<size_t> (next);
     }
     return true;
+}
+} // namespace
+
+bool wavChunksFit (const std::uint8_t* data, size_t size)
+{
+    if (size < 12 || (std::memcmp (data, "RIFF", 4) != 0 && std::memcmp (data, "RF64", 4) != 0) || std::memcmp (data + 8, "WAVE", 4) != 0)
+        return true; // not a WAV file: nothing to check here
+    return chunksFit (data, size, le32, "data", [] (const std::uint8_t* chunk, std::uint64_t available)
+    {
+        if (std::memcmp (chunk, "cue ", 4) == 0)
+            return available >= 4 && 4 + 24ull * le32 (chunk + 8) <= available;
+        if (std::memcmp (chunk, "smpl", 4) == 0)
+            return available >= 36 && 36 + 24ull * le32 (chunk + 8 + 28) <= available;
+        return true;
+    });
+}
+
+bool aiffChunksFit (const std::uint8_t* data, size_t size)
+{
+    if (size < 12 || std::memcmp (data, "FORM", 4) != 0 || (std::memcmp (data + 8, "AIFF", 4) != 0 && std::memcmp (data + 8, "AIFC", 4) != 0))
+        return true; // not an AIFF file
+    return chunksFit (data, size, be32, "SSND", [] (const std::uint8_t*, std::uint64_t) { return true; });
 }
 
 bool audioFileChunksFit (const std::uint8_t* data, size_t size) { return wavChunksFit (data, size) && aiffChunksFit (data, size); }
