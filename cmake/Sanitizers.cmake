@@ -4,6 +4,12 @@ set(KORVEX_SANITIZE "" CACHE STRING "Comma-separated list of sanitizers")
 if(KORVEX_SANITIZE)
     add_compile_options(-fsanitize=${KORVEX_SANITIZE} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${KORVEX_SANITIZE})
+    # Instrumented at -O2 with full debug information, JUCE's larger modules take 4 GB and minutes
+    # each to build; -O1 with line tables halves both and keeps every report's file and line.
+    foreach(lang C CXX)
+        string(REPLACE "-O2" "-O1" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+    endforeach()
 endif()
 
 # korvex_thread_test(test...): tests that cross threads. The ThreadSanitizer build runs exactly these
