@@ -1,5 +1,6 @@
 #include "dsp/pedals/PedalQarnChorus.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace drovak::dsp
@@ -442,6 +443,26 @@ void PedalQarnChorus::runLanes (float* const* x, int numSamples, int channels, c
     constexpr int piece = 64;
     float* left = x[0];
     float* right = channels > 1 ? x[1] : nullptr;
+#if KORVEX_STEREO_KERNELS
+    if (steady && numSamples % 4 == 0 && stereo_kernels::avx2Active())
+    {
+        const double mix[] { fixed.drive, fixed.wet, fixed.r, fixed.dry, fixed.s, fixed.g };
+        double inStates[6], outStates[8];
+        std::copy (inputFilter[0].s.begin(), inputFilter[0].s.end(), inStates);
+        std::copy (inputFilter[1].s.begin(), inputFilter[1].s.end(), inStates + 3);
+        std::copy (outputFilter[0].s.begin(), outputFilter[0].s.end(), outStates);
+        std::copy (outputFilter[1].s.begin(), outputFilter[1].s.end(), outStates + 4);
+        stereo_kernels::chorusSteadyAvx2 (left, right, numSamples, mix, inputFilter[0].a.data(), inputFilter[0].b.data(), inStates,
+                                          outputFilter[0].a.data(), outputFilter[0].b.data(), outStates, delayLines.data(),
+                                          lineFrames, writeIndex, taps.data());
+        for (size_t c = 0; c < 2; ++c)
+        {
+            std::copy (inStates + 3 * c, inStates + 3 * c + 3, inputFilter[c].s.begin());
+            std::copy (outStates + 4 * c, outStates + 4 * c + 4, outputFilter[c].s.begin());
+        }
+        return;
+    }
+#endif
     LaneIir<3> in (inputFilter[0], inputFilter[1]);
     LaneIir<4> out (outputFilter[0], outputFilter[1]);
     float* line = delayLines.data();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/pedals/PedalBase.h"
+#include "dsp/pedals/StereoKernels.h"
 
 #include <array>
 #include <vector>
@@ -70,11 +71,7 @@ private:
     {
         double drive, wet, r, dry, s, g;
     };
-    struct Tap
-    {
-        double t;
-        int first;
-    };
+    using Tap = stereo_kernels::ChorusTap;
 
     KORVEX_AUDIO_THREAD void processReference (float* const* x, int numSamples, int channels);
     KORVEX_AUDIO_THREAD void processLanes (float* const* x, int numSamples, int channels);

@@ -33,5 +33,20 @@ void tanhMemoryAvx2 (const double* u, double* f, int n, int stride, double* last
 // scale and 1 where the scale multiplies (the ceiling's exact inverse), 0 where it divides (the
 // ceiling).
 void dcLevelLimitAvx2 (float* l, float* r, int n, const double* shape, double* state) noexcept;
+
+// A read of the chorus's delay line: the Catmull-Rom position and the first of its four frames.
+struct ChorusTap
+{
+    double t;
+    int first;
+};
+// The chorus's settled two-lane run on n frames (a multiple of 4) of two float channels (r null for
+// one), in place, in pieces of 64: drive and saturation, the input filter (order 3), the compander
+// into the delay line (frames left, right, lineFrames long and its first three copied after it), the
+// taps and the output filter (order 4) with the mix. mix is drive, wet, r, dry, s, g; a filter's
+// coefficients are a[0..N] and b[0..N], its states N for the left channel then N for the right.
+void chorusSteadyAvx2 (float* l, float* r, int n, const double* mix, const double* inA, const double* inB,
+                       double* inStates, const double* outA, const double* outB, double* outStates, float* line,
+                       int lineFrames, int& writeIndex, const ChorusTap* taps) noexcept;
 #endif
 } // namespace drovak::dsp::stereo_kernels

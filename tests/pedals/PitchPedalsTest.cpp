@@ -176,7 +176,8 @@ TEST (PedalQarnChorus, ChorusSweepAndDryOnlyAtZeroIntensity)
 }
 
 // The two-lane form against the plain per-sample one: hot input (both saturations busy), settings
-// that glide, switch to vibrato and back, at low and high rates, tiny and large blocks, mono.
+// that glide, switch to vibrato and back, at low and high rates, tiny and large blocks, mono; and
+// the processor's wider kernel of the settled run against the two-lane loops, to the bit.
 TEST (PedalQarnChorus, TwoLanesMatchThePlainForm)
 {
     struct Row { double rate; int block, channels; };
@@ -193,9 +194,10 @@ TEST (PedalQarnChorus, TwoLanesMatchThePlainForm)
                 in.setSample (c, i, static_cast<float> (0.6 * std::sin (2.0 * 3.141592653589793 * (110.0 + 40.0 * c) * t) + 0.3 * std::sin (2.0 * 3.141592653589793 * 2300.0 * t))
                                         + 0.2f * (random.nextFloat() - 0.5f));
             }
-        juce::AudioBuffer<float> out[2];
-        for (int path = 0; path < 2; ++path)
+        juce::AudioBuffer<float> out[3];
+        for (int path = 0; path < 3; ++path)
         {
+            drovak::dsp::stereo_kernels::allowAvx2 (path != 2);
             PedalQarnChorus p;
             p.referencePath = path == 1;
             p.prepare (r.rate, r.block);
@@ -220,6 +222,11 @@ TEST (PedalQarnChorus, TwoLanesMatchThePlainForm)
                 worst = std::max (worst, std::abs (out[0].getSample (c, i) - out[1].getSample (c, i)));
             EXPECT_LT (worst, 1.0e-6f) << "channel " << c;
             EXPECT_GT (rmsOf (out[1], c, 0, n), 0.05);
+            int differing = 0;
+            for (int i = 0; i < n; ++i)
+                differing += out[0].getSample (c, i) != out[2].getSample (c, i) ? 1 : 0;
+            EXPECT_EQ (differing, 0) << "channel " << c;
         }
     }
+    drovak::dsp::stereo_kernels::allowAvx2 (true);
 }
