@@ -390,15 +390,67 @@ double msSince (double start)
     return juce::Time::getMillisecondCounterHiRes() - start;
 }
 
+double median (std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort (v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Page switches by real clicks on the page buttons: from the button's click to the end of the slide's
+// first paint in the window, each switch after the slide before it has ended and the timer has run.
+std::vector<double> clickedSwitchMs (Checks& check, EditorWindow& w)
+{
+    std::vector<double> result;
+    double clickedAt = -1.0, paintedAt = -1.0;
+    auto* slide = w->pageSlideOverlay();
+    auto overlay = slide->onPaintOverlay;
+    slide->onPaintOverlay = [&, overlay] (juce::Graphics& g)
+    {
+        if (overlay)
+            overlay (g);
+        if (clickedAt >= 0.0 && paintedAt < 0.0)
+            paintedAt = juce::Time::getMillisecondCounterHiRes();
+    };
+    std::vector<std::function<void()>> clicks;
+    for (int page = 0; page < 5; ++page)
+    {
+        auto* button = w->pageButton (page);
+        clicks.push_back (button->onClick);
+        button->onClick = [&, original = button->onClick]
+        {
+            clickedAt = juce::Time::getMillisecondCounterHiRes();
+            original();
+        };
+    }
+    for (int round = 0; round < 2; ++round)
+        for (int page : { 0, 2, 3, 4, 1 })
+        {
+            clickedAt = paintedAt = -1.0;
+            xinput::moveTo (w.screen (w->pageButton (page)->getBounds().getCentre()));
+            xinput::click (1);
+            const bool painted = xinput::pumpUntil ([&] { return paintedAt >= 0.0; }, 10000);
+            if (check (painted && w->shownPage() == page, "a click on page button " + juce::String (page) + " slides its page in"))
+                result.push_back (paintedAt - clickedAt);
+            xinput::pumpUntil ([&] { return ! slide->isVisible(); }, 10000);
+            xinput::pump (300);
+        }
+    for (int page = 0; page < 5; ++page)
+        w->pageButton (page)->onClick = clicks[static_cast<size_t> (page)];
+    slide->onPaintOverlay = overlay;
+    return result;
+}
+
 // Every page at three sizes, and a frame in the middle of a slide; page switches timed to the first
-// frame of their slide.
+// frame of their slide, drawn by the scenario and, at 2200x1350, painted in the window after a click.
 int pagesScenario (const Options& o)
 {
     Checks check;
     Rig rig (o);
-    std::vector<double> switchMs;
     for (const auto size : { juce::Point<int> (1100, 675), juce::Point<int> (1920, 1080), juce::Point<int> (2200, 1350) })
     {
+        std::vector<double> switchMs;
         EditorWindow w (rig.processor, size, 1);
         if (! check (w.get() != nullptr, "the editor opens at " + sizeName (size)))
             continue;
@@ -429,10 +481,17 @@ int pagesScenario (const Options& o)
             xinput::pump (100);
             compareGolden (check, o, snapshot (w), "page" + juce::String (page) + "_" + sizeName (size) + ".png");
         }
+        std::sort (switchMs.begin(), switchMs.end());
+        std::printf ("[ measure ] page switch at %s, showPage to the first slide frame drawn: median %.1f ms, worst %.1f ms (%zu switches)\n",
+                     sizeName (size).toRawUTF8(), median (switchMs), switchMs.back(), switchMs.size());
+        if (size.x == 2200)
+        {
+            const auto clicked = clickedSwitchMs (check, w);
+            if (! clicked.empty())
+                std::printf ("[ measure ] page switch at 2200x1350, click to the first slide frame painted in the window: median %.1f ms, worst %.1f ms (%zu clicks)\n",
+                             median (clicked), *std::max_element (clicked.begin(), clicked.end()), clicked.size());
+        }
     }
-    std::sort (switchMs.begin(), switchMs.end());
-    std::printf ("[ measure ] page switch to the first slide frame: median %.1f ms, worst %.1f ms (%zu switches)\n",
-                 switchMs[switchMs.size() / 2], switchMs.back(), switchMs.size());
     return check.failed;
 }
 
@@ -539,7 +598,8 @@ int metersScenario (const Options& o)
     return check.failed;
 }
 
-// Paint time per size step of a live resize, and the editor's CPU while idle.
+// Paint time per size step of a live resize, from 1100x675 up and near 2200x1350, and the process's
+// CPU over 10 s with audio running, the editor open and idle, then closed.
 int resizeScenario (const Options& o)
 {
     Checks check;
@@ -548,35 +608,45 @@ int resizeScenario (const Options& o)
     if (! check (w.get() != nullptr, "the editor opens"))
         return check.failed;
     xinput::pump (400);
-    std::vector<double> stepMs, layoutMs, artMs, chromeMs;
-    const int before = w->pageArtBuilds();
+    std::vector<double> layoutMs, paintMs, artMs, chromeMs;
     juce::Image frame (juce::Image::ARGB, 2200, 1350, false, juce::SoftwareImageType());
-    for (int width = 1100; width <= 2200; width += 44)
+    auto step = [&] (int width, std::vector<double>& paints)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
         w->setSize (width, width * 1350 / 2200);
         layoutMs.push_back (msSince (start));
         juce::Graphics g (frame);
+        const auto painting = juce::Time::getMillisecondCounterHiRes();
         w->paintEntireComponent (g, true);
-        stepMs.push_back (msSince (start));
+        paints.push_back (msSince (painting));
         const auto own = juce::Time::getMillisecondCounterHiRes();
         w->paintPageArt (g);
         artMs.push_back (msSince (own));
         const auto chrome = juce::Time::getMillisecondCounterHiRes();
         w->paintMeterCaptions (g);
         chromeMs.push_back (msSince (chrome));
-    }
-    auto median = [] (std::vector<double> v) { std::sort (v.begin(), v.end()); return v[v.size() / 2]; };
-    std::printf ("[ measure ] of a step: layout median %.1f ms; the page art %.1f ms, the glows and captions %.1f ms\n",
-                 median (layoutMs), median (artMs), median (chromeMs));
+    };
+    const int before = w->pageArtBuilds();
+    for (int width = 1100; width <= 2200; width += 44)
+        step (width, paintMs);
     const int during = w->pageArtBuilds() - before;
     xinput::pump (200);
     const int after = w->pageArtBuilds() - before;
-    std::sort (stepMs.begin(), stepMs.end());
-    std::printf ("[ measure ] resize steps (layout + paint): median %.1f ms, worst %.1f ms over %zu steps; %d compositions during, %d after (the shown page's, then the other pages' ahead of a switch)\n",
-                 stepMs[stepMs.size() / 2], stepMs.back(), stepMs.size(), during, after);
+    std::printf ("[ measure ] resize 1100x675 to 2200x1350: paint per step median %.1f ms, worst %.1f ms over %zu steps; layout median %.1f ms; "
+                 "of a step the page art %.1f ms, the glows and captions %.1f ms; %d compositions during, %d after (the shown page's, then "
+                 "the other pages' ahead of a switch)\n",
+                 median (paintMs), *std::max_element (paintMs.begin(), paintMs.end()), paintMs.size(), median (layoutMs), median (artMs),
+                 median (chromeMs), during, after);
     check (during == 0 && after >= 1, "the page art is composed once the size stays, not on every step");
 
+    // A live resize about the largest size, its art settled first: 2200 wide to 2112 and back.
+    xinput::pump (1000);
+    std::vector<double> nearMs;
+    for (int width : { 2178, 2156, 2134, 2112, 2134, 2156, 2178, 2200 })
+        step (width, nearMs);
+    xinput::pump (1000);
+    std::printf ("[ measure ] resize steps between 2200x1350 and 2112x1296: paint per step median %.1f ms, worst %.1f ms over %zu steps\n",
+                 median (nearMs), *std::max_element (nearMs.begin(), nearMs.end()), nearMs.size());
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
         juce::Graphics g (frame);
@@ -584,8 +654,7 @@ int resizeScenario (const Options& o)
         std::printf ("[ measure ] a full paint at 2200x1350 once the art is rebuilt: %.1f ms\n", msSince (start));
     }
 
-    // Idle: no audio, the editor open on the amp page with nothing changing, then closed.
-    rig.feeder.stop();
+    // Idle: audio running, the editor open on the amp page with nothing else changing, then closed.
     auto cpuPercent = [] (int ms)
     {
         rusage a {}, b {};
@@ -602,8 +671,9 @@ int resizeScenario (const Options& o)
     w.close();
     xinput::pump (500);
     const double closed = cpuPercent (10000);
-    std::printf ("[ measure ] process CPU over 10 s without audio: %.2f %% of a core with the editor open and idle, %.2f %% with it closed\n",
-                 open, closed);
+    std::printf ("[ measure ] process CPU over 10 s with audio running: %.2f %% of a core with the editor open and idle, %.2f %% with it "
+                 "closed; the editor's share %.2f %%\n",
+                 open, closed, open - closed);
     return check.failed;
 }
 // A window that is on the screen before the editor is made, as the standalone program's is: on a
