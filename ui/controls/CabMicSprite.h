@@ -60,6 +60,7 @@ public:
     // The pickup point of the last placement, in the parent's pixels.
     juce::Point<float> pickupPoint() const noexcept;
     const PoseLibrary& library() const { return lib(); }
+    bool hasLibrary() const noexcept { return poses != nullptr; }
 
 private:
     void endDrag();

@@ -445,31 +445,38 @@ void Device::patchPostRackBase (const juce::Image& loaded)
     g.drawImage (loaded, moved.getX(), moved.getY(), moved.getWidth(), moved.getHeight(), R.getX(), R.getY(), R.getWidth(), R.getHeight());
 }
 
+bool Device::prepareScaledBase()
+{
+    if (pageW <= 0.0f || pageH <= 0.0f || getWidth() <= 0 || getHeight() <= 0)
+        return false;
+    if (scaledBase.isValid() && scaledBase.getWidth() == getWidth() && scaledBase.getHeight() == getHeight())
+        return false;
+    const auto& b = baseImage();
+    if (! b.isValid())
+        return false;
+    scaledBase = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics cache (scaledBase);
+    cache.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    cache.addTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / pageW, static_cast<float> (getHeight()) / pageH));
+    cache.drawImage (b, { 0.0f, 0.0f, pageW, pageH });
+    if (rangeLabel.isNotEmpty())
+    {
+        cache.drawImage (b, 510, 688, 60, 12, 510, 698, 60, 12);
+        cache.setColour (juce::Colour (0xffe1deda));
+        cache.setFont (juce::Font (10.0f, juce::Font::bold));
+        cache.drawText (rangeLabel, juce::Rectangle<int> (510, 688, 60, 12), juce::Justification::centred, true);
+    }
+    return true;
+}
+
 void Device::paint (juce::Graphics& g)
 {
     if (pageW <= 0.0f || pageH <= 0.0f)
         return;
     // The panel art changes only with the size: resampled once per size, then blitted.
-    const auto& b = baseImage();
-    if (b.isValid())
-    {
-        if (! scaledBase.isValid() || scaledBase.getWidth() != getWidth() || scaledBase.getHeight() != getHeight())
-        {
-            scaledBase = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true, juce::SoftwareImageType());
-            juce::Graphics cache (scaledBase);
-            cache.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            cache.addTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / pageW, static_cast<float> (getHeight()) / pageH));
-            cache.drawImage (b, { 0.0f, 0.0f, pageW, pageH });
-            if (rangeLabel.isNotEmpty())
-            {
-                cache.drawImage (b, 510, 688, 60, 12, 510, 698, 60, 12);
-                cache.setColour (juce::Colour (0xffe1deda));
-                cache.setFont (juce::Font (10.0f, juce::Font::bold));
-                cache.drawText (rangeLabel, juce::Rectangle<int> (510, 688, 60, 12), juce::Justification::centred, true);
-            }
-        }
+    prepareScaledBase();
+    if (scaledBase.isValid() && scaledBase.getWidth() == getWidth() && scaledBase.getHeight() == getHeight())
         g.drawImageAt (scaledBase, 0, 0);
-    }
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.addTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / pageW, static_cast<float> (getHeight()) / pageH));

@@ -49,6 +49,8 @@ public:
     ~Device() override;
 
     void paint (juce::Graphics&) override;
+    // Resamples the panel art to the component's size unless it is already; true when it did.
+    bool prepareScaledBase();
     void resized() override;
 
     // Frames of toggles and LEDs from their parameters, then the screen text.

@@ -254,8 +254,8 @@ void KorvexAudioProcessorEditor::timerCallback()
     {
         if (preparePageArt())
             repaint();
-        else if (pageSlide == nullptr || ! pageSlide->isVisible())
-            prebuildPageArt();
+        else if ((pageSlide == nullptr || ! pageSlide->isVisible()) && ! prebuildPageArt())
+            prepareHiddenPages();
     }
 }
 

@@ -6,11 +6,55 @@
 #include "ui/editor/PluginEditor.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
 constexpr float boardScale = 1.0414333f;
 const char* const cabPageImageNames[] = { "CAB A.png", "CAB B.png", "CAB C.png", "NO CAB.png" };
+
+template <typename Pixel>
+void copyPixels (juce::uint8* dest, const juce::uint8* line, const std::vector<int>& columns, int w)
+{
+    auto* d = reinterpret_cast<Pixel*> (dest);
+    for (int x = 0; x < w; ++x)
+        d[x] = *reinterpret_cast<const Pixel*> (line + columns[static_cast<size_t> (x)]);
+}
+
+// The nearest source pixel for every pixel of a w x h picture: a live resize's stand-in, made at a
+// fraction of the cost of a transformed draw.
+juce::Image nearestResampled (const juce::Image& source, int w, int h)
+{
+    const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
+    juce::Image result (source.getFormat(), w, h, false, juce::SoftwareImageType());
+    juce::Image::BitmapData dst (result, juce::Image::BitmapData::writeOnly);
+    const int stride = src.pixelStride;
+    std::vector<int> columns (static_cast<size_t> (w));
+    for (int x = 0; x < w; ++x)
+        columns[static_cast<size_t> (x)] = juce::jmin (src.width - 1, static_cast<int> ((2 * static_cast<juce::int64> (x) + 1) * src.width / (2 * w))) * stride;
+    int lastRow = -1;
+    for (int y = 0; y < h; ++y)
+    {
+        const int row = juce::jmin (src.height - 1, static_cast<int> ((2 * static_cast<juce::int64> (y) + 1) * src.height / (2 * h)));
+        auto* d = dst.getLinePointer (y);
+        if (row == lastRow)
+        {
+            std::memcpy (d, dst.getLinePointer (y - 1), static_cast<size_t> (w * stride));
+            continue;
+        }
+        lastRow = row;
+        const auto* line = src.getLinePointer (row);
+        if (stride == 3)
+            copyPixels<juce::PixelRGB> (d, line, columns, w);
+        else if (stride == 4)
+            copyPixels<juce::PixelARGB> (d, line, columns, w);
+        else
+            for (int x = 0; x < w; ++x, d += stride)
+                std::memcpy (d, line + columns[static_cast<size_t> (x)], static_cast<size_t> (stride));
+    }
+    return result;
+}
 
 juce::Rectangle<float> boardToDesign (juce::Rectangle<int> r, float verticalOrigin)
 {
@@ -173,6 +217,7 @@ bool KorvexAudioProcessorEditor::preparePageArt()
     auto& cache = pageArtFor (page);
     const int w = DesignCanvas::roundScaled (2200.0f * designCanvas.scale), h = DesignCanvas::roundScaled (1350.0f * designCanvas.scale);
     const bool sizeSettled = std::exchange (pageArtSizeSeen, juce::Point<int> (w, h)) == juce::Point<int> (w, h);
+    pageArtSizeSettled = sizeSettled;
     if (pageArtFits (cache, page, variant) && (cache.image.getWidth() == w && cache.image.getHeight() == h))
         return false;
     // A live resize: the kept picture is drawn stretched until the size stays for a tick.
@@ -181,6 +226,7 @@ bool KorvexAudioProcessorEditor::preparePageArt()
     cache.image = composePageArt (page);
     cache.page = page;
     cache.variant = variant;
+    stretchedPageArt = {};
     return true;
 }
 
@@ -202,6 +248,25 @@ bool KorvexAudioProcessorEditor::prebuildPageArt()
         cache.variant = variant;
         return true;
     }
+    return false;
+}
+
+bool KorvexAudioProcessorEditor::prepareHiddenPages()
+{
+    if (! pageArtSizeSettled || ! korvex::art::waitForPrefetch (0))
+        return false;
+    for (auto& sprite : cabMicSprites)
+        if (sprite != nullptr && ! sprite->hasLibrary())
+        {
+            sprite->library();
+            return true;
+        }
+    for (auto& device : effectDevices)
+        if (device != nullptr && device->prepareScaledBase())
+            return true;
+    for (auto& device : pedalDevices)
+        if (device != nullptr && device->prepareScaledBase())
+            return true;
     return false;
 }
 
@@ -252,9 +317,10 @@ void KorvexAudioProcessorEditor::paintPageArt (juce::Graphics& g)
         g.drawImageAt (cache.image, designCanvas.offsetX, designCanvas.offsetY);
     else
     {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.drawImage (cache.image, canvasArea.toFloat());
+        // A live resize: the kept picture at this size, made once per size until the timer composes it.
+        if (stretchedPageArt.source != cache.image || stretchedPageArt.image.getWidth() != w || stretchedPageArt.image.getHeight() != h)
+            stretchedPageArt = { nearestResampled (cache.image, juce::jmax (1, w), juce::jmax (1, h)), cache.image };
+        g.drawImageAt (stretchedPageArt.image, designCanvas.offsetX, designCanvas.offsetY);
     }
     paintShadows (g, page);
     paintDevicePages (g);

@@ -137,6 +137,9 @@ public:
     // Once every page's art is decoded: composes one other page's picture that is missing or stale,
     // so a page switch finds its picture ready; true when it composed one.
     bool prebuildPageArt();
+    // One piece of the hidden pages per call, once the size has stayed for a tick: the microphone
+    // pictures, then the device panels' art at their sizes. True while there was one to do.
+    bool prepareHiddenPages();
     static juce::Image composeAmpPageArt (bool bankOn);
     static juce::Path makeAmpPageClipPath();
     static juce::Image makePostPageIcon (bool lit);
@@ -377,7 +380,10 @@ private:
     std::array<PageArt, 4> pageArtCaches;
     PageArt& pageArtFor (int page) { return pageArtCaches[page == pedalPage || page == fxPage ? 0u : page == ampPage ? 1u : page == cabPage ? 2u : 3u]; }
     int pageArtBuildCount = 0;
+    // The shown page's picture resampled to the size of a live resize, and the picture it came from.
+    struct StretchedArt { juce::Image image, source; } stretchedPageArt;
     juce::Point<int> pageArtSizeSeen;
+    bool pageArtSizeSettled = false;
 
     std::array<std::unique_ptr<PageButton>, numPages> pageButtons; // by page
     std::unique_ptr<PageButton> tunerButton, midiButton;
