@@ -243,6 +243,40 @@ TEST (EditorPages, PostIconAndSlideFrames)
     }
     slide.finish();
     EXPECT_FALSE (slide.isSliding());
+
+    // A new page drawn on demand: not for the first frame (it shows none of it), once after it.
+    int drawn = 0;
+    slide.start (from, [&] { ++drawn; return to; }, 1, 0, 0.0);
+    EXPECT_TRUE (slide.isSliding());
+    slide.takeIncoming();
+    EXPECT_EQ (drawn, 0) << "before the first frame";
+    juce::Image frame (juce::Image::RGB, 100, 50, true);
+    {
+        juce::Graphics g (frame);
+        slide.paintEntireComponent (g, true);
+    }
+    EXPECT_EQ (drawn, 0) << "for the first frame";
+    EXPECT_EQ (frame.getPixelAt (99, 25), juce::Colours::red);
+    slide.takeIncoming();
+    slide.takeIncoming();
+    EXPECT_EQ (drawn, 1);
+    slide.progress = 0.5f;
+    {
+        juce::Graphics g (frame);
+        slide.paintSlide (g);
+    }
+    EXPECT_EQ (drawn, 1);
+    EXPECT_EQ (frame.getPixelAt (6, 25), juce::Colours::blue);
+    // Drawn by the frame that first shows it when nothing took it before.
+    slide.start (from, [&] { ++drawn; return to; }, 1, 0, 0.0);
+    slide.progress = 0.5f;
+    {
+        juce::Graphics g (frame);
+        slide.paintSlide (g);
+    }
+    EXPECT_EQ (drawn, 2);
+    EXPECT_EQ (frame.getPixelAt (6, 25), juce::Colours::blue);
+    slide.finish();
 }
 
 TEST (StandaloneShell, InputMuteIsForcedOnlyWithoutASavedChoice)

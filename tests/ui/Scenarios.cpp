@@ -399,19 +399,28 @@ double median (std::vector<double> v)
 }
 
 // Page switches by real clicks on the page buttons: from the button's click to the end of the slide's
-// first paint in the window, each switch after the slide before it has ended and the timer has run.
-std::vector<double> clickedSwitchMs (Checks& check, EditorWindow& w)
+// first paint in the window, and to the end of the first paint that shows some of the new page; each
+// switch after the slide before it has ended and the timer has run.
+struct ClickedSwitches
 {
-    std::vector<double> result;
-    double clickedAt = -1.0, paintedAt = -1.0;
+    std::vector<double> firstFrameMs, firstIncomingMs;
+};
+
+ClickedSwitches clickedSwitchMs (Checks& check, EditorWindow& w)
+{
+    ClickedSwitches result;
+    double clickedAt = -1.0, paintedAt = -1.0, incomingAt = -1.0;
     auto* slide = w->pageSlideOverlay();
     auto overlay = slide->onPaintOverlay;
     slide->onPaintOverlay = [&, overlay] (juce::Graphics& g)
     {
         if (overlay)
             overlay (g);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
         if (clickedAt >= 0.0 && paintedAt < 0.0)
-            paintedAt = juce::Time::getMillisecondCounterHiRes();
+            paintedAt = now;
+        if (clickedAt >= 0.0 && incomingAt < 0.0 && slide->hasIncoming() && slide->progress > 0.0f)
+            incomingAt = now;
     };
     std::vector<std::function<void()>> clicks;
     for (int page = 0; page < 5; ++page)
@@ -427,12 +436,15 @@ std::vector<double> clickedSwitchMs (Checks& check, EditorWindow& w)
     for (int round = 0; round < 2; ++round)
         for (int page : { 0, 2, 3, 4, 1 })
         {
-            clickedAt = paintedAt = -1.0;
+            clickedAt = paintedAt = incomingAt = -1.0;
             xinput::moveTo (w.screen (w->pageButton (page)->getBounds().getCentre()));
             xinput::click (1);
-            const bool painted = xinput::pumpUntil ([&] { return paintedAt >= 0.0; }, 10000);
+            const bool painted = xinput::pumpUntil ([&] { return paintedAt >= 0.0 && incomingAt >= 0.0; }, 10000);
             if (check (painted && w->shownPage() == page, "a click on page button " + juce::String (page) + " slides its page in"))
-                result.push_back (paintedAt - clickedAt);
+            {
+                result.firstFrameMs.push_back (paintedAt - clickedAt);
+                result.firstIncomingMs.push_back (incomingAt - clickedAt);
+            }
             xinput::pumpUntil ([&] { return ! slide->isVisible(); }, 10000);
             xinput::pump (300);
         }
@@ -487,9 +499,13 @@ int pagesScenario (const Options& o)
         if (size.x == 2200)
         {
             const auto clicked = clickedSwitchMs (check, w);
-            if (! clicked.empty())
-                std::printf ("[ measure ] page switch at 2200x1350, click to the first slide frame painted in the window: median %.1f ms, worst %.1f ms (%zu clicks)\n",
-                             median (clicked), *std::max_element (clicked.begin(), clicked.end()), clicked.size());
+            const auto& first = clicked.firstFrameMs;
+            const auto& incoming = clicked.firstIncomingMs;
+            if (! first.empty())
+                std::printf ("[ measure ] page switch at 2200x1350, click to the first slide frame painted in the window: median %.1f ms, worst %.1f ms; "
+                             "to the first frame showing the new page: median %.1f ms, worst %.1f ms (%zu clicks)\n",
+                             median (first), *std::max_element (first.begin(), first.end()), median (incoming),
+                             *std::max_element (incoming.begin(), incoming.end()), first.size());
         }
     }
     return check.failed;

@@ -156,13 +156,17 @@ void KorvexAudioProcessorEditor::showPage (int page)
     updatePageButtons();
     updatePageVisibility();
     updateTunerOverlay();
-    preparePageArt(); // composed here, not inside the snapshot's paint
 
-    auto next = renderPageSnapshot();
     if (pageSlide != nullptr)
     {
         const auto& entry = pageTable[page];
-        pageSlide->start (std::move (old), std::move (next), entry.dx, entry.dy, juce::Time::getMillisecondCounterHiRes());
+        // The new page is drawn after the first frame (that frame shows none of it).
+        auto incoming = [this]
+        {
+            preparePageArt(); // composed here, not inside the snapshot's paint
+            return renderPage();
+        };
+        pageSlide->start (std::move (old), std::move (incoming), entry.dx, entry.dy, juce::Time::getMillisecondCounterHiRes());
         pageSlide->setVisible (true);
         pageSlide->repaint();
         pageSlide->toFront (false);
@@ -171,6 +175,8 @@ void KorvexAudioProcessorEditor::showPage (int page)
                 child->toFront (false);
         setTimerPeriod (16);
     }
+    else
+        preparePageArt();
     if (tunerButton != nullptr)
     {
         tunerButton->setVisible (true);
@@ -181,13 +187,18 @@ void KorvexAudioProcessorEditor::showPage (int page)
 
 juce::Image KorvexAudioProcessorEditor::renderPageSnapshot()
 {
+    if (pageSlide == nullptr || ! pageSlide->isVisible())
+        return renderPage();
     juce::Image image (juce::Image::RGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), false, juce::SoftwareImageType());
     juce::Graphics g (image);
-    if (pageSlide != nullptr && pageSlide->isVisible())
-    {
-        pageSlide->paintSlide (g);
-        return image;
-    }
+    pageSlide->paintSlide (g);
+    return image;
+}
+
+juce::Image KorvexAudioProcessorEditor::renderPage()
+{
+    juce::Image image (juce::Image::RGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), false, juce::SoftwareImageType());
+    juce::Graphics g (image);
     paintBackground (g);
     for (auto* child : getChildren())
     {
@@ -217,6 +228,7 @@ void KorvexAudioProcessorEditor::advancePageSlide()
 {
     if (pageSlide == nullptr || ! pageSlide->isVisible())
         return;
+    pageSlide->takeIncoming();
     const double p = (juce::Time::getMillisecondCounterHiRes() - pageSlide->startMs) / 300.0;
     if (! (p >= 0.0))
     {

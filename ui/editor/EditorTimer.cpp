@@ -9,6 +9,7 @@
 #include "ui/editor/StandaloneShell.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -252,7 +253,8 @@ void KorvexAudioProcessorEditor::timerCallback()
     // Page art for a new size, built once the size has stopped changing (never inside paint).
     if (isShowing())
     {
-        if (preparePageArt())
+        const bool composed = preparePageArt();
+        if (const bool glowStale = pageArtSizeSettled && std::exchange (stretchedGlowShown, false); composed || glowStale)
             repaint();
         else if ((pageSlide == nullptr || ! pageSlide->isVisible()) && ! prebuildPageArt())
             prepareHiddenPages();

@@ -1,17 +1,33 @@
 #include "ui/editor/PageSlideComponent.h"
 
 #include <cmath>
+#include <utility>
 
 PageSlideComponent::~PageSlideComponent() = default;
 
 void PageSlideComponent::start (juce::Image from, juce::Image to, int dx, int dy, double nowMs)
 {
-    oldSnapshot = std::move (from);
+    start (std::move (from), std::function<juce::Image()>(), dx, dy, nowMs);
     newSnapshot = std::move (to);
+}
+
+void PageSlideComponent::start (juce::Image from, std::function<juce::Image()> drawIncoming, int dx, int dy, double nowMs)
+{
+    oldSnapshot = std::move (from);
+    newSnapshot = {};
+    incoming = std::move (drawIncoming);
     directionX = dx;
     directionY = dy;
     progress = 0.0f;
     startMs = nowMs;
+    sliding = true;
+    painted = false;
+}
+
+void PageSlideComponent::takeIncoming()
+{
+    if (painted && incoming != nullptr && ! newSnapshot.isValid())
+        newSnapshot = std::exchange (incoming, nullptr)();
 }
 
 void PageSlideComponent::finish()
@@ -19,6 +35,8 @@ void PageSlideComponent::finish()
     setVisible (false);
     oldSnapshot = {};
     newSnapshot = {};
+    incoming = nullptr;
+    sliding = false;
 }
 
 void PageSlideComponent::paintSlide (juce::Graphics& g)
@@ -35,7 +53,11 @@ void PageSlideComponent::paintSlide (juce::Graphics& g)
         g.excludeClipRegion (moving);
         g.drawImageAt (oldSnapshot, 0, 0);
     }
-    if (newSnapshot.isValid() && moving.intersects (juce::Rectangle<int> (0, 0, w, h)))
+    if (! moving.intersects (juce::Rectangle<int> (0, 0, w, h)))
+        return;
+    if (! newSnapshot.isValid() && incoming != nullptr)
+        newSnapshot = std::exchange (incoming, nullptr)();
+    if (newSnapshot.isValid())
         g.drawImageAt (newSnapshot, dx, dy);
 }
 
@@ -44,4 +66,5 @@ void PageSlideComponent::paint (juce::Graphics& g)
     paintSlide (g);
     if (onPaintOverlay)
         onPaintOverlay (g);
+    painted = true;
 }

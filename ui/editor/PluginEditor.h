@@ -93,6 +93,8 @@ public:
     bool isSectionBypassed (int page) const;
     static const char* sectionBypassParameterId (int page);
     juce::Image renderPageSnapshot();
+    // The page shown, without the slide and what stays above it.
+    juce::Image renderPage();
     bool staysAbovePageSlide (const juce::Component&) const;
     void refreshTransposeControls();
     PageSlideComponent* pageSlideOverlay() const noexcept { return pageSlide.get(); }
@@ -337,6 +339,8 @@ private:
     juce::Image dragSnapshot;
     struct MeterGlow { juce::Image image; juce::Point<float> centre; float radius = 0.0f; };
     MeterGlow meterGlows[2];
+    bool stretchedGlowShown = false; // painted stretched during a live resize: repainted once the size stays
+    bool isLiveResizing() const;
     juce::Rectangle<int> boardRepaintArea;
 
     bool isClosing = false;
