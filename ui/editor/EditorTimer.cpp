@@ -1,4 +1,5 @@
 // The editor's timer, the tuner overlay, the switches it mirrors and the standalone program's steps.
+#include "dsp/AmpProfile.h"
 #include "dsp/PedalChainCode.h"
 #include "processor/PluginProcessor.h"
 #include "ui/controls/FigmaDrawing.h"
@@ -186,8 +187,8 @@ void KorvexAudioProcessorEditor::updateGainLeds()
     if (profile == nullptr || n <= 1)
         return;
     const float v = profile->load();
-    const float b = std::isnan (v) ? 1.0f : juce::jlimit (1.0f, 9.0f, v);
-    const float d = juce::jlimit (0.0f, 1.0f, (b - 1.0f) * 0.125f);
+    const float b = korvex::clampAmpProfile (v);
+    const float d = juce::jlimit (0.0f, 1.0f, (b - korvex::minAmpProfile) / (korvex::maxAmpProfile - korvex::minAmpProfile));
     const float f = static_cast<float> (n - 1) * d;
     const int index = juce::jlimit (0, n - 1, static_cast<int> (std::floor (f)));
     const float blend = index + 1 >= n ? 0.0f : juce::jlimit (0.0f, 1.0f, f - static_cast<float> (index));
