@@ -1,21 +1,24 @@
 #include "dsp/ParameterTexts.h"
+#include "dsp/ParameterIds.h"
 
 #include <cmath>
 
 namespace
 {
+namespace pid = korvex::pid;
+
 const juce::StringArray& wholeOrDecimalKnobs()
 {
-    static const juce::StringArray ids { "bigOrseGain", "bigOrseTreble", "bigOrseOutput", "p1Drive", "p1Tone", "p1Level",
-                                         "p9Sub", "p9Up", "p9Dry", "p9Tone", "p10Level", "p10Intensity", "p10Depth",
-                                         "p10Rate", "dechugAmount", "deharshAmount" };
+    static const juce::StringArray ids { pid::bigOrseGain, pid::bigOrseTreble, pid::bigOrseOutput, pid::p1Drive, pid::p1Tone, pid::p1Level,
+                                         pid::p9Sub, pid::p9Up, pid::p9Dry, pid::p9Tone, pid::p10Level, pid::p10Intensity, pid::p10Depth,
+                                         pid::p10Rate, pid::dechugAmount, pid::deharshAmount };
     return ids;
 }
 
 const juce::StringArray& oneDecimalKnobs()
 {
-    static const juce::StringArray ids { "fx1Time", "fx1Feedback", "fx1Tone", "fx1Mix", "fx1Width",
-                                         "fx2Decay", "fx2Tone", "fx2Blend", "fx2Shimmer" };
+    static const juce::StringArray ids { pid::fx1Time, pid::fx1Feedback, pid::fx1Tone, pid::fx1Mix, pid::fx1Width,
+                                         pid::fx2Decay, pid::fx2Tone, pid::fx2Blend, pid::fx2Shimmer };
     return ids;
 }
 
