@@ -1,19 +1,22 @@
 #include "processor/MidiLearnManager.h"
+#include "dsp/ParameterIds.h"
 
 namespace
 {
+namespace pid = korvex::pid;
+
 // Per pedal 1..10: the parameter of each block slot (On, Knob 1..5, Switch 1..2); nullptr = none.
 const char* const pedalSlotIds[10][8] {
-    { "p1On", "p1Drive", "p1Tone", "p1Level", "p1Mix", nullptr, "p1Mode", nullptr },
-    { "p2On", "p2Dist", "p2Tone", "p2Level", "p2Mix", nullptr, "p2Mode", nullptr },
-    { "p3On", "p3Fuzz", "p3Tone", "p3Burn", "p3Mix", nullptr, "p3Mode", nullptr },
-    { "p4On", "p4Dist", "p4Level", "p4High", "p4Low", "p4Mix", "p4Mode", nullptr },
-    { "p5On", "p5Level", "p5Tone", "p5Drive", nullptr, nullptr, nullptr, nullptr },
-    { "p6On", "p6Bass", "p6Tone", "p6Level", "p6Drive", nullptr, "p6Push", nullptr },
-    { "p7On", "p7Loudness", "p7Filter", "p7Sustain", "p7Mix", nullptr, "p7Crunch", "p7Scoop" },
-    { "bigOrseOn", "bigOrseGain", "bigOrseTreble", "bigOrseOutput", nullptr, nullptr, nullptr, nullptr },
-    { "p9On", "p9Sub", "p9Up", "p9Dry", "p9Tone", nullptr, nullptr, nullptr },
-    { "p10On", "p10Level", "p10Intensity", "p10Depth", "p10Rate", nullptr, "p10Vibrato", "p10High" },
+    { pid::p1On, pid::p1Drive, pid::p1Tone, pid::p1Level, pid::p1Mix, nullptr, pid::p1Mode, nullptr },
+    { pid::p2On, pid::p2Dist, pid::p2Tone, pid::p2Level, pid::p2Mix, nullptr, pid::p2Mode, nullptr },
+    { pid::p3On, pid::p3Fuzz, pid::p3Tone, pid::p3Burn, pid::p3Mix, nullptr, pid::p3Mode, nullptr },
+    { pid::p4On, pid::p4Dist, pid::p4Level, pid::p4High, pid::p4Low, pid::p4Mix, pid::p4Mode, nullptr },
+    { pid::p5On, pid::p5Level, pid::p5Tone, pid::p5Drive, nullptr, nullptr, nullptr, nullptr },
+    { pid::p6On, pid::p6Bass, pid::p6Tone, pid::p6Level, pid::p6Drive, nullptr, pid::p6Push, nullptr },
+    { pid::p7On, pid::p7Loudness, pid::p7Filter, pid::p7Sustain, pid::p7Mix, nullptr, pid::p7Crunch, pid::p7Scoop },
+    { pid::bigOrseOn, pid::bigOrseGain, pid::bigOrseTreble, pid::bigOrseOutput, nullptr, nullptr, nullptr, nullptr },
+    { pid::p9On, pid::p9Sub, pid::p9Up, pid::p9Dry, pid::p9Tone, nullptr, nullptr, nullptr },
+    { pid::p10On, pid::p10Level, pid::p10Intensity, pid::p10Depth, pid::p10Rate, nullptr, pid::p10Vibrato, pid::p10High },
 };
 
 bool isBooleanParameter (const juce::RangedAudioParameter* p)
