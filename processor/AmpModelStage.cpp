@@ -25,18 +25,18 @@ AmpModelWindowPtr loadAmpWindow (double rate, int block, int profile, bool bank,
 
 void KorvexAudioProcessor::parameterChanged (const juce::String& id, float value)
 {
-    if (id == "ampProfile")
+    if (id == korvex::pid::ampProfile)
     {
         const int index = profileIndexForValue (value);
         if (ampProfileIndex.exchange (index) == index)
             return;
         ampReloadPending = true;
     }
-    else if (id == "ampBank" || id == "ampBoost")
+    else if (id == korvex::pid::ampBank || id == korvex::pid::ampBoost)
     {
         ampReloadPending = true;
     }
-    else if (id == "stereo")
+    else if (id == korvex::pid::stereo)
     {
         stereoCheckPending = true;
     }
