@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How much of KorvexAudioProcessor's behaviour sits in the processor, and how often tests reach inside it.
 
-    python3 tools/structure/processor_reach.py [REV] [--names] [--holder=p,...]
+    python3 tools/structure/processor_reach.py [REV] [--names] [--holder=p,...] [--files-of=REV2] [--editor-of=REV3]
 
 Reads the tree at git revision REV (default HEAD) with `git show`, so any commit can be measured without
 checking it out. Plain text counting (comments and strings left out), no compiler:
@@ -18,7 +18,9 @@ checking it out. Plain text counting (comments and strings left out), no compile
   --holder=p counts only accesses through the given names.
 - Internals: the accesses to members that the editor's code (ui/) never names through a processor the
   same way; the members it does name are the processor's face to the editor, listed apart.
---names lists every member counted with its files.
+--names lists every member counted with its files; --files-of=REV2 counts only in the test files that
+REV2 has too, so two revisions can be compared on the same tests; --editor-of=REV3 takes the editor-facing
+members from the editor of REV3, so two revisions are split the same way.
 """
 
 import collections
@@ -210,6 +212,10 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     rev = args[0] if args else "HEAD"
     show_names = "--names" in sys.argv
+    # --files-of=REV: only the test files that exist at REV too (the same tests before and after)
+    # --editor-of=REV: the editor-facing members are those the editor of REV names (one split for two revisions)
+    editor_of = next((a.split("=", 1)[1] for a in sys.argv if a.startswith("--editor-of=")), None)
+    files_of = next((a.split("=", 1)[1] for a in sys.argv if a.startswith("--files-of=")), None)
     # --holder=p: count only accesses through processors held under these names
     only = set(next((a.split("=", 1)[1].split(",") for a in sys.argv if a.startswith("--holder=")), []))
     tree = files_at(rev)
@@ -229,8 +235,13 @@ def main():
 
     data = sorted(set(data) - {"apvts"})
     test_paths = [p for p in tree if p.startswith("tests/") and p.endswith((".cpp", ".h"))]
+    if files_of:
+        test_paths = [p for p in test_paths if p in set(files_at(files_of))]
     tests = {p: strip(read(rev, p)) for p in test_paths}
-    editor = {p: t for p, t in sources.items() if p.startswith("ui/")}
+    if editor_of:
+        editor = {p: strip(read(editor_of, p)) for p in files_at(editor_of) if p.startswith("ui/") and p.endswith((".cpp", ".h"))}
+    else:
+        editor = {p: t for p, t in sources.items() if p.startswith("ui/")}
     counts, files = accesses(tests, data, only)
     editor_facing = set(accesses(editor, data, set())[0])
     internal = {n: c for n, c in counts.items() if n not in editor_facing}
