@@ -310,7 +310,7 @@ TEST (AmpStage, AnotherSetFadesOutThenInOrSwitchesAtOnceWhileNotHeard)
     EXPECT_EQ (a.pending, nullptr);
 }
 
-TEST (AmpModelWindow, StereoLayoutLoadsSecondInstancesAndCopiesState)
+TEST (AmpModelWindow, StereoLayoutLoadsSecondInstances)
 {
     ConformanceModels models;
     KorvexAudioProcessor p;
@@ -323,24 +323,6 @@ TEST (AmpModelWindow, StereoLayoutLoadsSecondInstancesAndCopiesState)
     }
     EXPECT_EQ (p.getLatencySamples(), 35);
 
-    std::mt19937 random (1);
-    std::normal_distribution<float> noise (0.0f, 0.1f);
-    std::vector<float> in (128), left (128), right (128);
-    const auto w = computeSlotWeights (*p.currentAmpWindow, 6.0f);
-    for (int b = 0; b < 30; ++b)
-    {
-        for (auto& v : in) v = noise (random);
-        p.ampStage.process (in.data(), left.data(), 0, w, w, 128, false, false);
-    }
-    ASSERT_TRUE (p.ampStage.syncStereo (*p.currentAmpWindow));
-    for (int b = 0; b < 10; ++b)
-    {
-        for (auto& v : in) v = noise (random);
-        p.ampStage.process (in.data(), left.data(), 0, w, w, 128, false, false);
-        p.ampStage.process (in.data(), right.data(), 1, w, w, 128, false, false);
-        ASSERT_EQ (left, right);
-    }
-
     // A mono layout never loads second instances.
     KorvexAudioProcessor mono;
     mono.setPlayConfigDetails (1, 1, 48000, 128);
@@ -352,6 +334,33 @@ TEST (AmpModelWindow, StereoLayoutLoadsSecondInstancesAndCopiesState)
     EXPECT_FALSE (mono.isStereoLayout());
     for (const auto& slot : mono.currentAmpWindow->slots)
         EXPECT_EQ (slot.stereo, nullptr);
+}
+
+TEST (AmpStage, StereoSyncGivesTheRightSideTheLeftsState)
+{
+    ConformanceModels models;
+    OwnedAmpStage a;
+    a.stage.prepare (44100, 128);
+    a.stage.install (loadTestWindow (6, false, false, true, 44100, 128, 1), 6.0f);
+    ASSERT_NE (a.current, nullptr);
+
+    std::mt19937 random (1);
+    std::normal_distribution<float> noise (0.0f, 0.1f);
+    std::vector<float> in (128), left (128), right (128);
+    const auto w = computeSlotWeights (*a.current, 6.0f);
+    for (int b = 0; b < 30; ++b)
+    {
+        for (auto& v : in) v = noise (random);
+        a.stage.process (in.data(), left.data(), 0, w, w, 128, false, false);
+    }
+    ASSERT_TRUE (a.stage.syncStereo (*a.current));
+    for (int b = 0; b < 10; ++b)
+    {
+        for (auto& v : in) v = noise (random);
+        a.stage.process (in.data(), left.data(), 0, w, w, 128, false, false);
+        a.stage.process (in.data(), right.data(), 1, w, w, 128, false, false);
+        ASSERT_EQ (left, right);
+    }
 }
 
 TEST (AmpStage, AlignmentDelaysTheLateProfiles)
