@@ -217,7 +217,7 @@ TEST (AmpModelWindow, ProfileMovesReuseModelsAndSwitchWithoutAFade)
     p.releaseResources();
 }
 
-TEST (AmpModelWindow, BankChangesFadeOutAndBackIn)
+TEST (AmpModelWindow, BankAndBoostChangesPlayTheirModels)
 {
     DistinctModels models;
     KorvexAudioProcessor p;
@@ -237,24 +237,16 @@ TEST (AmpModelWindow, BankChangesFadeOutAndBackIn)
     ASSERT_TRUE (bankWindow->bank);
 
     runBlock (p, 6.0f, 128, in);
-    EXPECT_EQ (p.modelFadeState, 1);
-    EXPECT_EQ (p.pendingAmpWindow, bankWindow);
-    EXPECT_EQ (p.modelFadeLength, 576);
+    EXPECT_EQ (p.pendingAmpWindow, bankWindow); // handed to the stage, behind its fade
 
-    // A second change during the fade-out replaces the pending window and keeps fading.
+    // A second change during the fade-out ends on the newer window (the stage's tests follow the fade).
     setParam (p, "ampBoost", 1.0f);
     p.handleAsyncUpdate();
     const auto boostWindow = p.publishedAmpWindow.load();
-    const int remaining = p.modelFadeRemaining;
-    runBlock (p, 6.0f, 128, in);
-    EXPECT_EQ (p.pendingAmpWindow, boostWindow);
-    EXPECT_EQ (p.modelFadeRemaining, remaining - 128);
-
-    int blocks = 0;
-    while (p.modelFadeState != 0 && blocks++ < 20)
+    ASSERT_TRUE (boostWindow->bank && boostWindow->boost);
+    for (int b = 0; b < 20; ++b)
         runBlock (p, 6.0f, 128, in);
     EXPECT_EQ (p.currentAmpWindow, boostWindow);
-    EXPECT_FLOAT_EQ (p.modelFadeGain, 1.0f);
     // What plays now is the boosted bank-2 model of profile 6, not the first bank's.
     for (int b = 0; b < 60; ++b)
         runBlock (p, 6.0f, 128, in);
@@ -334,6 +326,45 @@ TEST (AmpModelWindow, StereoLayoutLoadsSecondInstances)
     EXPECT_FALSE (mono.isStereoLayout());
     for (const auto& slot : mono.currentAmpWindow->slots)
         EXPECT_EQ (slot.stereo, nullptr);
+}
+
+TEST (AmpStage, ASetArrivingDuringTheFadeOutReplacesThePendingOneAndKeepsFading)
+{
+    ConformanceModels models;
+    OwnedAmpStage a;
+    a.stage.prepare (48000, 128);
+    const auto first = loadTestWindow (5, false, false, false, 48000, 128, 1);
+    const auto bank = loadTestWindow (5, true, false, false, 48000, 128, 2);
+    const auto boost = loadTestWindow (5, true, true, false, 48000, 128, 3);
+    ASSERT_TRUE (first != nullptr && bank != nullptr && boost != nullptr);
+    a.stage.adopt (first, 5.0f, false);
+    juce::AudioBuffer<float> view (1, 128);
+    const auto block = [&]
+    {
+        for (int i = 0; i < 128; ++i)
+            view.setSample (0, i, 1.0f);
+        a.stage.fade (view, 1, 128, 5.0f);
+    };
+
+    a.stage.adopt (bank, 5.0f, false);
+    block();
+    EXPECT_EQ (a.fadeState, 1);
+    EXPECT_EQ (a.pending, bank);
+    const int remaining = a.fadeRemaining;
+
+    a.stage.adopt (boost, 5.0f, false);
+    block();
+    EXPECT_EQ (a.fadeState, 1);
+    EXPECT_EQ (a.pending, boost);
+    EXPECT_EQ (a.fadeRemaining, remaining - 128);
+    EXPECT_EQ (a.current, first);
+
+    int blocks = 0;
+    while (a.fadeState != 0 && blocks++ < 20)
+        block();
+    EXPECT_EQ (a.current, boost);
+    EXPECT_EQ (a.pending, nullptr);
+    EXPECT_FLOAT_EQ (a.fadeGain, 1.0f);
 }
 
 TEST (AmpStage, StereoSyncGivesTheRightSideTheLeftsState)
