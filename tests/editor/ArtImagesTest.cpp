@@ -28,6 +28,33 @@ juce::Image decodedHere (const juce::String& path)
 }
 } // namespace
 
+// First of the file: the art it queues isn't decoded yet.
+TEST (ArtImages, ArtQueuedFirstIsDecodedAheadOfWhatWasQueuedBefore)
+{
+    juce::StringArray pages;
+    for (const auto& path : korvex::art::everyPageArt())
+        if (path.startsWith ("revision/pages/"))
+            pages.add (path);
+    ASSERT_GE (pages.size(), 10);
+    const juce::String urgent = "legacy/settingsHover.png";
+    ASSERT_FALSE (korvex::art::isReady (urgent));
+    const auto generationBefore = korvex::art::generation();
+    korvex::art::prefetch (pages);
+    korvex::art::prefetchFirst ({ urgent, pages[pages.size() - 1] });
+
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! korvex::art::isReady (urgent) && juce::Time::getMillisecondCounter() - start < 60000)
+        juce::Thread::sleep (1);
+    ASSERT_TRUE (korvex::art::isReady (urgent));
+    int pagesReady = 0;
+    for (const auto& path : pages)
+        pagesReady += korvex::art::isReady (path) ? 1 : 0;
+    EXPECT_LT (pagesReady, pages.size() / 2) << "the pages' art waited behind it";
+    ASSERT_TRUE (korvex::art::waitForPrefetch (60000));
+    EXPECT_TRUE (korvex::art::imageIfReady (pages[pages.size() - 1]).isValid());
+    EXPECT_EQ (korvex::art::generation() - generationBefore, static_cast<std::uint32_t> (pages.size() + 1)) << "each decoded once, in either queue";
+}
+
 TEST (ArtImages, BackgroundDecodesMatchADecodeOnTheSpotAndIdenticalFilesShareOneImage)
 {
     const juce::StringArray paths { "legacy/leftHover.png", "legacy/Switch_on_led.png", "revision/microphones/anchors.png",

@@ -94,6 +94,38 @@ TEST (CleanTopUI, KnobLookAndPictures)
     EXPECT_EQ (CleanTopUI::makePedalIcon (false).getPixelAt (24, 40).getAlpha(), 173);
 }
 
+TEST (FilmStrip, AStripFromASourceIsTakenAtTheFirstDrawOnce)
+{
+    korvex::FilmStripLookAndFeel look;
+    int asked = 0;
+    juce::Image strip (juce::Image::ARGB, 10, 129 * 4, true);
+    strip.clear ({ 0, 4 * 64, 10, 4 }, juce::Colours::red); // frame 64 red, the others clear
+    look.setFilmStripSource ([&] { ++asked; return strip; });
+    juce::Slider knob;
+    knob.setRange (0.0, 1.0);
+    knob.setValue (0.5);
+    EXPECT_EQ (look.frameFor (knob, 0.5f), -1) << "no strip before the first draw";
+    EXPECT_EQ (asked, 0);
+
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setLookAndFeel (&look);
+    knob.setBounds (0, 0, 10, 4);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ (knob.createComponentSnapshot (knob.getLocalBounds()).getPixelAt (5, 2), juce::Colours::red);
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (look.frameFor (knob, 0.5f), 64);
+    knob.setLookAndFeel (nullptr);
+
+    // A strip that can't be had: the plain knob, and the source isn't asked again.
+    look.setFilmStripSource ([&] { ++asked; return juce::Image(); });
+    knob.setLookAndFeel (&look);
+    knob.createComponentSnapshot (knob.getLocalBounds());
+    knob.createComponentSnapshot (knob.getLocalBounds());
+    EXPECT_EQ (asked, 2);
+    knob.setLookAndFeel (nullptr);
+}
+
 TEST (FilmStrip, FrameByValueStepOrByPosition)
 {
     korvex::FilmStripLookAndFeel look;

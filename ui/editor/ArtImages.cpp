@@ -94,6 +94,7 @@ public:
             std::unique_lock<std::mutex> guard (lock);
             stopping = true;
             queue.clear();
+            firstQueue.clear();
             changed.wait (guard, [this] { return running == 0; });
         }
         decoders.reset();
@@ -144,6 +145,15 @@ public:
         return found != entries.end() && found->second.state == State::done;
     }
 
+    void enqueueFirst (const juce::StringArray& paths)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        for (const auto& path : paths)
+            if (entries.emplace (path, Entry {}).first->second.state == State::queued)
+                firstQueue.push_back (path); // a place in the other queue is skipped once it is decoded
+        startDecoders();
+    }
+
     void enqueue (const juce::StringArray& paths)
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -156,7 +166,7 @@ public:
     bool waitUntilIdle (int timeoutMs)
     {
         std::unique_lock<std::mutex> guard (lock);
-        return changed.wait_for (guard, std::chrono::milliseconds (timeoutMs), [this] { return queue.empty() && running == 0; });
+        return changed.wait_for (guard, std::chrono::milliseconds (timeoutMs), [this] { return queue.empty() && firstQueue.empty() && running == 0; });
     }
 
     std::size_t heldBytes()
@@ -220,7 +230,7 @@ private:
     // Caller holds the lock.
     void startDecoders()
     {
-        if (stopping || queue.empty())
+        if (stopping || (queue.empty() && firstQueue.empty()))
             return;
         if (decoders == nullptr)
             decoders = std::make_unique<juce::ThreadPool> (numDecoders, 0, juce::Thread::Priority::low);
@@ -234,10 +244,11 @@ private:
     juce::String takeQueued()
     {
         const std::lock_guard<std::mutex> guard (lock);
-        while (! queue.empty() && ! stopping)
+        while (! (queue.empty() && firstQueue.empty()) && ! stopping)
         {
-            const auto path = queue.front();
-            queue.pop_front();
+            auto& from = firstQueue.empty() ? queue : firstQueue;
+            const auto path = from.front();
+            from.pop_front();
             auto found = entries.find (path);
             if (found != entries.end() && found->second.state == State::queued)
             {
@@ -314,13 +325,14 @@ private:
     }
 
     using ContentKey = std::pair<std::size_t, std::size_t>;
-    static constexpr int numDecoders = 2;
+    static constexpr int numDecoders = 3;
 
     std::mutex lock;
     std::condition_variable changed;
     std::map<juce::String, Entry> entries;
     std::map<ContentKey, juce::Image> byContent;
     std::deque<juce::String> queue;
+    std::deque<juce::String> firstQueue; // ahead of the queue: what the editor's first frame draws
     int running = 0;
     bool stopping = false;
     std::size_t bytesHeld = 0;
@@ -355,6 +367,12 @@ void prefetch (const juce::StringArray& archivePaths)
 {
     if (auto* store = Store::getInstance())
         store->enqueue (archivePaths);
+}
+
+void prefetchFirst (const juce::StringArray& archivePaths)
+{
+    if (auto* store = Store::getInstance())
+        store->enqueueFirst (archivePaths);
 }
 
 juce::StringArray everyPageArt()

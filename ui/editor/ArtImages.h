@@ -21,6 +21,8 @@ bool isReady (const juce::String& archivePath);
 
 // Queues paths not seen yet for the background decoders, in order, behind those already queued.
 void prefetch (const juce::StringArray& archivePaths);
+// Queues the paths not decoded yet ahead of all the others (those asked for by imageIfReady too), in order.
+void prefetchFirst (const juce::StringArray& archivePaths);
 // Every PNG of the archive's page, panel and legacy art, the amplifier page's first.
 juce::StringArray everyPageArt();
 // Counts finished decodes: a painter that drew without some art repaints when it changes.

@@ -33,7 +33,6 @@ juce::Image KorvexAudioProcessorEditor::makePostPageIcon (bool lit)
 
 void KorvexAudioProcessorEditor::createRevisionControls()
 {
-    pageBackground = korvex::art::image ("revision/pages/BG ALL.png");
     pageArtCaches = {};
 
     juce::Component::SafePointer<KorvexAudioProcessorEditor> safeThis (this);
@@ -88,13 +87,13 @@ void KorvexAudioProcessorEditor::createRevisionControls()
     const auto shadow = korvex::json::member (board, "dropShadow", boardSource);
     const auto relative = readJsonRect (korvex::json::member (shadow, "bounds", boardSource + " dropShadow"), boardSource + " dropShadow.bounds");
     boardShadowBounds = relative.translated (boardBounds.getX(), boardBounds.getY());
-    auto revisionImage = [] (const juce::var& name) -> juce::Image
+    auto revisionPath = [] (const juce::var& name)
     {
         const auto path = korvex::json::toString (name);
-        return path.isEmpty() ? juce::Image() : korvex::art::image ("revision/" + path);
+        return path.isEmpty() ? juce::String() : "revision/" + path;
     };
-    boardImage = revisionImage (korvex::json::member (board, "base", boardSource));
-    boardShadowImage = revisionImage (korvex::json::member (shadow, "asset", boardSource + " dropShadow"));
+    boardImagePath = revisionPath (korvex::json::member (board, "base", boardSource));
+    boardShadowPath = revisionPath (korvex::json::member (shadow, "asset", boardSource + " dropShadow"));
 
     pageOrigins = korvex::json::parse (korvex::art::bytes ("revision/pages/origins.json"), "pages/origins.json");
 

@@ -1,6 +1,7 @@
 #include "ui/editor/FilmStrip.h"
 
 #include <cmath>
+#include <utility>
 
 namespace korvex
 {
@@ -20,6 +21,14 @@ int halfAwayFromZero (double v)
 void FilmStripLookAndFeel::setFilmStrip (const juce::Image& image)
 {
     strip = image;
+    stripSource = nullptr;
+    frames = 129;
+}
+
+void FilmStripLookAndFeel::setFilmStripSource (std::function<juce::Image()> source)
+{
+    strip = {};
+    stripSource = std::move (source);
     frames = 129;
 }
 
@@ -44,6 +53,8 @@ int FilmStripLookAndFeel::frameFor (const juce::Slider& slider, float sliderPos)
 void FilmStripLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
                                              float endAngle, juce::Slider& slider)
 {
+    if (stripSource != nullptr)
+        setFilmStrip (std::exchange (stripSource, nullptr)());
     if (! strip.isValid() || frames <= 0)
     {
         juce::LookAndFeel_V4::drawRotarySlider (g, x, y, width, height, sliderPos, startAngle, endAngle, slider);

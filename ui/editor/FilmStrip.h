@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
 #include <memory>
 
 // The main controls' film strips: a knob drawn as one frame of a vertical strip, an image showing one
@@ -13,6 +14,8 @@ class FilmStripLookAndFeel : public juce::LookAndFeel_V4
 public:
     // Takes the strip; it is read as 129 frames whatever its height.
     void setFilmStrip (const juce::Image& image);
+    // Takes the strip from `source` at the first draw (its decode may still be running until then).
+    void setFilmStripSource (std::function<juce::Image()> source);
 
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle,
                            float endAngle, juce::Slider&) override;
@@ -21,6 +24,7 @@ public:
     int frameFor (const juce::Slider&, float sliderPos) const;
 
     juce::Image strip;
+    std::function<juce::Image()> stripSource;
     int frames = 0;
     double rangeStart = 0.0, rangeEnd = 1.0;
 };

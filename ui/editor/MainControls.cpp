@@ -72,8 +72,8 @@ juce::Slider* KorvexAudioProcessorEditor::knob (const juce::String& parameterId)
 void KorvexAudioProcessorEditor::loadEditorImages()
 {
     auto legacy = [] (const char* name) { return korvex::art::image (juce::String ("legacy/") + name); };
-    images.knobStrip = legacy ("Knob02_129.png");
-    ampKnobLook.setFilmStrip (images.knobStrip);
+    // The longest decode of all: a decoder has it while the editor is built and first painted.
+    ampKnobLook.setFilmStripSource ([] { return korvex::art::image ("legacy/Knob02_129.png"); });
     images.logo = legacy ("logo.png");
     images.logoHover = legacy ("logo_hover.png");
     images.logoClicked = legacy ("logo_clicked.png");

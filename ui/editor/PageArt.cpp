@@ -125,11 +125,9 @@ juce::Path KorvexAudioProcessorEditor::makeAmpPageClipPath()
 juce::Image KorvexAudioProcessorEditor::composeAmpPageArt (bool bankOn)
 {
     const auto source = korvex::art::image (bankOn ? "revision/pages/KORVEX MARS ORIGINAL.png" : "revision/pages/KORVEX FEND ORIGINAL.png");
-    if (! source.isValid())
-        return {};
+    if (! source.isValid() || bankOn)
+        return source; // nothing drawn over it: the shared art itself
     auto result = source.createCopy();
-    if (bankOn)
-        return result;
 
     const auto pink = korvex::art::image ("revision/pages/KORVEX FEND PINK.png");
     juce::Image mask (juce::Image::ARGB, 2000, 1348, true, juce::SoftwareImageType());
@@ -164,13 +162,35 @@ juce::Image KorvexAudioProcessorEditor::composeAmpPageArt (bool bankOn)
 
 void KorvexAudioProcessorEditor::drawAmpPageBackground (juce::Graphics& g, bool bankOn)
 {
-    // Made once per process, both at the first call.
-    static const std::array<juce::Image, 2> heads { composeAmpPageArt (false), composeAmpPageArt (true) };
+    // Made once per process, each at its first use (message thread).
+    static std::array<juce::Image, 2> heads;
+    auto& head = heads[bankOn ? 1 : 0];
+    if (! head.isValid())
+        head = composeAmpPageArt (bankOn);
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (makeAmpPageClipPath(), juce::AffineTransform::translation (103.0f, -33.0f));
-    const auto& head = heads[bankOn ? 1 : 0];
     if (head.isValid())
         g.drawImageAt (head, 103, -33);
+}
+
+bool KorvexAudioProcessorEditor::fetchPageBackground()
+{
+    if (! pageBackground.isValid())
+        pageBackground = korvex::art::image ("revision/pages/BG ALL.png");
+    return pageBackground.isValid();
+}
+
+juce::StringArray KorvexAudioProcessorEditor::firstFrameArt() const
+{
+    const int cab = cabVariant();
+    const bool bankOn = isAmpBankOn();
+    juce::StringArray paths { "legacy/Knob02_129.png", "revision/common/original_gain_leds.png", "revision/pages/BG ALL.png" };
+    paths.add ("revision/pages/" + (cab < 3 ? juce::String ("AMP ") + cabPageImageNames[cab] : juce::String ("DROVAK FEET.png")));
+    paths.add (bankOn ? "revision/pages/KORVEX MARS ORIGINAL.png" : "revision/pages/KORVEX FEND ORIGINAL.png");
+    if (! bankOn)
+        paths.add ("revision/pages/KORVEX FEND PINK.png");
+    paths.add ("revision/pages/DROVAK CORD.png");
+    return paths;
 }
 
 juce::Image KorvexAudioProcessorEditor::composePageArt (int page)
@@ -182,6 +202,8 @@ juce::Image KorvexAudioProcessorEditor::composePageArt (int page)
         if (page == pedalPage || page == fxPage)
         {
             g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            const auto boardShadowImage = boardShadowPath.isEmpty() ? juce::Image() : korvex::art::image (boardShadowPath);
+            const auto boardImage = boardImagePath.isEmpty() ? juce::Image() : korvex::art::image (boardImagePath);
             if (boardShadowImage.isValid())
                 g.drawImage (boardShadowImage, boardToDesign (boardShadowBounds, 762.0f));
             if (boardImage.isValid())
@@ -217,7 +239,7 @@ bool KorvexAudioProcessorEditor::pageArtFits (const PageArt& art, int page, int 
 
 bool KorvexAudioProcessorEditor::preparePageArt()
 {
-    if (! pageBackground.isValid())
+    if (! fetchPageBackground())
         return false;
     const int page = currentPage, variant = pageArtVariantFor (page);
     auto& cache = pageArtFor (page);
@@ -238,7 +260,7 @@ bool KorvexAudioProcessorEditor::preparePageArt()
 
 bool KorvexAudioProcessorEditor::prebuildPageArt()
 {
-    if (! pageBackground.isValid() || ! korvex::art::waitForPrefetch (0))
+    if (! fetchPageBackground() || ! korvex::art::waitForPrefetch (0))
         return false;
     const int w = DesignCanvas::roundScaled (2200.0f * designCanvas.scale), h = DesignCanvas::roundScaled (1350.0f * designCanvas.scale);
     for (int page : { ampPage, cabPage, postPage, pedalPage })
@@ -296,7 +318,7 @@ void KorvexAudioProcessorEditor::paintShadows (juce::Graphics& g, int page)
 
 void KorvexAudioProcessorEditor::paintPageArt (juce::Graphics& g)
 {
-    if (! pageBackground.isValid())
+    if (! fetchPageBackground())
     {
         g.fillAll (juce::Colours::black);
         return;

@@ -11,8 +11,9 @@
 KorvexAudioProcessorEditor::KorvexAudioProcessorEditor (KorvexAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
-    // The background decoders start on the shown page's art while the editor is built; the other
+    // The background decoders start on the first frame's art while the editor is built; the other
     // pages' art arrives while this one is shown.
+    korvex::art::prefetchFirst (firstFrameArt());
     korvex::art::prefetch (korvex::art::everyPageArt());
     QarnFigma::figmaTypefaceName(); // the font list is read now, while the decoders work
     stateGenerationSeen = processor.getStateGeneration();

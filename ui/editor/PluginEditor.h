@@ -317,6 +317,11 @@ private:
     void loadPageImage (juce::Graphics&, const juce::String& fileName);
     void drawAmpPageBackground (juce::Graphics&, bool bankOn);
     juce::Image composePageArt (int page);
+    // The art the amplifier page's first frame draws (the page the editor opens on), in the order it is needed
+    // after the longest decode.
+    juce::StringArray firstFrameArt() const;
+    // The background every page is drawn on, fetched at its first use; false when it is missing.
+    bool fetchPageBackground();
     juce::Image pageArtImage (const juce::String& archivePath, bool shown);
     bool pageArtFits (const PageArt&, int page, int variant) const;
     void paintShadows (juce::Graphics&, int page);
@@ -370,14 +375,15 @@ private:
     // Images of the main controls, from the archive's legacy folder.
     struct EditorImages
     {
-        juce::Image knobStrip, logo, logoHover, logoClicked, switchOn, switchOff, switchOnLed, switchOffLed, cabOn, cabOff;
+        juce::Image logo, logoHover, logoClicked, switchOn, switchOff, switchOnLed, switchOffLed, cabOn, cabOff;
         std::array<juce::Image, 5> captions;
     } images;
     juce::Image cabShadow;
     int cabShadowPad = 0;
 
     // Page art.
-    juce::Image pageBackground, boardImage, boardShadowImage;
+    juce::Image pageBackground;
+    juce::String boardImagePath, boardShadowPath; // decoded when a board page is composed
     juce::Rectangle<int> boardBounds, boardShadowBounds;
     juce::var pageOrigins;
     // One picture per page (pages 0 and 2 share theirs), each at the editor's size.
