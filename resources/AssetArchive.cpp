@@ -9,6 +9,59 @@ std::unique_ptr<juce::ZipFile> openZip (const void* bytes, size_t size)
     // The zip reads its central directory here; garbage gives a zip without entries.
     return std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (bytes, size, false), true);
 }
+
+// Pieces read as one stream, in place.
+class PiecesInputStream : public juce::InputStream
+{
+public:
+    explicit PiecesInputStream (const std::vector<AssetArchivePiece>& p) : pieces (p)
+    {
+        for (auto& piece : pieces)
+            total += (juce::int64) piece.size;
+    }
+
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64) 0, total, newPosition);
+        return true;
+    }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        auto* dest = static_cast<char*> (destBuffer);
+        int done = 0;
+
+        while (done < maxBytesToRead && position < total)
+        {
+            // The piece holding `position`: usually the one the last read ended in.
+            if (position < pieceStart || position >= pieceStart + (juce::int64) pieces[index].size)
+            {
+                index = 0;
+                pieceStart = 0;
+
+                while (position >= pieceStart + (juce::int64) pieces[index].size)
+                    pieceStart += (juce::int64) pieces[index++].size;
+            }
+
+            const auto offset = (size_t) (position - pieceStart);
+            const auto n = (int) juce::jmin ((juce::int64) (maxBytesToRead - done), (juce::int64) (pieces[index].size - offset));
+            std::memcpy (dest + done, pieces[index].data + offset, (size_t) n);
+            done += n;
+            position += n;
+        }
+
+        return done;
+    }
+
+private:
+    const std::vector<AssetArchivePiece>& pieces;
+    juce::int64 total = 0, position = 0, pieceStart = 0;
+    size_t index = 0;
+};
 } // namespace
 
 bool readZipEntry (juce::ZipFile& zip, int index, juce::MemoryBlock& bytes)
@@ -54,23 +107,19 @@ bool readZipEntry (juce::ZipFile& zip, int index, juce::MemoryBlock& bytes)
     return true;
 }
 
-AssetArchive::AssetArchive (const AssetArchivePiece* pieces, int numPieces)
+AssetArchive::AssetArchive (const AssetArchivePiece* p, int numPieces)
 {
-    size_t total = 0;
-
     for (int i = 0; i < numPieces; ++i)
-        total += pieces[i].size;
+        if (p[i].size > 0)
+            pieces.push_back (p[i]);
 
-    data.setSize (total);
-    size_t offset = 0;
+    // The zip reads its central directory here; garbage gives a zip without entries.
+    zip = std::make_unique<juce::ZipFile> (createStream().release(), true);
+}
 
-    for (int i = 0; i < numPieces; ++i)
-    {
-        data.copyFrom (pieces[i].data, (int) offset, pieces[i].size);
-        offset += pieces[i].size;
-    }
-
-    zip = openZip (data.getData(), data.getSize());
+std::unique_ptr<juce::InputStream> AssetArchive::createStream() const
+{
+    return std::make_unique<PiecesInputStream> (pieces);
 }
 
 const juce::MemoryBlock& AssetArchive::getEntry (const juce::String& name)

@@ -7,13 +7,19 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
-// The main asset archive: pieces joined into one block, read through a cache that keeps every name
-// ever asked for (found or not) until the archive is destroyed. Any thread may call getEntry.
+// The main asset archive: its pieces read in place as one stream (never copied), through a cache that
+// keeps every name ever asked for (found or not) until the archive is destroyed. Any thread may call
+// getEntry.
 class AssetArchive
 {
 public:
+    // The pieces' bytes are not copied and must outlive the archive.
     AssetArchive (const AssetArchivePiece* pieces, int numPieces);
+
+    // The pieces joined, read in place.
+    std::unique_ptr<juce::InputStream> createStream() const;
 
     // The entry's uncompressed bytes; an empty block for a missing or unreadable entry. The
     // reference stays valid, with unchanged contents, for the archive's lifetime.
@@ -28,7 +34,7 @@ public:
     // How many times the zip's entry list has been searched (once per distinct name).
     int getNumSearches() const noexcept { return numSearches.load(); }
 
-    juce::MemoryBlock data;
+    std::vector<AssetArchivePiece> pieces;
     std::unique_ptr<juce::ZipFile> zip;
     std::map<juce::String, juce::MemoryBlock> cache;
     juce::CriticalSection lock;

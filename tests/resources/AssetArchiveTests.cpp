@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -33,6 +34,33 @@ std::unique_ptr<AssetArchive> archiveOver (const juce::MemoryBlock& zip, size_t 
     return std::make_unique<AssetArchive> (pieces.data(), (int) pieces.size());
 }
 
+// The archive's stream read in reads of `chunk` bytes: from `start` to the end, then the part before it.
+juce::MemoryBlock readJoined (const AssetArchive& archive, int chunk, juce::int64 start)
+{
+    auto stream = archive.createStream();
+    const auto total = stream->getTotalLength();
+    juce::MemoryBlock joined ((size_t) total);
+    auto* out = static_cast<char*> (joined.getData());
+
+    for (auto [from, to] : { std::pair<juce::int64, juce::int64> (start, total), std::pair<juce::int64, juce::int64> (0, start) })
+    {
+        stream->setPosition (from);
+
+        for (auto at = from; at < to;)
+        {
+            const auto n = stream->read (out + at, (int) juce::jmin ((juce::int64) chunk, to - at));
+
+            if (n <= 0)
+                return {};
+
+            at += n;
+        }
+    }
+
+    stream->setPosition (total);
+    return stream->isExhausted() && stream->read (out, 1) == 0 ? joined : juce::MemoryBlock();
+}
+
 const juce::MemoryBlock& bytesOf (const FixtureFiles& files, const juce::String& name)
 {
     for (auto& [path, bytes] : files)
@@ -51,7 +79,10 @@ TEST (AssetArchive, JoinsPiecesAndReadsEveryEntry)
     for (size_t limit : { (size_t) 7, (size_t) 1000, assetpack::defaultPieceLimit })
     {
         auto archive = archiveOver (f.mainZip, limit);
-        EXPECT_TRUE (sameBytes (archive->data, f.mainZip));
+
+        // Reads within a piece, across pieces and from the middle of one.
+        for (int chunk : { 1, 5, 13, 4096, 1 << 20 })
+            EXPECT_TRUE (sameBytes (readJoined (*archive, chunk, (juce::int64) f.mainZip.getSize() / 3), f.mainZip)) << "pieces of " << limit << ", reads of " << chunk;
 
         for (auto& [path, bytes] : mainFixture())
             EXPECT_TRUE (sameBytes (archive->getEntry (path), bytes)) << path << " with pieces of " << limit;

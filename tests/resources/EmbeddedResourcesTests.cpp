@@ -50,6 +50,7 @@ TEST (EmbeddedResources, TunerFontLoads)
 TEST (EmbeddedResources, PiecesJoinIntoTheArchive)
 {
     size_t total = 0;
+    auto joined = getAssetArchive().createStream();
 
     for (int i = 0; i < EmbeddedAssetData::numMainArchivePieces; ++i)
     {
@@ -61,13 +62,15 @@ TEST (EmbeddedResources, PiecesJoinIntoTheArchive)
             EXPECT_EQ (size, assetpack::defaultPieceLimit) << "piece " << i;
         }
 
-        EXPECT_EQ (std::memcmp (EmbeddedAssetData::mainArchivePieces[i].data,
-                                static_cast<const char*> (getAssetArchive().data.getData()) + total, size), 0);
+        juce::MemoryBlock piece (size);
+        EXPECT_EQ (joined->read (piece.getData(), (int) size), (int) size) << "piece " << i;
+        EXPECT_EQ (std::memcmp (EmbeddedAssetData::mainArchivePieces[i].data, piece.getData(), size), 0);
         total += size;
     }
 
     EXPECT_EQ (total, EmbeddedAssetData::mainArchiveSize);
-    EXPECT_EQ (getAssetArchive().data.getSize(), total);
+    EXPECT_EQ (joined->getTotalLength(), (juce::int64) total);
+    EXPECT_TRUE (joined->isExhausted());
 }
 
 TEST (EmbeddedResources, LegacyTableMatchesTheArchive)
