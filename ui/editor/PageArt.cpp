@@ -184,9 +184,12 @@ juce::StringArray KorvexAudioProcessorEditor::firstFrameArt() const
 {
     const int cab = cabVariant();
     const bool bankOn = isAmpBankOn();
-    juce::StringArray paths { "legacy/Knob02_129.png", "revision/common/original_gain_leds.png", "revision/pages/BG ALL.png" };
-    paths.add ("revision/pages/" + (cab < 3 ? juce::String ("AMP ") + cabPageImageNames[cab] : juce::String ("DROVAK FEET.png")));
+    // The LEDs are wanted while the editor is built, the pages' art as the paint composes it and the
+    // knob strip (the longest decode) last.
+    juce::StringArray paths { "revision/common/original_gain_leds.png", "revision/pages/BG ALL.png" };
     paths.add (bankOn ? "revision/pages/KORVEX MARS ORIGINAL.png" : "revision/pages/KORVEX FEND ORIGINAL.png");
+    paths.add ("legacy/Knob02_129.png");
+    paths.add ("revision/pages/" + (cab < 3 ? juce::String ("AMP ") + cabPageImageNames[cab] : juce::String ("DROVAK FEET.png")));
     if (! bankOn)
         paths.add ("revision/pages/KORVEX FEND PINK.png");
     paths.add ("revision/pages/DROVAK CORD.png");

@@ -317,8 +317,8 @@ private:
     void loadPageImage (juce::Graphics&, const juce::String& fileName);
     void drawAmpPageBackground (juce::Graphics&, bool bankOn);
     juce::Image composePageArt (int page);
-    // The art the amplifier page's first frame draws (the page the editor opens on), in the order it is needed
-    // after the longest decode.
+    // The art the amplifier page's first frame draws (the page the editor opens on), in the order that has
+    // each piece decoded by the time it is wanted.
     juce::StringArray firstFrameArt() const;
     // The background every page is drawn on, fetched at its first use; false when it is missing.
     bool fetchPageBackground();
