@@ -59,6 +59,7 @@ void KorvexAudioProcessorEditor::createRevisionControls()
             if (safeThis != nullptr)
                 safeThis->showMicTypeDropdown (mic, &safeThis->cabMicPanels[static_cast<size_t> (mic)]->typeBox());
         };
+        panel->setBufferedToImage (true);
         addChildComponent (*panel);
     }
 
@@ -72,7 +73,11 @@ void KorvexAudioProcessorEditor::createRevisionControls()
     }
     const char* effects[] = { "Delay", "Reverb", "Post_Rack" };
     for (size_t i = 0; i < effectDevices.size(); ++i)
+    {
         effectDevices[i].reset (makeRevisionDevice (effects[i]));
+        // Kept as a picture until one of its controls changes: a page slide's snapshot blits it.
+        effectDevices[i]->setBufferedToImage (true);
+    }
     effectDevices[2]->pageBounds.setY (effectDevices[2]->pageBounds.getY() - 15);
     for (int i = 0; i < 2; ++i)
     {
