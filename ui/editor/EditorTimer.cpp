@@ -10,7 +10,6 @@
 #include "ui/editor/StandaloneShell.h"
 
 #include <cmath>
-#include <utility>
 
 namespace
 {
@@ -254,8 +253,7 @@ void KorvexAudioProcessorEditor::timerCallback()
     // Page art for a new size, built once the size has stopped changing (never inside paint).
     if (isShowing())
     {
-        const bool composed = preparePageArt();
-        if (const bool glowStale = pageArtSizeSettled && std::exchange (stretchedGlowShown, false); composed || glowStale)
+        if (preparePageArt())
             repaint();
         else if ((pageSlide == nullptr || ! pageSlide->isVisible()) && ! prebuildPageArt())
             prepareHiddenPages();

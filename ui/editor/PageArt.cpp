@@ -228,12 +228,6 @@ juce::Image KorvexAudioProcessorEditor::composePageArt (int page)
     return art.rescaled (juce::jmax (1, w), juce::jmax (1, h), juce::Graphics::highResamplingQuality);
 }
 
-bool KorvexAudioProcessorEditor::isLiveResizing() const
-{
-    const int w = DesignCanvas::roundScaled (2200.0f * designCanvas.scale), h = DesignCanvas::roundScaled (1350.0f * designCanvas.scale);
-    return pageArtSizeSeen != juce::Point<int> (w, h);
-}
-
 bool KorvexAudioProcessorEditor::pageArtFits (const PageArt& art, int page, int variant) const
 {
     const bool board = page == pedalPage || page == fxPage;

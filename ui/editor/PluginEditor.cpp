@@ -248,16 +248,6 @@ void KorvexAudioProcessorEditor::paintMeterCaptions (juce::Graphics& g)
         const auto c = centres[i];
         const juce::Point<int> origin (static_cast<int> (std::floor (c.x - r)), static_cast<int> (std::floor (c.y - r)));
         auto& glow = meterGlows[i];
-        if (glow.image.isValid() && glow.radius != r && isLiveResizing())
-        {
-            // A live resize: the glow of the last settled size stretched; made again once the size stays.
-            const float k = r / glow.radius;
-            juce::Graphics::ScopedSaveState state (g);
-            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-            g.drawImageTransformed (glow.image, juce::AffineTransform::scale (k).translated (c.x - k * glow.radius, c.y - k * glow.radius));
-            stretchedGlowShown = true;
-            continue;
-        }
         if (! glow.image.isValid() || glow.centre != c || glow.radius != r)
         {
             const int side = static_cast<int> (std::ceil (2.0f * r)) + 2;

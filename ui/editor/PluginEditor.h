@@ -344,8 +344,6 @@ private:
     juce::Image dragSnapshot;
     struct MeterGlow { juce::Image image; juce::Point<float> centre; float radius = 0.0f; };
     MeterGlow meterGlows[2];
-    bool stretchedGlowShown = false; // painted stretched during a live resize: repainted once the size stays
-    bool isLiveResizing() const;
     juce::Rectangle<int> boardRepaintArea;
 
     bool isClosing = false;
