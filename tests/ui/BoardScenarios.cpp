@@ -3,6 +3,7 @@
 #include "BoardScenarios.h"
 
 #include "EditorWindow.h"
+#include "ImageCompare.h"
 #include "ScenarioKit.h"
 #include "XInput.h"
 
@@ -122,16 +123,38 @@ int boardScenario (const Options& o)
     return check.failed;
 }
 
-// The cost of a board drag event at the window's size: the area it dirties, painted at once.
+// Whether `frame`, painted piece by piece, shows the board as a full paint of the editor does.
+bool sameBoardPixels (Checks& check, const Options& o, EditorWindow& w, const juce::Image& frame, const juce::String& what)
+{
+    juce::Image full (juce::Image::ARGB, w->getWidth(), w->getHeight(), false, juce::SoftwareImageType());
+    {
+        juce::Graphics g (full);
+        w->paintEntireComponent (g, true);
+    }
+    const auto area = w->boardToEditorBounds ({ board::slotX (0) - 80, board::buttonY - 40, board::numSlots * board::slotWidth + 160, board::slotBottom - board::buttonY + 100 })
+                          .getIntersection (w->getLocalBounds());
+    const auto result = ImageCompare::compare (full.getClippedImage (area), frame.getClippedImage (area));
+    if (result.differing > 0)
+    {
+        ImageCompare::save (frame.getClippedImage (area).createCopy(), o.out.getChildFile ("actual_board_drag.png"));
+        ImageCompare::save (result.diff, o.out.getChildFile ("diff_board_drag.png"));
+    }
+    return check (result.sameSize && result.differing == 0, what + ": the repainted pieces match a full paint (" + juce::String (result.differing)
+                                                               + " pixels differ, worst channel " + juce::String (result.worstChannel) + ")");
+}
+
+// The cost of a board drag event at the window's size: the areas it dirties, painted at once. The
+// first event (the pedal lifts), the moves within a slot and a move into the next slot separately;
+// the frame painted piece by piece then matches a full paint, mid-drag and after the drop.
 int boardDragCostScenario (const Options& o)
 {
     Checks check;
     Rig rig (o);
-    rig.set ("pedalChain", static_cast<float> (encodePedalChain ({ 0, 1, 2, 3 })));
+    rig.set ("pedalChain", static_cast<float> (encodePedalChain ({ 0, 1, -1, 3 })));
     EditorWindow w (rig.processor, o.size, 0);
     if (! check (w.get() != nullptr, "the editor opens on the pedal page"))
         return check.failed;
-    xinput::pumpUntil ([&] { return w->pedalSlots() == PedalChainSlots { 0, 1, 2, 3 } && ! w->pageSlideOverlay()->isVisible(); }, 5000);
+    xinput::pumpUntil ([&] { return w->pedalSlots() == PedalChainSlots { 0, 1, -1, 3 } && ! w->pageSlideOverlay()->isVisible(); }, 5000);
     xinput::pump (500);
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto start = boardPixel (w, board::slotX (1) + 209, 1000).toFloat();
@@ -142,31 +165,73 @@ int boardDragCostScenario (const Options& o)
                                  w.get(), w.get(), now, start, now, 1, true);
     };
     juce::Image frame (juce::Image::ARGB, w->getWidth(), w->getHeight(), false, juce::SoftwareImageType());
+    {
+        juce::Graphics g (frame);
+        w->paintEntireComponent (g, true);
+    }
+    // One event: handled, then what it dirtied painted into the frame.
+    auto drag = [&] (juce::Point<float> at, double& ms, int& pixels)
+    {
+        const auto t = juce::Time::getMillisecondCounterHiRes();
+        w->mouseDrag (event (at));
+        const auto areas = w->takeBoardRepaintArea();
+        if (! areas.isEmpty())
+        {
+            juce::Graphics g (frame);
+            g.reduceClipRegion (areas);
+            w->paintEntireComponent (g, true);
+        }
+        ms = juce::Time::getMillisecondCounterHiRes() - t;
+        pixels = 0;
+        for (const auto& r : areas)
+            pixels += r.getWidth() * r.getHeight();
+    };
     w->mouseDown (event (start));
     w->takeBoardRepaintArea();
+    double firstMs = 0.0;
+    int firstArea = 0;
     std::vector<double> ms;
     std::vector<int> areas;
     for (int i = 1; i <= 60; ++i)
     {
-        const auto t = juce::Time::getMillisecondCounterHiRes();
-        w->mouseDrag (event (start + juce::Point<float> (static_cast<float> ((i % 20) * 7), 0.0f)));
-        const auto area = w->takeBoardRepaintArea();
-        if (! area.isEmpty())
+        double t = 0.0;
+        int area = 0;
+        drag (start + juce::Point<float> (static_cast<float> ((i % 20) * 7), 0.0f), t, area);
+        if (i == 1)
         {
-            juce::Graphics g (frame);
-            g.reduceClipRegion (area);
-            w->paintEntireComponent (g, true);
+            firstMs = t;
+            firstArea = area;
+            continue;
         }
-        ms.push_back (juce::Time::getMillisecondCounterHiRes() - t);
-        areas.push_back (area.getWidth() * area.getHeight());
+        ms.push_back (t);
+        areas.push_back (area);
     }
-    w->mouseUp (event (start));
+    check (w->isPedalDragInProgress() && w->pedalSlots() == PedalChainSlots { 0, 1, -1, 3 }, "the pedal moves within its slot");
+    sameBoardPixels (check, o, w, frame, "lifted");
+
+    // On into the empty slot to its right: the two slots swap.
+    const float slotStep = static_cast<float> (w->boardToEditorBounds ({ board::slotX (2), 0, 0, 0 }).getX() - w->boardToEditorBounds ({ board::slotX (1), 0, 0, 0 }).getX());
+    double swapMs = 0.0;
+    int swapArea = 0;
+    drag (start + juce::Point<float> (0.6f * slotStep, 0.0f), swapMs, swapArea);
+    check (w->pedalSlots() == PedalChainSlots { 0, -1, 1, 3 }, "past half a slot the pedal takes the next slot: " + slotsText (w->pedalSlots()));
+    sameBoardPixels (check, o, w, frame, "moved to the next slot");
+    w->mouseUp (event (start + juce::Point<float> (0.6f * slotStep, 0.0f)));
+    {
+        juce::Graphics g (frame);
+        g.reduceClipRegion (w->takeBoardRepaintArea());
+        w->paintEntireComponent (g, true);
+    }
+    sameBoardPixels (check, o, w, frame, "dropped");
+
     std::sort (ms.begin(), ms.end());
     std::sort (areas.begin(), areas.end());
-    std::printf ("[ measure ] board drag event at %dx%d (handling and painting what it dirtied): median %.2f ms, worst %.2f ms; median area %d px (%.1f %% of the window)\n",
-                 w->getWidth(), w->getHeight(), ms[ms.size() / 2], ms.back(), areas[areas.size() / 2],
-                 100.0 * areas[areas.size() / 2] / (w->getWidth() * w->getHeight()));
-    check (areas[areas.size() / 2] < w->getWidth() * w->getHeight() / 2, "a drag event repaints less than half the window");
+    const double window = w->getWidth() * w->getHeight();
+    std::printf ("[ measure ] board drag at %dx%d (handling and painting what an event dirtied): first event %.2f ms (%.1f %% of the window); "
+                 "moves within the slot median %.2f ms, worst %.2f ms (median %.1f %% of the window); into the next slot %.2f ms (%.1f %%)\n",
+                 w->getWidth(), w->getHeight(), firstMs, 100.0 * firstArea / window, ms[ms.size() / 2], ms.back(),
+                 100.0 * areas[areas.size() / 2] / window, swapMs, 100.0 * swapArea / window);
+    check (firstArea < window / 4 && areas.back() < window / 4, "a drag event repaints less than a quarter of the window");
     return check.failed;
 }
 

@@ -42,7 +42,8 @@ scenarios:
   drag-cost  the area and time each knob drag event repaints at 2200x1350
   board      drags on the pedal board (5 / 6 pixel threshold, slot 1 to 4, released outside), the add
              menu chosen with the keyboard, a remove button: the codes read back from the processor
-  board-drag-cost  the area and time each board drag event repaints at --size
+  board-drag-cost  the area and time of board drag events at --size (the first, moves within a slot,
+             a slot change); the areas they repaint leave the board as a full paint draws it
   mic-switch  a wiggled press on the selected half of a microphone switch, a right double-click on
              a microphone knob: nothing changes
   overlays   the message, confirmation and text cards answered with real clicks and keys; the info

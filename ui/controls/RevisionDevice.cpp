@@ -64,6 +64,25 @@ juce::Image verticalCell (const juce::Image& image, int frames, int index)
     const auto cell = stripCell (image.getWidth(), image.getHeight(), frames, 1, index);
     return cell.isEmpty() ? juce::Image() : image.getClippedImage (cell);
 }
+
+// The shadow's rectangle inside a panel area of width `areaWidth`, and its whole-pixel origin.
+struct ShadowPlace
+{
+    juce::Rectangle<float> inArea;
+    juce::Point<int> origin;
+    juce::Point<int> size() const
+    {
+        const auto local = inArea - origin.toFloat();
+        return { juce::jmax (1, static_cast<int> (std::ceil (local.getRight()))), juce::jmax (1, static_cast<int> (std::ceil (local.getBottom()))) };
+    }
+};
+
+ShadowPlace shadowPlace (juce::Rectangle<float> r, int areaWidth, float pageW)
+{
+    const float k = static_cast<float> (areaWidth) / pageW;
+    const juce::Rectangle<float> inArea (k * r.getX(), k * r.getY(), k * r.getWidth(), k * r.getHeight());
+    return { inArea, { static_cast<int> (std::floor (inArea.getX())), static_cast<int> (std::floor (inArea.getY())) } };
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------- Skin
@@ -523,6 +542,15 @@ void Device::resized()
                           juce::roundToInt (c->bounds.getWidth() * sx), juce::roundToInt (c->bounds.getHeight() * sy));
 }
 
+juce::Rectangle<int> Device::pedalShadowArea (juce::Rectangle<int> area) const
+{
+    if (pedalShadowAsset.isEmpty() || pageW <= 0.0f)
+        return {};
+    const auto place = shadowPlace (pedalShadowRect, area.getWidth(), pageW);
+    const auto size = place.size();
+    return { area.getX() + place.origin.x, area.getY() + place.origin.y, size.x, size.y };
+}
+
 void Device::drawPedalShadow (juce::Graphics& g, juce::Rectangle<int> area)
 {
     if (pedalShadowAsset.isEmpty() || pageW <= 0.0f)
@@ -531,16 +559,14 @@ void Device::drawPedalShadow (juce::Graphics& g, juce::Rectangle<int> area)
         pedalShadow = art (pedalShadowAsset);
     if (! pedalShadow.isValid())
         return;
-    const float k = static_cast<float> (area.getWidth()) / pageW;
-    const auto r = pedalShadowRect;
     // Its place inside the area depends on the area's size only: resampled once per size.
-    const juce::Rectangle<float> inArea (k * r.getX(), k * r.getY(), k * r.getWidth(), k * r.getHeight());
-    const juce::Point<int> origin (static_cast<int> (std::floor (inArea.getX())), static_cast<int> (std::floor (inArea.getY())));
+    const auto place = shadowPlace (pedalShadowRect, area.getWidth(), pageW);
+    const auto origin = place.origin;
     if (! scaledPedalShadow.isValid() || scaledPedalShadowFor != juce::Point<int> (area.getWidth(), area.getHeight()))
     {
-        const auto local = inArea - origin.toFloat();
-        scaledPedalShadow = juce::Image (juce::Image::ARGB, juce::jmax (1, static_cast<int> (std::ceil (local.getRight()))),
-                                         juce::jmax (1, static_cast<int> (std::ceil (local.getBottom()))), true, juce::SoftwareImageType());
+        const auto local = place.inArea - origin.toFloat();
+        const auto size = place.size();
+        scaledPedalShadow = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
         juce::Graphics cache (scaledPedalShadow);
         cache.drawImage (pedalShadow, local);
         scaledPedalShadowFor = { area.getWidth(), area.getHeight() };

@@ -57,6 +57,8 @@ public:
     void refreshControls();
     // The pedal's contact shadow for the panel shown in `area` of `g`.
     void drawPedalShadow (juce::Graphics& g, juce::Rectangle<int> area);
+    // The pixels drawPedalShadow touches for `area` (empty when the pedal has no shadow).
+    juce::Rectangle<int> pedalShadowArea (juce::Rectangle<int> area) const;
 
     std::function<float()> tempoSource;
     juce::Rectangle<int> pageBounds;

@@ -30,8 +30,8 @@ juce::Rectangle<int> emptySlotCaptionBounds (int slot) noexcept;
 // A panel of page bounds `page` standing in a slot, or lifted at a drag position.
 juce::Rectangle<int> pedalSlotBounds (int slot, juce::Rectangle<int> page) noexcept;
 juce::Rectangle<int> pedalDragBounds (int dragBoardX, juce::Rectangle<int> page) noexcept;
-// The design area a board change repaints.
-inline juce::Rectangle<int> repaintArea() noexcept { return { 0, 315, 2200, 914 }; }
+// The design area a board change repaints: from the slot buttons' top to below the lowest shadow.
+inline juce::Rectangle<int> repaintArea() noexcept { return { 0, 275, 2200, 954 }; }
 
 struct Hit
 {

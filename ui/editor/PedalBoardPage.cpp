@@ -13,6 +13,9 @@ juce::Colour whiteWithAlpha (int alpha)
 {
     return juce::Colours::white.withAlpha (static_cast<juce::uint8> (alpha));
 }
+
+// A lifted pedal: its picture and its shadow drawn faint.
+constexpr float liftedPictureOpacity = 80.0f / 255.0f, liftedShadowOpacity = 48.0f / 255.0f;
 } // namespace
 
 juce::Rectangle<int> KorvexAudioProcessorEditor::boardToEditorBounds (juce::Rectangle<int> boardRect) const
@@ -142,19 +145,84 @@ void KorvexAudioProcessorEditor::layoutPedalBoard()
 
 void KorvexAudioProcessorEditor::repaintPedalBoard()
 {
-    const auto area = toEditorBounds (board::repaintArea());
-    noteBoardRepaint (area);
-    repaint (area);
+    repaintBoardAreas (toEditorBounds (board::repaintArea()));
 }
 
-void KorvexAudioProcessorEditor::noteBoardRepaint (juce::Rectangle<int> area)
+void KorvexAudioProcessorEditor::repaintBoardAreas (const juce::RectangleList<int>& areas)
 {
-    boardRepaintArea = boardRepaintArea.isEmpty() ? area : boardRepaintArea.getUnion (area);
+    for (const auto& area : areas)
+    {
+        boardRepaintArea.add (area);
+        repaint (area);
+    }
 }
 
-juce::Rectangle<int> KorvexAudioProcessorEditor::takeBoardRepaintArea()
+juce::RectangleList<int> KorvexAudioProcessorEditor::takeBoardRepaintArea()
 {
     return std::exchange (boardRepaintArea, {});
+}
+
+juce::Rectangle<int> KorvexAudioProcessorEditor::pedalPaintArea (int pedal, juce::Rectangle<int> area) const
+{
+    if (pedal < 0 || pedal >= board::numPedals || pedalDevices[static_cast<size_t> (pedal)] == nullptr)
+        return area;
+    const auto shadow = pedalDevices[static_cast<size_t> (pedal)]->pedalShadowArea (area);
+    return (shadow.isEmpty() ? area : area.getUnion (shadow)).expanded (1);
+}
+
+juce::Rectangle<int> KorvexAudioProcessorEditor::liftedPedalArea() const
+{
+    return pedalPaintArea (draggedPedal, dragRectangle());
+}
+
+juce::Rectangle<float> KorvexAudioProcessorEditor::emptySlotMark (int slot) const
+{
+    const float s = designCanvas.scale;
+    const auto r = boardToEditorBounds (board::emptySlotBounds (slot)).toFloat();
+    const float a = 34.0f * s;
+    return { r.getCentreX() - a, r.getCentreY() - a, 2 * a, 2 * a };
+}
+
+void KorvexAudioProcessorEditor::addSlotArea (juce::RectangleList<int>& areas, int slot) const
+{
+    const int pedal = boardSlots[static_cast<size_t> (slot)];
+    const auto outline = boardToEditorBounds (board::emptySlotBounds (slot)).expanded (3);
+    if (pedal < 0 || (pedal == draggedPedal && dragMoved))
+        areas.add (outline);
+    else
+        areas.add (pedalPaintArea (pedal, boardToEditorBounds (board::pedalSlotBounds (slot, pedalPageBounds (pedal)))));
+}
+
+juce::RectangleList<int> KorvexAudioProcessorEditor::dragStartAreas() const
+{
+    // The lifted pedal leaves its slot for an outline, every slot's buttons and their caption go, the
+    // empty slots' marks dim.
+    juce::RectangleList<int> areas;
+    const int from = board::slotOf (boardSlots, draggedPedal);
+    if (from >= 0)
+    {
+        areas.add (pedalPaintArea (draggedPedal, boardToEditorBounds (board::pedalSlotBounds (from, pedalPageBounds (draggedPedal)))));
+        areas.add (boardToEditorBounds (board::emptySlotBounds (from)).expanded (3));
+    }
+    for (int slot = 0; slot < board::numSlots; ++slot)
+    {
+        const int pedal = boardSlots[static_cast<size_t> (slot)];
+        if (pedal >= 0)
+        {
+            const int width = pedalPageBounds (pedal).getWidth();
+            const auto strip = board::slotButtonBounds (slot, 0, width).getUnion (board::slotButtonBounds (slot, 1, width))
+                                   .getUnion (board::buttonCaptionBounds (slot, width));
+            areas.add (boardToEditorBounds (strip).expanded (2));
+        }
+        else if (boardHover.slot == slot)
+        {
+            areas.add (boardToEditorBounds (board::emptySlotBounds (slot)).expanded (3));
+            areas.add (boardToEditorBounds (board::emptySlotCaptionBounds (slot)).expanded (2));
+        }
+        else
+            areas.add (emptySlotMark (slot).getSmallestIntegerContainer().expanded (2));
+    }
+    return areas;
 }
 
 juce::Rectangle<int> KorvexAudioProcessorEditor::dragRectangle() const
@@ -168,7 +236,34 @@ bool KorvexAudioProcessorEditor::dropPedalHold()
     draggedPedal = -1;
     dragMoved = false;
     dragSnapshot = {};
+    dragPicture = {};
     return moved;
+}
+
+void KorvexAudioProcessorEditor::makeDragPicture()
+{
+    // The lifted pedal's shadow and faint picture in one image: one blit per paint.
+    dragPicture = {};
+    auto* panel = draggedPedal >= 0 ? pedalDevices[static_cast<size_t> (draggedPedal)].get() : nullptr;
+    if (panel == nullptr)
+        return;
+    const auto r = dragRectangle().withZeroOrigin();
+    if (dragSnapshot.isValid() && dragSnapshot.getBounds() != r)
+        return;
+    const auto shadow = panel->pedalShadowArea (r);
+    const auto bounds = shadow.isEmpty() ? r : r.getUnion (shadow);
+    if (bounds.isEmpty())
+        return;
+    dragPicture = juce::Image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (dragPicture);
+    g.setOrigin (-bounds.getPosition());
+    g.setOpacity (liftedShadowOpacity);
+    panel->drawPedalShadow (g, r);
+    g.setOpacity (1.0f);
+    if (dragSnapshot.isValid())
+        g.drawImageAt (dragSnapshot, 0, 0);
+    dragPictureOffset = bounds.getPosition();
+    dragPictureFor = { r.getWidth(), r.getHeight() };
 }
 
 void KorvexAudioProcessorEditor::cancelPedalDrag()
@@ -240,12 +335,13 @@ void KorvexAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         if (dragSnapshot.isValid())
         {
             dragSnapshot = dragSnapshot.convertedToFormat (juce::Image::ARGB);
-            dragSnapshot.multiplyAllAlphas (80.0f / 255.0f);
+            dragSnapshot.multiplyAllAlphas (liftedPictureOpacity);
         }
         dragGrabOffset = boardPoint.x - board::slotX (hit.slot);
         dragBoardX = board::slotX (hit.slot);
         dragMoved = false;
         dragPressPosition = position;
+        makeDragPicture();
         return;
     }
     boardPress = hit;
@@ -256,34 +352,33 @@ void KorvexAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
     if (draggedPedal < 0)
         return;
     const auto position = e.getEventRelativeTo (this).getPosition();
-    const auto before = dragMoved ? dragRectangle() : juce::Rectangle<int>();
+    // Only what changes: the lifted pedal's old and new place, shadows included, and the slots it passes.
+    juce::RectangleList<int> areas;
     if (! dragMoved)
     {
         if (juce::roundToInt (position.getDistanceFrom (dragPressPosition)) < board::dragThresholdPixels)
             return;
+        areas = dragStartAreas();
         dragMoved = true;
         boardHover = {};
         setMouseCursor (juce::MouseCursor::NormalCursor);
         placePedalPanels();
-        repaintPedalBoard(); // the slot shows its outline from now on
     }
+    areas.add (liftedPedalArea());
     dragBoardX = juce::jlimit (board::slotX (0), board::slotX (board::numSlots - 1), toBoardPoint (position).x - dragGrabOffset);
     const int from = board::slotOf (boardSlots, draggedPedal);
-    if (from >= 0)
+    const int to = from >= 0 ? board::nearestSlot (dragBoardX) : from;
+    if (to != from)
     {
-        const int to = board::nearestSlot (dragBoardX);
-        if (to != from)
-        {
-            board::movePedal (boardSlots, from, to);
-            layoutPedalBoard();
-            return;
-        }
+        for (int slot = juce::jmin (from, to); slot <= juce::jmax (from, to); ++slot)
+            addSlotArea (areas, slot);
+        board::movePedal (boardSlots, from, to);
+        placePedalPanels();
+        for (int slot = juce::jmin (from, to); slot <= juce::jmax (from, to); ++slot)
+            addSlotArea (areas, slot);
     }
-    // Only what moved: the lifted pedal's old and new place.
-    const auto after = dragRectangle().expanded (2);
-    const auto area = before.isEmpty() ? after : before.expanded (2).getUnion (after);
-    noteBoardRepaint (area);
-    repaint (area);
+    areas.add (liftedPedalArea());
+    repaintBoardAreas (areas);
 }
 
 void KorvexAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
@@ -342,8 +437,17 @@ void KorvexAudioProcessorEditor::paintDevicePages (juce::Graphics& g)
     if (! dragging)
         return;
     const auto r = dragRectangle();
+    if (dragPicture.isValid() && dragPictureFor == juce::Point<int> (r.getWidth(), r.getHeight()))
+    {
+        g.setOpacity (1.0f);
+        g.drawImageAt (dragPicture, r.getX() + dragPictureOffset.x, r.getY() + dragPictureOffset.y);
+        return;
+    }
     if (auto* panel = pedalDevices[static_cast<size_t> (draggedPedal)].get())
+    {
+        g.setOpacity (liftedShadowOpacity);
         panel->drawPedalShadow (g, r);
+    }
     if (dragSnapshot.isValid())
     {
         g.setOpacity (1.0f);
@@ -395,7 +499,7 @@ void KorvexAudioProcessorEditor::paintEmptySlot (juce::Graphics& g, int slot, bo
 {
     const float s = designCanvas.scale;
     const auto r = boardToEditorBounds (board::emptySlotBounds (slot)).toFloat();
-    const bool held = draggedPedal >= 0;
+    const bool held = draggedPedal >= 0 && dragMoved;
     const bool hovered = ! outlineOnly && ! held && boardHover.slot == slot && boardHover.part < 0;
     g.setColour (whiteWithAlpha (hovered ? 0x66 : 0x30));
     g.drawRoundedRectangle (r, 0.03f * r.getHeight(), 3.0f);

@@ -216,7 +216,7 @@ public:
     bool isPedalDragInProgress() const noexcept { return draggedPedal >= 0 && dragMoved; }
     QarnRevision::Device* pedalDevice (int pedal) const { return pedalDevices[static_cast<size_t> (pedal)].get(); }
     // What the board asked to repaint since the last call (benchmarks).
-    juce::Rectangle<int> takeBoardRepaintArea();
+    juce::RectangleList<int> takeBoardRepaintArea();
     void paintDevicePages (juce::Graphics&);
     enum PedalMenuItem { firstPedalItem = 100, removePedalItem = 200 };
     void showAddPedalMenu (int slot);
@@ -331,8 +331,18 @@ private:
     juce::Rectangle<int> pedalPageBounds (int pedal) const;
     void placePedalPanels();
     void setBoardHover (korvex::board::Hit);
-    void noteBoardRepaint (juce::Rectangle<int>);
+    void repaintBoardAreas (const juce::RectangleList<int>&);
+    // Where a pedal shown in `area` draws, its shadow included.
+    juce::Rectangle<int> pedalPaintArea (int pedal, juce::Rectangle<int> area) const;
+    juce::Rectangle<int> liftedPedalArea() const;
+    // An empty slot's plus mark.
+    juce::Rectangle<float> emptySlotMark (int slot) const;
+    // Where a slot's pedal, or its outline and mark, draws while a pedal is lifted.
+    void addSlotArea (juce::RectangleList<int>&, int slot) const;
+    // What changes when a held pedal starts to move.
+    juce::RectangleList<int> dragStartAreas() const;
     juce::Rectangle<int> dragRectangle() const;
+    void makeDragPicture();
     void paintSlotButtons (juce::Graphics&, int slot);
     void paintEmptySlot (juce::Graphics&, int slot, bool outlineOnly);
     PedalChainSlots boardSlots { 0, -1, -1, -1 };
@@ -342,9 +352,13 @@ private:
     bool dragMoved = false;
     juce::Point<int> dragPressPosition;
     juce::Image dragSnapshot;
+    // The shadow and the snapshot together, for a lifted pedal of the size it was made for.
+    juce::Image dragPicture;
+    juce::Point<int> dragPictureOffset;
+    juce::Point<int> dragPictureFor;
     struct MeterGlow { juce::Image image; juce::Point<float> centre; float radius = 0.0f; };
     MeterGlow meterGlows[2];
-    juce::Rectangle<int> boardRepaintArea;
+    juce::RectangleList<int> boardRepaintArea;
 
     bool isClosing = false;
     RepaintRateFollower repaintRate; // the window's repaint timer may still run at the display's old rate
