@@ -144,8 +144,8 @@ bool sameBoardPixels (Checks& check, const Options& o, EditorWindow& w, const ju
 }
 
 // The cost of a board drag event at the window's size: the areas it dirties, painted at once. The
-// first event (the pedal lifts), the moves within a slot and a move into the next slot separately;
-// the frame painted piece by piece then matches a full paint, mid-drag and after the drop.
+// first event (the pedal lifts), the moves within a slot and the step into the next slot separately;
+// the frame painted piece by piece matches a full paint mid-drag, after the swap and after the drop.
 int boardDragCostScenario (const Options& o)
 {
     Checks check;
@@ -209,14 +209,31 @@ int boardDragCostScenario (const Options& o)
     check (w->isPedalDragInProgress() && w->pedalSlots() == PedalChainSlots { 0, 1, -1, 3 }, "the pedal moves within its slot");
     sameBoardPixels (check, o, w, frame, "lifted");
 
-    // On into the empty slot to its right: the two slots swap.
-    const float slotStep = static_cast<float> (w->boardToEditorBounds ({ board::slotX (2), 0, 0, 0 }).getX() - w->boardToEditorBounds ({ board::slotX (1), 0, 0, 0 }).getX());
+    // On in the same steps into the empty slot to its right: the event that crosses half a slot
+    // swaps the two.
     double swapMs = 0.0;
     int swapArea = 0;
-    drag (start + juce::Point<float> (0.6f * slotStep, 0.0f), swapMs, swapArea);
+    auto at = start;
+    for (int i = 0; i < 100 && w->pedalSlots()[1] >= 0; ++i)
+    {
+        at += juce::Point<float> (7.0f, 0.0f);
+        double t = 0.0;
+        int area = 0;
+        drag (at, t, area);
+        if (w->pedalSlots()[1] >= 0)
+        {
+            ms.push_back (t);
+            areas.push_back (area);
+        }
+        else
+        {
+            swapMs = t;
+            swapArea = area;
+        }
+    }
     check (w->pedalSlots() == PedalChainSlots { 0, -1, 1, 3 }, "past half a slot the pedal takes the next slot: " + slotsText (w->pedalSlots()));
     sameBoardPixels (check, o, w, frame, "moved to the next slot");
-    w->mouseUp (event (start + juce::Point<float> (0.6f * slotStep, 0.0f)));
+    w->mouseUp (event (at));
     {
         juce::Graphics g (frame);
         g.reduceClipRegion (w->takeBoardRepaintArea());

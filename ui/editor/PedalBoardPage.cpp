@@ -186,11 +186,19 @@ juce::Rectangle<float> KorvexAudioProcessorEditor::emptySlotMark (int slot) cons
 void KorvexAudioProcessorEditor::addSlotArea (juce::RectangleList<int>& areas, int slot) const
 {
     const int pedal = boardSlots[static_cast<size_t> (slot)];
-    const auto outline = boardToEditorBounds (board::emptySlotBounds (slot)).expanded (3);
-    if (pedal < 0 || (pedal == draggedPedal && dragMoved))
-        areas.add (outline);
-    else
+    if (pedal >= 0 && ! (pedal == draggedPedal && dragMoved))
+    {
         areas.add (pedalPaintArea (pedal, boardToEditorBounds (board::pedalSlotBounds (slot, pedalPageBounds (pedal)))));
+        return;
+    }
+    // The outline's edges (as deep as its rounded corners) and the mark inside.
+    const auto r = boardToEditorBounds (board::emptySlotBounds (slot)).expanded (3);
+    const int edge = static_cast<int> (std::ceil (0.03f * static_cast<float> (r.getHeight()))) + 6;
+    areas.add (r.withHeight (edge));
+    areas.add (r.withTop (r.getBottom() - edge));
+    areas.add (r.withWidth (edge));
+    areas.add (r.withLeft (r.getRight() - edge));
+    areas.add (emptySlotMark (slot).getSmallestIntegerContainer().expanded (2));
 }
 
 juce::RectangleList<int> KorvexAudioProcessorEditor::dragStartAreas() const
@@ -364,7 +372,8 @@ void KorvexAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
         setMouseCursor (juce::MouseCursor::NormalCursor);
         placePedalPanels();
     }
-    areas.add (liftedPedalArea());
+    else
+        areas.add (liftedPedalArea());
     dragBoardX = juce::jlimit (board::slotX (0), board::slotX (board::numSlots - 1), toBoardPoint (position).x - dragGrabOffset);
     const int from = board::slotOf (boardSlots, draggedPedal);
     const int to = from >= 0 ? board::nearestSlot (dragBoardX) : from;
