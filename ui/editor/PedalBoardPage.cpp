@@ -203,8 +203,8 @@ void KorvexAudioProcessorEditor::addSlotArea (juce::RectangleList<int>& areas, i
 
 juce::RectangleList<int> KorvexAudioProcessorEditor::dragStartAreas() const
 {
-    // The lifted pedal leaves its slot for an outline, every slot's buttons and their caption go, the
-    // empty slots' marks dim.
+    // The lifted pedal leaves its slot for an outline, every slot's buttons (and a hovered one's
+    // caption) go, the empty slots' marks dim.
     juce::RectangleList<int> areas;
     const int from = board::slotOf (boardSlots, draggedPedal);
     if (from >= 0)
@@ -218,8 +218,9 @@ juce::RectangleList<int> KorvexAudioProcessorEditor::dragStartAreas() const
         if (pedal >= 0)
         {
             const int width = pedalPageBounds (pedal).getWidth();
-            const auto strip = board::slotButtonBounds (slot, 0, width).getUnion (board::slotButtonBounds (slot, 1, width))
-                                   .getUnion (board::buttonCaptionBounds (slot, width));
+            auto strip = board::slotButtonBounds (slot, 0, width).getUnion (board::slotButtonBounds (slot, 1, width));
+            if (boardHover.slot == slot)
+                strip = strip.getUnion (board::buttonCaptionBounds (slot, width));
             areas.add (boardToEditorBounds (strip).expanded (2));
         }
         else if (boardHover.slot == slot)
