@@ -10,6 +10,13 @@
 
 namespace drovak::dsp::stereo_kernels
 {
+// A read of the chorus's delay line: the Catmull-Rom position and the first of its four frames.
+struct ChorusTap
+{
+    double t;
+    int first;
+};
+
 // True when the processor runs AVX2 and the kernels are allowed (false off x86).
 bool avx2Active() noexcept;
 // Lets tests compare the kernels with the portable loops (allowed by default).
@@ -34,12 +41,6 @@ void tanhMemoryAvx2 (const double* u, double* f, int n, int stride, double* last
 // ceiling).
 void dcLevelLimitAvx2 (float* l, float* r, int n, const double* shape, double* state) noexcept;
 
-// A read of the chorus's delay line: the Catmull-Rom position and the first of its four frames.
-struct ChorusTap
-{
-    double t;
-    int first;
-};
 // The chorus's settled two-lane run on n frames (a multiple of 4) of two float channels (r null for
 // one), in place, in pieces of 64: drive and saturation, the input filter (order 3), the compander
 // into the delay line (frames left, right, lineFrames long and its first three copied after it), the
