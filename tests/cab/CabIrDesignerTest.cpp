@@ -54,7 +54,7 @@ qarnamp::CabMicSettings withDistance (float d)
 template <typename Condition>
 bool waitFor (Condition&& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     while (! condition())
     {
         if (std::chrono::steady_clock::now() > end)

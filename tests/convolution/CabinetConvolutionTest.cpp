@@ -170,7 +170,7 @@ namespace
 // Processes blocks until the engine's IR length becomes `length`; returns the first sample played with it.
 int runUntilIrSize (CabinetConvolution& engine, juce::AudioBuffer<float>& signal, int& position, int block, int length)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     while (position + block <= signal.getNumSamples() && std::chrono::steady_clock::now() < deadline)
     {
         juce::dsp::AudioBlock<float> b (signal.getArrayOfWritePointers(), 2, static_cast<size_t> (position), static_cast<size_t> (block));
@@ -314,7 +314,7 @@ TEST (CabinetConvolution, AudioThreadCallsAreRealtimeSafe)
         korvex::test::RealtimeScope scope ("cabinet convolution audio thread");
         int loads = 0;
         int position = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
         for (int blocks = 0; std::chrono::steady_clock::now() < deadline; ++blocks)
         {
             if (position + block > signal.getNumSamples())

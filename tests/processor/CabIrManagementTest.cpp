@@ -10,11 +10,11 @@
 
 namespace
 {
-// Polls (never a fixed sleep) until the condition holds or ten seconds pass.
+// Polls (never a fixed sleep) until the condition holds; the bound only stops a hang.
 template <typename Condition>
 bool waitFor (Condition&& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     while (! condition())
     {
         if (std::chrono::steady_clock::now() > end)

@@ -30,28 +30,34 @@ TEST (CabIrRealtime, MicrophoneChangesReachTheEnginesWithoutAllocating)
         juce::MidiBuffer midi;
         juce::Random random (7);
         int handOvers = 0;
-        // Each hand-over waits for a design and an engine build (seconds under the sanitizers).
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-        for (int block = 0; handOvers < 3 && std::chrono::steady_clock::now() < end; ++block)
+        // Each move waits for a design and an engine build (seconds under the sanitizers on a loaded
+        // machine); the engine's loader is busy from the design until the audio thread takes the state.
+        for (const float value : { 0.1f, 0.7f, 0.35f })
         {
-            if (block % 50 == 0)
-                distance->setValueNotifyingHost (random.nextFloat());
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < maxBlock; ++i)
-                    buffer.setSample (ch, i, 0.3f * (random.nextFloat() - 0.5f));
-            // A finished state waits for the playing engine (the worker and the loader made it).
-            const bool ready = ! p.builtInCabEngines[0]->isLoaderIdle();
+            distance->setValueNotifyingHost (value);
+            bool seenBusy = false;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (90);
+            while (std::chrono::steady_clock::now() < end)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < maxBlock; ++i)
+                        buffer.setSample (ch, i, 0.3f * (random.nextFloat() - 0.5f));
+                seenBusy = seenBusy || ! p.builtInCabEngines[0]->isLoaderIdle();
 
-            RealtimeScope scope ("processBlock with designed IRs waiting");
-            p.processBlock (buffer, midi);
-            const auto report = scope.finish();
-            ASSERT_TRUE (report.clean()) << report.summary() << "\n" << report.details();
-            if (ready)
-                ++handOvers;
-            if (maxBlock < 64)
-                std::this_thread::yield();
+                RealtimeScope scope ("processBlock with designed IRs waiting");
+                p.processBlock (buffer, midi);
+                const auto report = scope.finish();
+                ASSERT_TRUE (report.clean()) << report.summary() << "\n" << report.details();
+                if (seenBusy && p.builtInCabEngines[0]->isLoaderIdle())
+                {
+                    ++handOvers;
+                    break;
+                }
+                // Leaves the worker and the loader the processor time a real audio thread would.
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
         }
-        EXPECT_GE (handOvers, 2);
+        EXPECT_EQ (handOvers, 3);
         p.releaseResources();
     }
 }
@@ -123,8 +129,7 @@ TEST (CabIrRealtime, UserIrPlaysAndIsReplacedWithoutAllocatingOrLocking)
                 split = split || engine.isSplit();
                 swaps += engine.isLoaderIdle() ? 1 : 0;
             }
-            if (maxBlock < 64)
-                std::this_thread::yield();
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
         EXPECT_GE (swaps, 2);
         EXPECT_EQ (split, maxBlock <= 128);
