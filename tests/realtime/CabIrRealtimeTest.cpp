@@ -30,25 +30,31 @@ TEST (CabIrRealtime, MicrophoneChangesReachTheEnginesWithoutAllocating)
         juce::MidiBuffer midi;
         juce::Random random (7);
         int handOvers = 0;
-        // Each move waits for a design and an engine build (seconds under the sanitizers on a loaded
-        // machine); the engine's loader is busy from the design until the audio thread takes the state.
+        const auto designedDistance = [&p] {
+            const juce::ScopedLock sl (p.cabIrLock);
+            return p.lastCabMicSettings.distance[0];
+        };
+        // Each move waits for its design, the engine's build and the audio thread's hand-over (seconds
+        // under the sanitizers on a loaded machine). A design seen before a block has been handed over
+        // once, after that block, nothing is queued, building or waiting for the engine (all of it can
+        // happen within one block).
         for (const float value : { 0.1f, 0.7f, 0.35f })
         {
             distance->setValueNotifyingHost (value);
-            bool seenBusy = false;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (90);
+            const float wanted = p.cabMicSnapshot().distance[0];
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (120);
             while (std::chrono::steady_clock::now() < end)
             {
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < maxBlock; ++i)
                         buffer.setSample (ch, i, 0.3f * (random.nextFloat() - 0.5f));
-                seenBusy = seenBusy || ! p.builtInCabEngines[0]->isLoaderIdle();
+                const bool designed = designedDistance() == wanted;
 
                 RealtimeScope scope ("processBlock with designed IRs waiting");
                 p.processBlock (buffer, midi);
                 const auto report = scope.finish();
                 ASSERT_TRUE (report.clean()) << report.summary() << "\n" << report.details();
-                if (seenBusy && p.builtInCabEngines[0]->isLoaderIdle())
+                if (designed && p.cabIrFifo.getNumReady() == 0 && p.builtInCabEngines[0]->isLoaderIdle())
                 {
                     ++handOvers;
                     break;
