@@ -4,10 +4,10 @@
 
 namespace
 {
-std::unique_ptr<juce::ZipFile> openZip (const void* bytes, size_t size)
+std::unique_ptr<juce::ZipFile> openZip (std::unique_ptr<juce::InputStream> stream)
 {
     // The zip reads its central directory here; garbage gives a zip without entries.
-    return std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (bytes, size, false), true);
+    return std::make_unique<juce::ZipFile> (stream.release(), true);
 }
 
 // Pieces read as one stream, in place.
@@ -113,8 +113,7 @@ AssetArchive::AssetArchive (const AssetArchivePiece* p, int numPieces)
         if (p[i].size > 0)
             pieces.push_back (p[i]);
 
-    // The zip reads its central directory here; garbage gives a zip without entries.
-    zip = std::make_unique<juce::ZipFile> (createStream().release(), true);
+    zip = openZip (createStream());
 }
 
 std::unique_ptr<juce::InputStream> AssetArchive::createStream() const
@@ -174,7 +173,7 @@ juce::StringArray AssetArchive::entryNames (const juce::String& folder, const ju
 }
 
 SkinArchive::SkinArchive (const void* archiveData, size_t archiveSize)
-    : zip (openZip (archiveData, archiveSize))
+    : zip (openZip (std::make_unique<juce::MemoryInputStream> (archiveData, archiveSize, false)))
 {
 }
 

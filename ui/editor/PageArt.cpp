@@ -14,6 +14,17 @@ namespace
 constexpr float boardScale = 1.0414333f;
 const char* const cabPageImageNames[] = { "CAB A.png", "CAB B.png", "CAB C.png", "NO CAB.png" };
 
+juce::String ampHeadImagePath (bool bankOn)
+{
+    return bankOn ? "revision/pages/KORVEX MARS ORIGINAL.png" : "revision/pages/KORVEX FEND ORIGINAL.png";
+}
+
+// The amplifier page's backdrop behind the head, in revision/pages.
+juce::String ampPageBackdropName (int cab)
+{
+    return cab < 3 ? juce::String ("AMP ") + cabPageImageNames[cab] : juce::String ("DROVAK FEET.png");
+}
+
 template <typename Pixel>
 void copyPixels (juce::uint8* dest, const juce::uint8* line, const std::vector<int>& columns, int w)
 {
@@ -124,7 +135,7 @@ juce::Path KorvexAudioProcessorEditor::makeAmpPageClipPath()
 
 juce::Image KorvexAudioProcessorEditor::composeAmpPageArt (bool bankOn)
 {
-    const auto source = korvex::art::image (bankOn ? "revision/pages/KORVEX MARS ORIGINAL.png" : "revision/pages/KORVEX FEND ORIGINAL.png");
+    const auto source = korvex::art::image (ampHeadImagePath (bankOn));
     if (! source.isValid() || bankOn)
         return source; // nothing drawn over it: the shared art itself
     auto result = source.createCopy();
@@ -187,9 +198,9 @@ juce::StringArray KorvexAudioProcessorEditor::firstFrameArt() const
     // The LEDs are wanted while the editor is built, the pages' art as the paint composes it and the
     // knob strip (the longest decode) last.
     juce::StringArray paths { "revision/common/original_gain_leds.png", "revision/pages/BG ALL.png" };
-    paths.add (bankOn ? "revision/pages/KORVEX MARS ORIGINAL.png" : "revision/pages/KORVEX FEND ORIGINAL.png");
+    paths.add (ampHeadImagePath (bankOn));
     paths.add ("legacy/Knob02_129.png");
-    paths.add ("revision/pages/" + (cab < 3 ? juce::String ("AMP ") + cabPageImageNames[cab] : juce::String ("DROVAK FEET.png")));
+    paths.add ("revision/pages/" + ampPageBackdropName (cab));
     if (! bankOn)
         paths.add ("revision/pages/KORVEX FEND PINK.png");
     paths.add ("revision/pages/DROVAK CORD.png");
@@ -216,7 +227,7 @@ juce::Image KorvexAudioProcessorEditor::composePageArt (int page)
             loadPageImage (g, cabPageImageNames[cab]);
         else if (page == ampPage)
         {
-            loadPageImage (g, cab < 3 ? juce::String ("AMP ") + cabPageImageNames[cab] : juce::String ("DROVAK FEET.png"));
+            loadPageImage (g, ampPageBackdropName (cab));
             drawAmpPageBackground (g, isAmpBankOn());
             loadPageImage (g, "DROVAK CORD.png");
         }
