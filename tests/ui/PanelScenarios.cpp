@@ -45,19 +45,6 @@ struct Gestures : juce::AudioProcessorParameter::Listener
 };
 
 // Records what each paint pass of the window covers: a see-through layer over the whole editor.
-class PaintRecorder : public juce::Component
-{
-public:
-    PaintRecorder() { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics& g) override
-    {
-        if (recording)
-            areas.push_back (g.getClipBounds() + getPosition());
-    }
-    std::vector<juce::Rectangle<int>> areas;
-    bool recording = true;
-};
-
 int panelGoldensScenario (const Options& o)
 {
     Checks check;

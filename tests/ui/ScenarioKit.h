@@ -7,6 +7,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <cstdio>
+#include <vector>
 
 // What every scenario uses: printed checks and the processor fed while the scenario runs.
 namespace harness
@@ -41,6 +42,21 @@ struct Rig
     }
     KorvexAudioProcessor processor;
     AudioFeeder feeder;
+};
+
+// A transparent child over a window's area that records, in its parent's coordinates, every area the
+// window's paint passes reach.
+class PaintRecorder : public juce::Component
+{
+public:
+    PaintRecorder() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics& g) override
+    {
+        if (recording)
+            areas.push_back (g.getClipBounds() + getPosition());
+    }
+    std::vector<juce::Rectangle<int>> areas;
+    bool recording = true;
 };
 
 // Compares an image with the golden of that name (or writes it with --write-goldens); a failed

@@ -692,6 +692,64 @@ int resizeScenario (const Options& o)
                  open, closed, open - closed);
     return check.failed;
 }
+// A live resize that settles: while the window follows the size steps the editor draws its live
+// stand-ins; once the size stays for a timer tick the whole window is painted again and shows
+// exactly what an editor opened at that size shows.
+int resizeSettleScenario (const Options& o)
+{
+    Checks check;
+    Rig rig (o);
+    const juce::Point<int> last (1540, 945);
+    juce::Image fresh;
+    {
+        EditorWindow w (rig.processor, last, 1);
+        if (! check (w.get() != nullptr, "an editor opens at " + sizeName (last)))
+            return check.failed;
+        check (korvex::art::waitForPrefetch (120000), "the art decoded");
+        xinput::pump (1500);
+        fresh = snapshot (w);
+    }
+    EditorWindow w (rig.processor, { 1100, 675 }, 1);
+    if (! check (w.get() != nullptr && w->getPeer() != nullptr, "the editor opens at 1100x675"))
+        return check.failed;
+    xinput::pump (1500);
+    check (! w->isLiveResizing(), "no live resize before the first size change");
+    PaintRecorder recorder;
+    w->addAndMakeVisible (recorder);
+    bool liveThroughout = true;
+    for (int width = 1144; width <= last.x; width += 44)
+    {
+        w->setSize (width, width * 1350 / 2200);
+        recorder.setBounds (w->getLocalBounds());
+        w->getPeer()->performAnyPendingRepaintsNow();
+        liveThroughout = liveThroughout && w->isLiveResizing();
+    }
+    check (liveThroughout, "every step of the resize drew live");
+    const auto compareFresh = [&] (const juce::Image& image) { return ImageCompare::compare (fresh, image); };
+    const auto live = compareFresh (snapshot (w));
+    check (live.sameSize && live.differing > 0, "the last live frame differs from the full-quality one: " + juce::String (live.differing) + " pixels");
+
+    recorder.areas.clear();
+    check (xinput::pumpUntil ([&] { return ! w->isLiveResizing(); }, 5000), "the live resize ends once the size stays");
+    xinput::pump (300);
+    juce::Rectangle<int> repainted;
+    for (const auto& a : recorder.areas)
+        repainted = repainted.getUnion (a);
+    check (repainted.contains (w->getLocalBounds()), "the window was painted again whole: " + repainted.toString());
+    recorder.setVisible (false);
+    const auto settled = compareFresh (snapshot (w));
+    if (! check (settled.sameSize && settled.differing == 0,
+                 "the settled frame is the one an editor opened at " + sizeName (last) + " paints: " + juce::String (settled.differing)
+                     + " pixels differ, worst channel " + juce::String (settled.worstChannel)))
+    {
+        ImageCompare::save (snapshot (w), o.out.getChildFile ("actual_resize_settled.png"));
+        if (settled.diff.isValid())
+            ImageCompare::save (settled.diff, o.out.getChildFile ("diff_resize_settled.png"));
+    }
+    w->removeChildComponent (&recorder);
+    return check.failed;
+}
+
 // A window that is on the screen before the editor is made, as the standalone program's is: on a
 // display that reports no refresh rate (Xvfb) its repaint ticks follow the editor's rate once it
 // shows, with no X input arriving meanwhile.
@@ -775,6 +833,7 @@ int run (const Options& o)
     if (o.scenario == "bypass") return bypassScenario (o);
     if (o.scenario == "tuner") return tunerScenario (o);
     if (o.scenario == "resize") return resizeScenario (o);
+    if (o.scenario == "resize-settle") return resizeSettleScenario (o);
     if (o.scenario == "meters") return metersScenario (o);
     if (o.scenario == "repaint-rate") return repaintRateScenario (o);
     std::fprintf (stderr, "unknown scenario %s\n", o.scenario.toRawUTF8());

@@ -61,6 +61,7 @@ scenarios:
   tuner      440 Hz and 446 Hz through processBlock: note and cents on the rack tuner
   meters     the level meters with --signal (sine:-12:440): input meters at the signal's position
   resize     paint time per step of a live resize; the process's CPU while the editor idles 10 s
+  resize-settle  a live resize ends with the frame an editor opened at that size paints
   repaint-rate  the editor in a window shown before it (as the standalone's): its repaint ticks on a
              display that reports no refresh rate, with no X input meanwhile
 options:

@@ -52,6 +52,7 @@ step bypass --size 1100x675 --signal sine:-12:110
 step tuner --placeholders --size 1100x675 --goldens "$goldens"
 step meters --size 1100x675 --signal sine:-12:440
 step resize --signal sine:-12:440
+step resize-settle --signal silence
 step repaint-rate --signal silence
 
 step panel-mouse --signal sine:-18:110

@@ -253,7 +253,13 @@ void KorvexAudioProcessorEditor::timerCallback()
     // Page art for a new size, built once the size has stopped changing (never inside paint).
     if (isShowing())
     {
-        if (preparePageArt())
+        const bool composed = preparePageArt();
+        if (liveResize && pageArtSizeSettled)
+        {
+            setLiveResize (false); // the size stayed: everything again at full quality
+            repaint();
+        }
+        else if (composed)
             repaint();
         else if ((pageSlide == nullptr || ! pageSlide->isVisible()) && ! prebuildPageArt())
             prepareHiddenPages();

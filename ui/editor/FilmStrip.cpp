@@ -18,6 +18,14 @@ int halfAwayFromZero (double v)
 }
 } // namespace
 
+void ScaledPictureLook::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
+                                         const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton& button)
+{
+    if (liveResize)
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // the button's own state, restored after its paint
+    juce::LookAndFeel_V4::drawImageButton (g, image, imageX, imageY, imageW, imageH, overlayColour, imageOpacity, button);
+}
+
 void FilmStripLookAndFeel::setFilmStrip (const juce::Image& image)
 {
     strip = image;
@@ -64,6 +72,8 @@ void FilmStripLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
     if (frameHeight <= 0)
         return;
     const int index = frameFor (slider, sliderPos);
+    if (liveResize)
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // the slider's own state, restored after its paint
     g.drawImage (strip, x, y, width, height, 0, frameHeight * index, strip.getWidth(), frameHeight);
 }
 

@@ -9,7 +9,18 @@
 // frame with a crossfade into the next, and a plain stretched picture. Message thread.
 namespace korvex
 {
-class FilmStripLookAndFeel : public juce::LookAndFeel_V4
+// Draws image buttons' pictures scaled to their bounds: smoothly, or by nearest pixel while
+// `liveResize` is set (a window being dragged to a new size; the full-quality frame follows).
+class ScaledPictureLook : public juce::LookAndFeel_V4
+{
+public:
+    void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH, const juce::Colour& overlayColour,
+                          float imageOpacity, juce::ImageButton&) override;
+
+    bool liveResize = false;
+};
+
+class FilmStripLookAndFeel : public ScaledPictureLook
 {
 public:
     // Takes the strip; it is read as 129 frames whatever its height.

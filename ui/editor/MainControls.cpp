@@ -198,6 +198,13 @@ void KorvexAudioProcessorEditor::createControls()
         presetButtons[i].setVisible (i != settingsButton || korvex::standalone::isApplication());
     }
     presetButtons[settingsButton].onClick = [this] { onSettingsClicked(); };
+    for (auto* b : { static_cast<juce::ImageButton*> (&logoButton), static_cast<juce::ImageButton*> (&ampBankSwitch), static_cast<juce::ImageButton*> (&boostSwitch),
+                     static_cast<juce::ImageButton*> (&gateBypassSwitch), static_cast<juce::ImageButton*> (&transposeBypassSwitch) })
+        b->setLookAndFeel (&pictureLook);
+    for (auto& b : cabButtons)
+        b.setLookAndFeel (&pictureLook);
+    for (auto& b : presetButtons)
+        b.setLookAndFeel (&pictureLook);
     presetNameLabel.setJustificationType (juce::Justification::centred);
     presetNameLabel.setColour (juce::Label::textColourId, QarnFigma::whiteAt (0.81f));
     presetNameLabel.setInterceptsMouseClicks (false, false);

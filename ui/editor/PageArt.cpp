@@ -33,13 +33,16 @@ void copyPixels (juce::uint8* dest, const juce::uint8* line, const std::vector<i
         d[x] = *reinterpret_cast<const Pixel*> (line + columns[static_cast<size_t> (x)]);
 }
 
-// The nearest source pixel for every pixel of a w x h picture: a live resize's stand-in, made at a
-// fraction of the cost of a transformed draw.
-juce::Image nearestResampled (const juce::Image& source, int w, int h)
+// The nearest source pixel for every pixel of the top-left w x h of `into` (made when it is missing or
+// too small, at least the canvas's size): a live resize's stand-in, made at a fraction of the cost of a
+// transformed draw, into memory kept from step to step.
+void nearestResample (const juce::Image& source, juce::Image& into, int w, int h)
 {
+    if (! into.isValid() || into.getFormat() != source.getFormat() || into.getWidth() < w || into.getHeight() < h)
+        into = juce::Image (source.getFormat(), juce::jmax (w, DesignCanvas::width), juce::jmax (h, DesignCanvas::height), false,
+                            juce::SoftwareImageType());
     const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
-    juce::Image result (source.getFormat(), w, h, false, juce::SoftwareImageType());
-    juce::Image::BitmapData dst (result, juce::Image::BitmapData::writeOnly);
+    juce::Image::BitmapData dst (into, 0, 0, w, h, juce::Image::BitmapData::writeOnly);
     const int stride = src.pixelStride;
     std::vector<int> columns (static_cast<size_t> (w));
     for (int x = 0; x < w; ++x)
@@ -64,7 +67,6 @@ juce::Image nearestResampled (const juce::Image& source, int w, int h)
             for (int x = 0; x < w; ++x, d += stride)
                 std::memcpy (d, line + columns[static_cast<size_t> (x)], static_cast<size_t> (stride));
     }
-    return result;
 }
 
 juce::Rectangle<float> boardToDesign (juce::Rectangle<int> r, float verticalOrigin)
@@ -346,6 +348,7 @@ void KorvexAudioProcessorEditor::paintPageArt (juce::Graphics& g)
     const juce::Rectangle<int> canvasArea (designCanvas.offsetX, designCanvas.offsetY, w, h);
     {
         juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (getLocalBounds());
         g.excludeClipRegion (canvasArea);
         g.fillAll (juce::Colour (0xff15161a)); // the margins of a window of another shape
     }
@@ -354,9 +357,14 @@ void KorvexAudioProcessorEditor::paintPageArt (juce::Graphics& g)
     else
     {
         // A live resize: the kept picture at this size, made once per size until the timer composes it.
-        if (stretchedPageArt.source != cache.image || stretchedPageArt.image.getWidth() != w || stretchedPageArt.image.getHeight() != h)
-            stretchedPageArt = { nearestResampled (cache.image, juce::jmax (1, w), juce::jmax (1, h)), cache.image };
-        g.drawImageAt (stretchedPageArt.image, designCanvas.offsetX, designCanvas.offsetY);
+        const juce::Point<int> size (juce::jmax (1, w), juce::jmax (1, h));
+        if (stretchedPageArt.source != cache.image || stretchedPageArt.size != size)
+        {
+            nearestResample (cache.image, stretchedPageArt.image, size.x, size.y);
+            stretchedPageArt.source = cache.image;
+            stretchedPageArt.size = size;
+        }
+        g.drawImage (stretchedPageArt.image, designCanvas.offsetX, designCanvas.offsetY, size.x, size.y, 0, 0, size.x, size.y);
     }
     paintShadows (g, page);
     paintDevicePages (g);

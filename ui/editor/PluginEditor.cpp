@@ -158,6 +158,10 @@ void KorvexAudioProcessorEditor::resized()
 {
     closeFigmaDropdown();
     updateScale();
+    // Leaving a size the timer found settled starts a live resize; the timer ends it.
+    const juce::Point<int> canvas (DesignCanvas::roundScaled (2200.0f * designCanvas.scale), DesignCanvas::roundScaled (1350.0f * designCanvas.scale));
+    if (! liveResize && pageArtSizeSettled && canvas != pageArtSizeSeen)
+        setLiveResize (true);
     layoutControls();
     updatePageButtons();
     updatePageVisibility();
@@ -170,6 +174,13 @@ QarnRevision::Device::ArtSource KorvexAudioProcessorEditor::deviceArt()
     {
         return safeThis != nullptr ? safeThis->artWhenReady (QarnRevision::revisionArtPath (assetName)) : juce::Image();
     };
+}
+
+void KorvexAudioProcessorEditor::setLiveResize (bool on)
+{
+    liveResize = on;
+    ampKnobLook.liveResize = on;
+    pictureLook.liveResize = on;
 }
 
 void KorvexAudioProcessorEditor::updateScale()
@@ -248,6 +259,13 @@ void KorvexAudioProcessorEditor::paintMeterCaptions (juce::Graphics& g)
         const auto c = centres[i];
         const juce::Point<int> origin (static_cast<int> (std::floor (c.x - r)), static_cast<int> (std::floor (c.y - r)));
         auto& glow = meterGlows[i];
+        if (liveResize && glow.image.isValid() && std::abs (glow.radius - r) <= 0.1f * r)
+        {
+            // A live resize keeps the glow of a nearby size, centred where this one goes.
+            const juce::Point<float> local (glow.centre.x - std::floor (glow.centre.x - glow.radius), glow.centre.y - std::floor (glow.centre.y - glow.radius));
+            g.drawImageAt (glow.image, juce::roundToInt (c.x - local.x), juce::roundToInt (c.y - local.y));
+            continue;
+        }
         if (! glow.image.isValid() || glow.centre != c || glow.radius != r)
         {
             const int side = static_cast<int> (std::ceil (2.0f * r)) + 2;

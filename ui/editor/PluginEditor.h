@@ -147,6 +147,9 @@ public:
     static juce::Image makePostPageIcon (bool lit);
     // Counts page-art compositions (tests: one per size, page and variant change).
     int pageArtBuilds() const noexcept { return pageArtBuildCount; }
+    // From a resize that leaves a settled size until a timer tick finds the size unchanged: pictures
+    // are drawn by nearest pixel and the meter glows kept from a nearby size, then all is repainted.
+    bool isLiveResizing() const noexcept { return liveResize; }
     juce::Rectangle<int> cabShadowArea() const noexcept { return cabShadow.getBounds(); }
 
     void onCustomIrFileChosen (const juce::File& file);
@@ -357,6 +360,8 @@ private:
     juce::Point<int> dragPictureOffset;
     juce::Point<int> dragPictureFor;
     struct MeterGlow { juce::Image image; juce::Point<float> centre; float radius = 0.0f; };
+    void setLiveResize (bool);
+    bool liveResize = false;
     MeterGlow meterGlows[2];
     juce::RectangleList<int> boardRepaintArea;
 
@@ -402,8 +407,9 @@ private:
     std::array<PageArt, 4> pageArtCaches;
     PageArt& pageArtFor (int page) { return pageArtCaches[page == pedalPage || page == fxPage ? 0u : page == ampPage ? 1u : page == cabPage ? 2u : 3u]; }
     int pageArtBuildCount = 0;
-    // The shown page's picture resampled to the size of a live resize, and the picture it came from.
-    struct StretchedArt { juce::Image image, source; } stretchedPageArt;
+    // The shown page's picture resampled to the size of a live resize (the top-left `size` of `image`),
+    // and the picture it came from.
+    struct StretchedArt { juce::Image image, source; juce::Point<int> size; } stretchedPageArt;
     juce::Point<int> pageArtSizeSeen;
     bool pageArtSizeSettled = false;
 
@@ -413,6 +419,7 @@ private:
     // Main knobs; their looks are declared before them and the attachments after them.
     CleanTopUI::KnobLookAndFeel knobLook;
     FilmStripLookAndFeel ampKnobLook;
+    korvex::ScaledPictureLook pictureLook; // the image buttons'
     using MainKnob = MidiLearnControl<juce::Slider>;
     using SwitchButton = MidiLearnControl<juce::ImageButton>;
     std::unique_ptr<MainKnob> inputKnob, gateKnob, outputKnob, transposeKnob;
