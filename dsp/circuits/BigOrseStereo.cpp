@@ -240,7 +240,7 @@ struct BigOrseCircuit::StereoLanes
         constexpr int lead = 2, ring = 4;
         D2 clipperIn[ring];
         __m128 iA[ring], iC[ring];
-        const auto clean = [&] (int i)
+        const auto clean = [&] (int i) KORVEX_INLINE_LAMBDA
         {
             const int j = i & (ring - 1);
             const D2 u = roundToFloat (f1.process (fromFloat (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f))));

@@ -29,6 +29,12 @@
 #else
  #define KORVEX_INLINE inline
 #endif
+// The same for a lambda (after its parameter list).
+#if defined(__GNUC__)
+ #define KORVEX_INLINE_LAMBDA __attribute__ ((always_inline))
+#else
+ #define KORVEX_INLINE_LAMBDA
+#endif
 // Before a short loop of fixed length that the compiler should write out in full.
 #if defined(__GNUC__)
  #define KORVEX_UNROLL _Pragma ("GCC unroll 16")
