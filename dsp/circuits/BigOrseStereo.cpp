@@ -153,6 +153,15 @@ struct Clipper2
         l.b = lane0 (b), r.b = lane1 (b);
     }
     KORVEX_AUDIO_THREAD KORVEX_INLINE D2 wave (D2 v) const noexcept { return (Da * v + w) + CaE * b; }
+    // The wave after this step's for the input vNext, were the answer to this one bGuess.
+    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 nextWave (D2 v, D2 vNext, D2 bGuess) const noexcept
+    {
+        D2 free[2];
+        KORVEX_UNROLL
+        for (int j = 0; j < 2; ++j)
+            free[j] = B[j] * v + (A[j][0] * z[0] + A[j][1] * z[1]);
+        return (Da * vNext + (Ca[0] * free[0] + Ca[1] * free[1])) + CaE * bGuess;
+    }
     KORVEX_AUDIO_THREAD KORVEX_INLINE D2 step (D2 v, D2 answer) noexcept
     {
         D2 i = Di * v + Ei * answer;
@@ -260,8 +269,17 @@ struct BigOrseCircuit::StereoLanes
                 iC[j] = delayedC0, delayedC0 = delayedC1, delayedC1 = nowC;
             }
         };
+        for (int i = 0; i < ring; ++i)
+            clipperIn[i] = all (0.0);
         for (int i = 0; i < lead && i < n; ++i)
             clean (i);
+        // The diode pair's table segment for each wave is fetched a sample ahead, for a wave guessed
+        // before the last answer is known: the network's next step without it and that answer
+        // extrapolated from the two before (it enters the wave scaled by CaE, about 0.0025). A wrong
+        // guess only costs the fetch again.
+        using Solver = VelmorCentaur::DiodePairSolver;
+        Solver::Guess guess = pair.diodeSolver().guess (Solver::tablePosition (magnitude (clipper.wave (clipperIn[0])), lanewise::all2));
+        D2 bBefore = clipper.b;
         for (int i = 0; i < n; ++i)
         {
             if (i + lead < n)
@@ -270,7 +288,12 @@ struct BigOrseCircuit::StereoLanes
             // The clipper network around its diode pair, then the summed current through the
             // transimpedance, treble and output filters.
             const D2 a = clipper.wave (clipperIn[j]);
-            const D2 b = pair.reflect (pairs, a);
+            const D2 bGuess = clipper.b + (clipper.b - bBefore);
+            const D2 aGuess = clipper.nextWave (clipperIn[j], clipperIn[(i + 1) & (ring - 1)], bGuess);
+            const Solver::Guess nextGuess = pair.diodeSolver().guess (Solver::tablePosition (magnitude (aGuess), lanewise::all2));
+            bBefore = clipper.b;
+            const D2 b = pair.reflect (pairs, a, guess);
+            guess = nextGuess;
             const __m128 iB = toFloat (clipper.step (clipperIn[j], b));
             const D2 sum = fromFloat (_mm_add_ps (_mm_add_ps (iA[j], iB), iC[j]));
             D2 y = clampTo (f3.process (sum), railLow, railHigh);

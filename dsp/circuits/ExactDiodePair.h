@@ -15,6 +15,19 @@ namespace VelmorCentaur
 // fed by the wave A through the port resistance R, with h = 2 Is R.
 class DiodePairSolver
 {
+    // One segment from knot k: x_k, cosh and sinh of x_k / Vt, and (x - x_k) / Vt as
+    // d1 t + d2 t^2 + d3 t^3; and a segment's fields for one lane or two with the position t in it.
+    struct Segment
+    {
+        double x = 0.0, ch = 1.0, sh = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0;
+    };
+
+    template <typename L>
+    struct Segments
+    {
+        L t, x, ch, sh, d1, d2, d3;
+    };
+
 public:
     static constexpr double Vt = 0.02585;
 
@@ -77,20 +90,52 @@ public:
     KORVEX_AUDIO_THREAD KORVEX_INLINE Solution<L> solveLanes (L A, Splat all) const noexcept
     {
         using namespace drovak::dsp::lanewise;
-        // Three spans of segments, each finer where x bends faster: 1024, 128 and 32 per volt below
-        // 0.25 V, 1 V and beyond.
-        const L position = minimum (A * all (1024.0), minimum (A * all (128.0) + all (224.0), A * all (32.0) + all (320.0)));
+        const L position = tablePosition (A, all);
         if (! every (less (position, all (double (tableSize)))))
             return beyondTable (A);
-        const Segments<L> k = segments (position);
-        // d stays below 0.04, where the series to d^8 are exact to the last place.
-        const L t = k.t, t2 = t * t;
-        const L d = k.d1 * t + (k.d2 + k.d3 * t) * t2, s = d * d, s2 = s * s;
-        const L even = (all (1.0) + all (0.5) * s) + s2 * ((all (1.0 / 24.0) + all (1.0 / 720.0) * s) + s2 * all (1.0 / 40320.0));
-        const L odd = d * ((all (1.0) + all (1.0 / 6.0) * s) + s2 * (all (1.0 / 120.0) + all (1.0 / 5040.0) * s));
-        const L x = minimum (maximum (k.x + all (Vt) * d, all (0.0)), A);
-        return { x, k.ch * even + k.sh * odd, k.sh * even + k.ch * odd };
+        return fromSegment (segments (position), A, all);
     }
+
+    // Where A falls in the table: the segment's index and the position within it. Three spans of
+    // segments, each finer where x bends faster: 1024, 128 and 32 per volt below 0.25 V, 1 V and beyond.
+    template <typename L, typename Splat>
+    KORVEX_AUDIO_THREAD KORVEX_INLINE static L tablePosition (L A, Splat all) noexcept
+    {
+        using namespace drovak::dsp::lanewise;
+        return minimum (A * all (1024.0), minimum (A * all (128.0) + all (224.0), A * all (32.0) + all (320.0)));
+    }
+
+#if KORVEX_STEREO_SSE
+    // A segment fetched ahead for a guessed position (held within the table), for solveLanes (A, guess):
+    // its rows' addresses are known early, so their loads stay off the path from A to x when the
+    // guess is right.
+    struct Guess
+    {
+        const double* g0;
+        const double* g1;
+        drovak::dsp::lanewise::Lane2 knot;
+    };
+    KORVEX_AUDIO_THREAD KORVEX_INLINE Guess guess (drovak::dsp::lanewise::Lane2 position) const noexcept
+    {
+        using namespace drovak::dsp::lanewise;
+        // A NaN guess becomes the last segment (minimum returns its second operand then).
+        const Lane2 p = maximum (minimum (position, all2 (double (tableSize - 1))), all2 (0.0));
+        const __m128i k = _mm_cvttpd_epi32 (p.v);
+        const int k0 = _mm_cvtsi128_si32 (k), k1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 1));
+        return { &table[size_t (k0)].x, &table[size_t (k1)].x, { _mm_cvtepi32_pd (k) } };
+    }
+
+    // solveLanes (A) (the same bits), from the guessed segment where it holds A in both lanes.
+    KORVEX_AUDIO_THREAD KORVEX_INLINE Solution<drovak::dsp::lanewise::Lane2> solveLanes (drovak::dsp::lanewise::Lane2 A, const Guess& g) const noexcept
+    {
+        using namespace drovak::dsp::lanewise;
+        const Lane2 position = tablePosition (A, all2);
+        const drovak::dsp::StereoMask within { _mm_and_pd (_mm_cmpge_pd (position.v, g.knot.v), _mm_cmplt_pd (position.v, (g.knot + all2 (1.0)).v)) };
+        if (! every (within))
+            return solveLanes (A, all2);
+        return fromSegment (rows (g.g0, g.g1, position - g.knot), A, all2);
+    }
+#endif
 
     // Segments of the table and the volts of its knots (for tests).
     static constexpr int tableSize = 832;
@@ -100,18 +145,19 @@ public:
     }
 
 private:
-    // One segment from knot k: x_k, cosh and sinh of x_k / Vt, and (x - x_k) / Vt as
-    // d1 t + d2 t^2 + d3 t^3.
-    struct Segment
+    // x, cosh and sinh of x / Vt for A from its segment k (with the position t within it).
+    template <typename L, typename Splat>
+    KORVEX_AUDIO_THREAD KORVEX_INLINE static Solution<L> fromSegment (const Segments<L>& k, L A, Splat all) noexcept
     {
-        double x = 0.0, ch = 1.0, sh = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0;
-    };
-
-    template <typename L>
-    struct Segments
-    {
-        L t, x, ch, sh, d1, d2, d3;
-    };
+        using namespace drovak::dsp::lanewise;
+        // d stays below 0.04, where the series to d^8 are exact to the last place.
+        const L t = k.t, t2 = t * t;
+        const L d = k.d1 * t + (k.d2 + k.d3 * t) * t2, s = d * d, s2 = s * s;
+        const L even = (all (1.0) + all (0.5) * s) + s2 * ((all (1.0 / 24.0) + all (1.0 / 720.0) * s) + s2 * all (1.0 / 40320.0));
+        const L odd = d * ((all (1.0) + all (1.0 / 6.0) * s) + s2 * (all (1.0 / 120.0) + all (1.0 / 5040.0) * s));
+        const L x = minimum (maximum (k.x + all (Vt) * d, all (0.0)), A);
+        return { x, k.ch * even + k.sh * odd, k.sh * even + k.ch * odd };
+    }
 
     Segments<double> segments (double position) const noexcept
     {
@@ -129,13 +175,17 @@ private:
         // Both indices in one conversion (the same integers as int () of each lane).
         const __m128i k = _mm_cvttpd_epi32 (position.v);
         const int k0 = _mm_cvtsi128_si32 (k), k1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 1));
-        const double* g0 = &table[size_t (k0)].x;
-        const double* g1 = &table[size_t (k1)].x;
+        return rows (&table[size_t (k0)].x, &table[size_t (k1)].x, position - Lane2 { _mm_cvtepi32_pd (k) });
+    }
+
+    // The segments at rows g0 and g1 side by side, t the position within them.
+    static Segments<drovak::dsp::lanewise::Lane2> rows (const double* g0, const double* g1, drovak::dsp::lanewise::Lane2 t) noexcept
+    {
         // Pairs of fields side by side: three loads and two shuffles per pair of fields.
         const __m128d a0 = _mm_loadu_pd (g0), a1 = _mm_loadu_pd (g1);
         const __m128d b0 = _mm_loadu_pd (g0 + 2), b1 = _mm_loadu_pd (g1 + 2);
         const __m128d c0 = _mm_loadu_pd (g0 + 4), c1 = _mm_loadu_pd (g1 + 4);
-        return { position - Lane2 { _mm_cvtepi32_pd (k) },
+        return { t,
                  { _mm_unpacklo_pd (a0, a1) }, { _mm_unpackhi_pd (a0, a1) },
                  { _mm_unpacklo_pd (b0, b1) }, { _mm_unpackhi_pd (b0, b1) },
                  { _mm_unpacklo_pd (c0, c1) }, { _mm_unpackhi_pd (c0, c1) } };
@@ -206,6 +256,16 @@ public:
     {
         using namespace drovak::dsp::lanewise;
         const auto solution = solver.solveLanes (magnitude (a), all2);
+        both.b = answer (solution, a, both.mean, all2);
+        both.a = a;
+        return both.b;
+    }
+    // The same from a segment fetched ahead (DiodePairSolver::guess); the same bits whatever the guess.
+    KORVEX_AUDIO_THREAD KORVEX_INLINE drovak::dsp::lanewise::Lane2 reflect (Lanes& both, drovak::dsp::lanewise::Lane2 a,
+                                                                          const DiodePairSolver::Guess& g) const noexcept
+    {
+        using namespace drovak::dsp::lanewise;
+        const auto solution = solver.solveLanes (magnitude (a), g);
         both.b = answer (solution, a, both.mean, all2);
         both.a = a;
         return both.b;
