@@ -193,6 +193,31 @@ TEST (BigOrseCircuit, FastDiodeSolveMatchesTheReference)
     }
 }
 
+#if KORVEX_STEREO_SSE
+// A segment fetched ahead for a guessed wave gives the plain two-lane solve's bits whether the guess
+// is right, a neighbour, far off, past the table, negative or NaN, and whether one lane or both miss.
+TEST (BigOrseCircuit, GuessedSegmentSolveEqualsThePlainOne)
+{
+    using namespace drovak::dsp::lanewise;
+    using Solver = VelmorCentaur::DiodePairSolver;
+    Solver solver;
+    solver.prepare (3e-5 * 981.9);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    int mismatches = 0, cases = 0;
+    for (double A = 0.0; A < 30.0; A = A * 1.01 + 1.0e-4)
+        for (const double off : { 0.0, 1.0e-4, -3.0e-3, 0.02, -0.5, 7.0, 100.0, -1.0e3, nan })
+        {
+            const Lane2 a = twoLanes (A, 0.37 * A), guessed = twoLanes (A + off, 0.37 * A + (off == 7.0 ? 0.0 : off));
+            const auto plain = solver.solveLanes (a, all2);
+            const auto fromGuess = solver.solveLanes (a, solver.guess (Solver::tablePosition (guessed, all2)));
+            for (const auto lane : { lane0, lane1 })
+                mismatches += lane (plain.x) != lane (fromGuess.x) || lane (plain.ch) != lane (fromGuess.ch) || lane (plain.sh) != lane (fromGuess.sh);
+            ++cases;
+        }
+    EXPECT_EQ (mismatches, 0) << "of " << 2 * cases;
+}
+#endif
+
 // The solve's exponential: within a few units in the last place of the library's, the same bits on
 // one lane and on two.
 TEST (BigOrseCircuit, LaneExponentialIsAccurateAndTheSameOnEveryLane)
