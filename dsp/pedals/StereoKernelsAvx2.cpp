@@ -75,7 +75,8 @@ inline __attribute__ ((always_inline)) void each (Op&& op)
 
 // tanhAntiderivative4 on K vectors in place, operation for operation, each step taken on all K
 // before the next so that their dependency chains overlap. The exponential is left out when no
-// lane reaches 0.5 (the series form is then every lane's).
+// lane reaches 0.5 (the series form is then every lane's), a vector's series when its every lane does,
+// and everything but x - ln 2 when every lane is beyond 18.
 template <int K>
 inline __attribute__ ((always_inline)) void tanhAntiderivatives4 (__m256d (&x)[K])
 {
@@ -84,29 +85,27 @@ inline __attribute__ ((always_inline)) void tanhAntiderivatives4 (__m256d (&x)[K
     static constexpr double sinhTerms[] { 1.0 / 5040.0, 1.0 / 120.0, 1.0 / 6.0 };
     static constexpr double logTerms[] { 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0 };
     auto term = [] (double c, __m256d v, __m256d p) { return _mm256_add_pd (both (c), _mm256_mul_pd (v, p)); };
-    __m256d above[K], t[K];
-    int anyAbove = 0;
+    const __m256d lnTwo = both (0.6931471805599453);
+    __m256d above[K], t[K] {};
+    int bits[K], anyAbove = 0;
     each<K> ([&] (int j)
     {
         above[j] = _mm256_cmp_pd (x[j], both (0.5), _CMP_GE_OS);
-        anyAbove |= _mm256_movemask_pd (above[j]);
+        bits[j] = _mm256_movemask_pd (above[j]);
+        anyAbove |= bits[j];
     });
+    each<K> ([&] (int j)
     {
-        __m256d h[K], h2[K], sp[K];
-        each<K> ([&] (int j)
-        {
-            h[j] = _mm256_mul_pd (both (0.5), x[j]), h2[j] = _mm256_mul_pd (h[j], h[j]);
-            sp[j] = term (1.0 / 362880.0, h2[j], both (1.0 / 39916800.0));
-        });
+        if (bits[j] == 15)
+            return;
+        const __m256d h = _mm256_mul_pd (both (0.5), x[j]), h2 = _mm256_mul_pd (h, h);
+        __m256d sp = term (1.0 / 362880.0, h2, both (1.0 / 39916800.0));
 #pragma GCC unroll 16
         for (const double c : sinhTerms)
-            each<K> ([&] (int j) { sp[j] = term (c, h2[j], sp[j]); });
-        each<K> ([&] (int j)
-        {
-            const __m256d sh = _mm256_add_pd (h[j], _mm256_mul_pd (_mm256_mul_pd (h[j], h2[j]), sp[j]));
-            t[j] = _mm256_mul_pd (_mm256_mul_pd (both (2.0), sh), sh);
-        });
-    }
+            sp = term (c, h2, sp);
+        const __m256d sh = _mm256_add_pd (h, _mm256_mul_pd (_mm256_mul_pd (h, h2), sp));
+        t[j] = _mm256_mul_pd (_mm256_mul_pd (both (2.0), sh), sh);
+    });
     if (anyAbove != 0)
     {
         const __m256d magic = both (6755399441055744.0);
@@ -126,7 +125,8 @@ inline __attribute__ ((always_inline)) void tanhAntiderivatives4 (__m256d (&x)[K
         {
             const __m256i exponent = _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted[j]), _mm256_castpd_si256 (magic)),
                                                                           _mm256_set1_epi64x (1023)), 52);
-            t[j] = selectWhere (above[j], _mm256_mul_pd (p[j], _mm256_castsi256_pd (exponent)), t[j]);
+            const __m256d large = _mm256_mul_pd (p[j], _mm256_castsi256_pd (exponent));
+            t[j] = bits[j] == 15 ? large : selectWhere (above[j], large, t[j]);
         });
     }
     __m256d s[K], u[K], q[K];
@@ -140,7 +140,7 @@ inline __attribute__ ((always_inline)) void tanhAntiderivatives4 (__m256d (&x)[K
         each<K> ([&] (int j) { q[j] = term (c, u[j], q[j]); });
     each<K> ([&] (int j)
     {
-        const __m256d log1pT = _mm256_mul_pd (_mm256_mul_pd (both (2.0), s[j]), q[j]), lnTwo = both (0.6931471805599453);
+        const __m256d log1pT = _mm256_mul_pd (_mm256_mul_pd (both (2.0), s[j]), q[j]);
         const __m256d beyond = _mm256_cmp_pd (x[j], both (18.0), _CMP_GT_OS);
         x[j] = anyAbove == 0 ? log1pT
                              : selectWhere (above[j], selectWhere (beyond, _mm256_sub_pd (x[j], lnTwo), _mm256_sub_pd (_mm256_add_pd (log1pT, x[j]), lnTwo)), log1pT);
@@ -170,7 +170,53 @@ void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state) 
     // Lanes of two samples at a time; the previous pair's values sit in the upper half of d1, F1.
     __m256d d1 = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm_loadu_pd (state), 1);
     __m256d F1 = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm_loadu_pd (state + 2), 1);
-    for (int i = 0; i < n; i += 4)
+    // Midpoint tanh where the input barely moved (rare): lanes of flat, values at x + i.
+    auto flatLanes = [&] (int flat, int i, __m256d d, __m256d previousD)
+    {
+        alignas (32) double now[4], before[4];
+        _mm256_store_pd (now, d);
+        _mm256_store_pd (before, previousD);
+        for (int j = 0; flat != 0; ++j, flat >>= 1)
+            if ((flat & 1) != 0)
+            {
+                const double mid = 0.5 * (now[j] + before[j]);
+                const double km = mid >= 0.0 ? kPos : kNeg;
+                x[i + j] = std::tanh (km * mid) / km - offset;
+            }
+    };
+    // Groups of K vectors first, their antiderivatives computed side by side.
+    constexpr int K = 4;
+    int i = 0;
+    for (; i + 4 * K <= n; i += 4 * K)
+    {
+        __m256d d[K], a[K], inverse[K];
+        each<K> ([&] (int j)
+        {
+            d[j] = _mm256_add_pd (_mm256_loadu_pd (x + i + 4 * j), both (bias));
+            const __m256d positive = _mm256_cmp_pd (d[j], both (0.0), _CMP_GE_OS);
+            a[j] = absOf (_mm256_mul_pd (selectWhere (positive, both (kPos), both (kNeg)), d[j]));
+            inverse[j] = selectWhere (positive, both (shape[4]), both (shape[5]));
+        });
+        tanhAntiderivatives4 (a);
+        int flat[K];
+        __m256d previousD[K];
+        each<K> ([&] (int j)
+        {
+            const __m256d F = _mm256_mul_pd (a[j], inverse[j]);
+            previousD[j] = _mm256_permute2f128_pd (d1, d[j], 0x21);
+            const __m256d previousF = _mm256_permute2f128_pd (F1, F, 0x21);
+            const __m256d delta = _mm256_sub_pd (d[j], previousD[j]);
+            _mm256_storeu_pd (x + i + 4 * j, _mm256_sub_pd (_mm256_div_pd (_mm256_sub_pd (F, previousF), delta), both (offset)));
+            flat[j] = _mm256_movemask_pd (_mm256_cmp_pd (absOf (delta), both (1.0e-5), _CMP_GE_OS)) ^ 15;
+            d1 = d[j], F1 = F;
+        });
+        each<K> ([&] (int j)
+        {
+            if (flat[j] != 0)
+                flatLanes (flat[j], i + 4 * j, d[j], previousD[j]);
+        });
+    }
+    for (; i < n; i += 4)
     {
         const __m256d d = _mm256_add_pd (load (x, i, n), both (bias));
         const __m256d positive = _mm256_cmp_pd (d, both (0.0), _CMP_GE_OS);
@@ -182,20 +228,8 @@ void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state) 
         int flat = _mm256_movemask_pd (_mm256_cmp_pd (absOf (delta), both (1.0e-5), _CMP_GE_OS)) ^ 15;
         if (i + 4 > n)
             flat &= 3;
-        // Where the input barely moved, tanh at the midpoint (rare).
         if (flat != 0)
-        {
-            alignas (32) double now[4], before[4];
-            _mm256_store_pd (now, d);
-            _mm256_store_pd (before, previousD);
-            for (int j = 0; flat != 0; ++j, flat >>= 1)
-                if ((flat & 1) != 0)
-                {
-                    const double mid = 0.5 * (now[j] + before[j]);
-                    const double km = mid >= 0.0 ? kPos : kNeg;
-                    x[i + j] = std::tanh (km * mid) / km - offset;
-                }
-        }
+            flatLanes (flat, i, d, previousD);
         d1 = d, F1 = F;
     }
     if (n > 0)
