@@ -97,34 +97,22 @@ void PedalChaos::runNormal (float* l, float* r, int numSamples) noexcept
     const Stereo gain = Stereo::both (G);
     auto c = circuit;
     auto& q = c.biquads;
-    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
+    // Each pass works on copies of its stages, which stay in registers over the loop.
+    auto p1 = q[pre1], p2 = q[pre2], p3 = q[pre3];
+    auto dc1 = c.dc1, dc2 = c.dc2;
+    auto e1 = q[eq1], e2 = q[eq2], e3 = q[eq3], lowPass = q[output];
+    auto input = [&] (Stereo x) { return 0.5 * (gain * p3.process (p2.process (p1.process (x)))); };
+    auto between = [&] (Stereo x)
     {
-        // Each pass works on copies of its stages, which stay in registers over the loop.
-        {
-            auto p1 = q[pre1], p2 = q[pre2], p3 = q[pre3];
-            for (int i = 0; i < m; ++i)
-                x[i] = 0.5 * (gain * p3.process (p2.process (p1.process (x[i]))));
-            q[pre1] = p1, q[pre2] = p2, q[pre3] = p3;
-        }
-        c.stage1.process (x, m);
-        {
-            auto dc1 = c.dc1;
-            for (int i = 0; i < m; ++i)
-            {
-                const Stereo u = dc1.process (x[i]);
-                x[i] = 2.242 * deadZone (u) + 0.228 * u;
-            }
-            c.dc1 = dc1;
-        }
-        c.stage2.process (x, m);
-        {
-            auto dc2 = c.dc2;
-            auto e1 = q[eq1], e2 = q[eq2], e3 = q[eq3], lowPass = q[output];
-            for (int i = 0; i < m; ++i)
-                x[i] = lowPass.process (e3.process (e2.process (e1.process (dc2.process (x[i])))));
-            c.dc2 = dc2, q[eq1] = e1, q[eq2] = e2, q[eq3] = e3, q[output] = lowPass;
-        }
-    });
+        const Stereo u = dc1.process (x);
+        return 2.242 * deadZone (u) + 0.228 * u;
+    };
+    auto eqAndOutput = [&] (Stereo x) { return lowPass.process (e3.process (e2.process (e1.process (dc2.process (x))))); };
+    auto clip1 = [&c] (Stereo* x, int m) { c.stage1.process (x, m); };
+    auto clip2 = [&c] (Stereo* x, int m) { c.stage2.process (x, m); };
+    forEachStereoChunkPipelined (l, r, numSamples, std::tie (input, between, eqAndOutput), std::tie (clip1, clip2));
+    q[pre1] = p1, q[pre2] = p2, q[pre3] = p3;
+    c.dc1 = dc1, c.dc2 = dc2, q[eq1] = e1, q[eq2] = e2, q[eq3] = e3, q[output] = lowPass;
     flushTinyStates (c.dc1, c.dc2, q[pre1], q[pre2], q[pre3], q[eq1], q[eq2], q[eq3], q[output]);
     circuit = c;
 }
@@ -134,37 +122,25 @@ void PedalChaos::runCrush (float* l, float* r, int numSamples) noexcept
     const Stereo gain = Stereo::both (G), attackLanes = Stereo::both (attack), releaseLanes = Stereo::both (release);
     auto c = circuit;
     auto& q = c.biquads;
-    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
+    auto p1 = q[pre1], p2 = q[pre2], p3 = q[pre3];
+    auto dc1 = c.dc1, dc2 = c.dc2;
+    auto envelope = c.envelope;
+    auto e1 = q[eq1], e2 = q[eq2], e3 = q[eq3], e4 = q[eq4], e5 = q[eq5], e6 = q[eq6], lowPass = q[output];
+    auto input = [&] (Stereo x) { return 0.45 * (gain * p3.process (p2.process (p1.process (x)))); };
+    auto between = [&] (Stereo x) { return 2.4 * dc1.process (x); };
+    auto eqAndOutput = [&] (Stereo b)
     {
-        {
-            auto p1 = q[pre1], p2 = q[pre2], p3 = q[pre3];
-            for (int i = 0; i < m; ++i)
-                x[i] = 0.45 * (gain * p3.process (p2.process (p1.process (x[i]))));
-            q[pre1] = p1, q[pre2] = p2, q[pre3] = p3;
-        }
-        c.stage1.process (x, m);
-        {
-            auto dc1 = c.dc1;
-            for (int i = 0; i < m; ++i)
-                x[i] = 2.4 * dc1.process (x[i]);
-            c.dc1 = dc1;
-        }
-        c.stage2.process (x, m);
-        {
-            auto dc2 = c.dc2;
-            auto envelope = c.envelope;
-            auto e1 = q[eq1], e2 = q[eq2], e3 = q[eq3], e4 = q[eq4], e5 = q[eq5], e6 = q[eq6], lowPass = q[output];
-            for (int i = 0; i < m; ++i)
-            {
-                const Stereo b = x[i], level = abs (b);
-                envelope = level + (envelope - level) * select (envelope < level, attackLanes, releaseLanes);
-                const Stereo o = e5.process (e4.process (dc2.process (b / (1.0 + 0.55 * envelope))));
-                x[i] = lowPass.process (e6.process (e3.process (e2.process (e1.process (o)))));
-            }
-            c.dc2 = dc2, c.envelope = envelope;
-            q[eq1] = e1, q[eq2] = e2, q[eq3] = e3, q[eq4] = e4, q[eq5] = e5, q[eq6] = e6, q[output] = lowPass;
-        }
-    });
+        const Stereo level = abs (b);
+        envelope = level + (envelope - level) * select (envelope < level, attackLanes, releaseLanes);
+        const Stereo o = e5.process (e4.process (dc2.process (b / (1.0 + 0.55 * envelope))));
+        return lowPass.process (e6.process (e3.process (e2.process (e1.process (o)))));
+    };
+    auto clip1 = [&c] (Stereo* x, int m) { c.stage1.process (x, m); };
+    auto clip2 = [&c] (Stereo* x, int m) { c.stage2.process (x, m); };
+    forEachStereoChunkPipelined (l, r, numSamples, std::tie (input, between, eqAndOutput), std::tie (clip1, clip2));
+    q[pre1] = p1, q[pre2] = p2, q[pre3] = p3;
+    c.dc1 = dc1, c.dc2 = dc2, c.envelope = envelope;
+    q[eq1] = e1, q[eq2] = e2, q[eq3] = e3, q[eq4] = e4, q[eq5] = e5, q[eq6] = e6, q[output] = lowPass;
     c.envelope = flushTiny (c.envelope);
     flushTinyStates (c.dc1, c.dc2, q[pre1], q[pre2], q[pre3], q[eq1], q[eq2], q[eq3], q[eq4], q[eq5], q[eq6], q[output]);
     circuit = c;

@@ -68,45 +68,37 @@ void PedalHyper::run (float* l, float* r, int numSamples) noexcept
     auto c = circuit;
     // Outside the square voicing both shelves sit at 0 dB.
     const bool shelved = ! (c.bassShelf.passes() && c.trebleShelf.passes());
-    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
+    // Each pass works on copies of its stages, which stay in registers over the loop.
+    auto burnBandPass = c.burnBandPass, preClipShelf = c.preClipShelf;
+    auto rectifierDc = c.rectifierDc, preClipDc = c.preClipDc;
+    auto postClipDc = c.postClipDc;
+    auto outputLowPass = c.outputLowPass;
+    auto bassShelf = c.bassShelf, trebleShelf = c.trebleShelf;
+    // A full-wave rectifier rounded near zero (the octave-up), band-passed and blended in.
+    auto burnBlend = [&] (Stereo s)
     {
-        // Each pass works on copies of its stages, which stay in registers over the loop.
-        {
-            auto burnBandPass = c.burnBandPass, preClipShelf = c.preClipShelf;
-            auto rectifierDc = c.rectifierDc, preClipDc = c.preClipDc;
-            // A full-wave rectifier rounded near zero (the octave-up), band-passed and blended in.
-            auto burnBlend = [&] (Stereo s)
-            {
-                if constexpr (! burn)
-                    return s;
-                const Stereo rectified = 2.0 * (sqrt (s * s + 0.015 * 0.015) - 0.015);
-                const Stereo b = burnBandPass.process (rectifierDc.process (rectified));
-                return dry * s + wet * b;
-            };
-            for (int i = 0; i < m; ++i)
-            {
-                if constexpr (! squareMode)
-                    x[i] = gain * burnBlend (preClipDc.process (preClipShelf.process (x[i])));
-                else
-                    x[i] = squareGain * burnBlend (x[i]) + squareBias;
-            }
-            c.burnBandPass = burnBandPass, c.preClipShelf = preClipShelf, c.rectifierDc = rectifierDc, c.preClipDc = preClipDc;
-        }
-        c.clip.process (x, m);
-        auto postClipDc = c.postClipDc;
-        auto outputLowPass = c.outputLowPass;
-        if (shelved)
-        {
-            auto bassShelf = c.bassShelf, trebleShelf = c.trebleShelf;
-            for (int i = 0; i < m; ++i)
-                x[i] = outputLowPass.process (trebleShelf.process (bassShelf.process (postClipDc.process (x[i]))));
-            c.bassShelf = bassShelf, c.trebleShelf = trebleShelf;
-        }
+        if constexpr (! burn)
+            return s;
+        const Stereo rectified = 2.0 * (sqrt (s * s + 0.015 * 0.015) - 0.015);
+        const Stereo b = burnBandPass.process (rectifierDc.process (rectified));
+        return dry * s + wet * b;
+    };
+    auto input = [&] (Stereo x)
+    {
+        if constexpr (! squareMode)
+            return gain * burnBlend (preClipDc.process (preClipShelf.process (x)));
         else
-            for (int i = 0; i < m; ++i)
-                x[i] = outputLowPass.process (postClipDc.process (x[i]));
-        c.postClipDc = postClipDc, c.outputLowPass = outputLowPass;
-    });
+            return squareGain * burnBlend (x) + squareBias;
+    };
+    auto output = [&] (Stereo x)
+    {
+        const Stereo u = postClipDc.process (x);
+        return outputLowPass.process (shelved ? trebleShelf.process (bassShelf.process (u)) : u);
+    };
+    auto clip = [&c] (Stereo* x, int m) { c.clip.process (x, m); };
+    forEachStereoChunkPipelined (l, r, numSamples, std::tie (input, output), std::tie (clip));
+    c.burnBandPass = burnBandPass, c.preClipShelf = preClipShelf, c.rectifierDc = rectifierDc, c.preClipDc = preClipDc;
+    c.postClipDc = postClipDc, c.outputLowPass = outputLowPass, c.bassShelf = bassShelf, c.trebleShelf = trebleShelf;
     flushTinyStates (c.burnBandPass, c.rectifierDc, c.preClipShelf, c.preClipDc, c.postClipDc, c.bassShelf, c.trebleShelf, c.outputLowPass);
     circuit = c;
 }

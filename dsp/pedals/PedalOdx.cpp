@@ -73,27 +73,29 @@ void PedalOdx::run (float* l, float* r, int numSamples) noexcept
     auto& q = c.biquads;
     auto ramp = push;
     const bool steady = ramp.countdown == 0;
-    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
+    // Each pass works on copies of its stages, which stay in registers over the loop.
+    auto preFilter = c.preFilter, opAmpPole = c.opAmpPole;
+    auto postLowPass = c.postLowPass;
+    auto dc = c.dc;
+    auto bassPeak = q[bass], trebleShelf = q[treble], shelf = q[pushShelf], mid = q[midPeak], lowPass = q[output];
+    auto opAmp = [&] (Stereo in)
     {
-        // Each pass works on copies of its stages, which stay in registers over the loop.
-        runOpAmpGainStage (c.preFilter, c.opAmpPole, gain, x, m);
-        c.tanh.process (x, m);
-        {
-            auto postLowPass = c.postLowPass;
-            auto dc = c.dc;
-            auto bassPeak = q[bass], trebleShelf = q[treble], shelf = q[pushShelf], mid = q[midPeak], lowPass = q[output];
-            for (int i = 0; i < m; ++i)
-            {
-                const Stereo v = postLowPass.process (dc.process (x[i]));
-                const Stereo a = shelf.process (trebleShelf.process (bassPeak.process (v)));
-                const Stereo b = mid.process (a);
-                const Stereo p = Stereo::both (steady ? ramp.current : ramp.next());
-                x[i] = lowPass.process (a + p * (b - a));
-            }
-            c.postLowPass = postLowPass, c.dc = dc;
-            q[bass] = bassPeak, q[treble] = trebleShelf, q[pushShelf] = shelf, q[midPeak] = mid, q[output] = lowPass;
-        }
-    });
+        const Stereo h = in - preFilter.process (in);
+        return opAmpPole.process (in + gain * h);
+    };
+    auto toneAndOutput = [&] (Stereo x)
+    {
+        const Stereo v = postLowPass.process (dc.process (x));
+        const Stereo a = shelf.process (trebleShelf.process (bassPeak.process (v)));
+        const Stereo b = mid.process (a);
+        const Stereo p = Stereo::both (steady ? ramp.current : ramp.next());
+        return lowPass.process (a + p * (b - a));
+    };
+    auto clip = [&c] (Stereo* x, int m) { c.tanh.process (x, m); };
+    forEachStereoChunkPipelined (l, r, numSamples, std::tie (opAmp, toneAndOutput), std::tie (clip));
+    c.preFilter = preFilter, c.opAmpPole = opAmpPole;
+    c.postLowPass = postLowPass, c.dc = dc;
+    q[bass] = bassPeak, q[treble] = trebleShelf, q[pushShelf] = shelf, q[midPeak] = mid, q[output] = lowPass;
     flushTinyStates (c.preFilter, c.opAmpPole, c.postLowPass, c.dc, q[bass], q[treble], q[pushShelf], q[midPeak], q[output]);
     circuit = c;
     push = ramp;

@@ -72,39 +72,32 @@ void PedalScream::run (float* l, float* r, int numSamples) noexcept
 {
     const Stereo gain = Stereo::both (G), tone = Stereo::both (t), band = Stereo::both (focusBand);
     auto c = circuit;
-    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
+    // Each pass works on copies of its stages, which stay in registers over the loop.
+    auto preEmphasis = c.preEmphasis, opAmpPole = c.opAmpPole;
+    auto focusBandPass = c.focusBandPass;
+    auto dc = c.dc;
+    auto toneLowPass1 = c.toneLowPass1, toneLowPass2 = c.toneLowPass2, outputLowPass = c.outputLowPass;
+    auto focusPeak = c.focusPeak;
+    auto drive = [&] (Stereo in)
     {
-        // Each pass works on copies of its stages, which stay in registers over the loop.
-        {
-            auto preEmphasis = c.preEmphasis, opAmpPole = c.opAmpPole;
-            auto focusBandPass = c.focusBandPass;
-            for (int i = 0; i < m; ++i)
-            {
-                const Stereo in = x[i];
-                Stereo h = in - preEmphasis.process (in);
-                if constexpr (focused)
-                    h += band * focusBandPass.process (in);
-                x[i] = opAmpPole.process (in + gain * h);
-            }
-            c.preEmphasis = preEmphasis, c.opAmpPole = opAmpPole, c.focusBandPass = focusBandPass;
-        }
-        c.tanh.process (x, m);
-        {
-            auto dc = c.dc;
-            auto toneLowPass1 = c.toneLowPass1, toneLowPass2 = c.toneLowPass2, outputLowPass = c.outputLowPass;
-            auto focusPeak = c.focusPeak;
-            for (int i = 0; i < m; ++i)
-            {
-                const Stereo v = dc.process (x[i]);
-                const Stereo a = toneLowPass1.process (v), b = toneLowPass2.process (v);
-                Stereo o = a + tone * ((v - b) * 0.9 + 0.35 * v - a);
-                if constexpr (focused)
-                    o = focusPeak.process (o);
-                x[i] = outputLowPass.process (o);
-            }
-            c.dc = dc, c.toneLowPass1 = toneLowPass1, c.toneLowPass2 = toneLowPass2, c.outputLowPass = outputLowPass, c.focusPeak = focusPeak;
-        }
-    });
+        Stereo h = in - preEmphasis.process (in);
+        if constexpr (focused)
+            h += band * focusBandPass.process (in);
+        return opAmpPole.process (in + gain * h);
+    };
+    auto toneAndOutput = [&] (Stereo x)
+    {
+        const Stereo v = dc.process (x);
+        const Stereo a = toneLowPass1.process (v), b = toneLowPass2.process (v);
+        Stereo o = a + tone * ((v - b) * 0.9 + 0.35 * v - a);
+        if constexpr (focused)
+            o = focusPeak.process (o);
+        return outputLowPass.process (o);
+    };
+    auto clip = [&c] (Stereo* x, int m) { c.tanh.process (x, m); };
+    forEachStereoChunkPipelined (l, r, numSamples, std::tie (drive, toneAndOutput), std::tie (clip));
+    c.preEmphasis = preEmphasis, c.opAmpPole = opAmpPole, c.focusBandPass = focusBandPass;
+    c.dc = dc, c.toneLowPass1 = toneLowPass1, c.toneLowPass2 = toneLowPass2, c.outputLowPass = outputLowPass, c.focusPeak = focusPeak;
     flushTinyStates (c.preEmphasis, c.opAmpPole, c.toneLowPass1, c.toneLowPass2, c.outputLowPass, c.focusBandPass, c.focusPeak, c.dc);
     circuit = c;
 }

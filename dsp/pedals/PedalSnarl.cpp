@@ -83,24 +83,26 @@ void PedalSnarl::runDrive (float* l, float* r, int numSamples) noexcept
     const Stereo gain = Stereo::both (G), tone = Stereo::both (T);
     auto c = circuit;
     auto& q = c.biquads;
-    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
+    // Each pass works on copies of its stages, which stay in registers over the loop.
+    auto preFilter = c.preFilter, opAmpPole = c.opAmpPole;
+    auto dc1 = c.dc1;
+    auto toneLowPass1 = c.toneLowPass1, toneLowPass2 = c.toneLowPass2;
+    auto lowPass = q[D];
+    auto opAmp = [&] (Stereo in)
     {
-        // Each pass works on copies of its stages, which stay in registers over the loop.
-        runOpAmpGainStage (c.preFilter, c.opAmpPole, gain, x, m);
-        c.tanh.process (x, m);
-        {
-            auto dc1 = c.dc1;
-            auto toneLowPass1 = c.toneLowPass1, toneLowPass2 = c.toneLowPass2;
-            auto lowPass = q[D];
-            for (int i = 0; i < m; ++i)
-            {
-                const Stereo v = dc1.process (x[i]);
-                const Stereo a = toneLowPass1.process (v), b = toneLowPass2.process (v);
-                x[i] = lowPass.process (a + tone * ((v - b) * 0.9 + 0.35 * v - a));
-            }
-            c.dc1 = dc1, c.toneLowPass1 = toneLowPass1, c.toneLowPass2 = toneLowPass2, q[D] = lowPass;
-        }
-    });
+        const Stereo h = in - preFilter.process (in);
+        return opAmpPole.process (in + gain * h);
+    };
+    auto toneAndOutput = [&] (Stereo x)
+    {
+        const Stereo v = dc1.process (x);
+        const Stereo a = toneLowPass1.process (v), b = toneLowPass2.process (v);
+        return lowPass.process (a + tone * ((v - b) * 0.9 + 0.35 * v - a));
+    };
+    auto clip = [&c] (Stereo* x, int m) { c.tanh.process (x, m); };
+    forEachStereoChunkPipelined (l, r, numSamples, std::tie (opAmp, toneAndOutput), std::tie (clip));
+    c.preFilter = preFilter, c.opAmpPole = opAmpPole;
+    c.dc1 = dc1, c.toneLowPass1 = toneLowPass1, c.toneLowPass2 = toneLowPass2, q[D] = lowPass;
     flushTinyStates (c.preFilter, c.opAmpPole, c.toneLowPass1, c.toneLowPass2, c.dc1, q[D]);
     circuit = c;
 }

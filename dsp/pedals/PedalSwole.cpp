@@ -100,61 +100,54 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
 {
     const Stereo sustainGain = Stereo::both (S), g1 = Stereo::both (crunched ? 25.0 : 8.0);
     auto c = circuit;
-    forEachStereoChunk (l, r, numSamples, [&] (Stereo* x, int m)
+    // Each pass works on copies of its stages, which stay in registers over the loop.
+    auto input30 = c.input30;
+    auto coupling1 = c.coupling1;
+    auto lowPass1 = c.lowPass1;
+    auto dc1 = c.dc1;
+    auto coupling2 = c.coupling2;
+    auto lowPass2 = c.lowPass2;
+    auto dc2 = c.dc2, dc3 = c.dc3;
+    auto toneStack = c.toneStack;
+    auto output9000 = c.output9000;
+    auto input = [&] (Stereo in) { return 6.0 * (in - input30.process (in)); };
+    auto firstCoupling = [&] (Stereo x)
     {
-        // Each pass works on copies of its stages, which stay in registers over the loop.
-        {
-            auto input30 = c.input30;
-            for (int i = 0; i < m; ++i)
-            {
-                const Stereo in = x[i];
-                x[i] = 6.0 * (in - input30.process (in));
-            }
-            c.input30 = input30;
-        }
-        if constexpr (crunched)
+        const Stereo u = sustainGain * x;
+        return g1 * (u - coupling1.process (u));
+    };
+    auto between = [&] (Stereo x)
+    {
+        const Stereo e = dc1.process (lowPass1.process (x));
+        return g1 * (e - coupling2.process (e));
+    };
+    auto output = [&] (Stereo x)
+    {
+        const Stereo w = dc2.process (lowPass2.process (x));
+        // The tone stack's output passes through float, as it always has.
+        const Stereo y = roundedToFloat (toneStack.process (w));
+        return output9000.process (dc3.process (3.0 * y));
+    };
+    auto clip1 = [&c] (Stereo* x, int m) { c.stage1.process (x, m); };
+    auto clip2 = [&c] (Stereo* x, int m) { c.stage2.process (x, m); };
+    if constexpr (crunched)
+    {
+        auto crunchClip = [&c] (Stereo* x, int m)
         {
             for (int i = 0; i < m; ++i)
                 x[i] = 3.0 * x[i];
             c.crunchStage.process (x, m);
-        }
-        {
-            auto coupling1 = c.coupling1;
-            for (int i = 0; i < m; ++i)
-            {
-                const Stereo u = sustainGain * x[i];
-                x[i] = g1 * (u - coupling1.process (u));
-            }
-            c.coupling1 = coupling1;
-        }
-        c.stage1.process (x, m);
-        {
-            auto lowPass1 = c.lowPass1;
-            auto dc1 = c.dc1;
-            auto coupling2 = c.coupling2;
-            for (int i = 0; i < m; ++i)
-            {
-                const Stereo e = dc1.process (lowPass1.process (x[i]));
-                x[i] = g1 * (e - coupling2.process (e));
-            }
-            c.lowPass1 = lowPass1, c.dc1 = dc1, c.coupling2 = coupling2;
-        }
-        c.stage2.process (x, m);
-        {
-            auto lowPass2 = c.lowPass2;
-            auto dc2 = c.dc2, dc3 = c.dc3;
-            auto toneStack = c.toneStack;
-            auto output9000 = c.output9000;
-            for (int i = 0; i < m; ++i)
-            {
-                const Stereo w = dc2.process (lowPass2.process (x[i]));
-                // The tone stack's output passes through float, as it always has.
-                const Stereo y = roundedToFloat (toneStack.process (w));
-                x[i] = output9000.process (dc3.process (3.0 * y));
-            }
-            c.lowPass2 = lowPass2, c.dc2 = dc2, c.dc3 = dc3, c.toneStack = toneStack, c.output9000 = output9000;
-        }
-    });
+        };
+        forEachStereoChunkPipelined (l, r, numSamples, std::tie (input, firstCoupling, between, output), std::tie (crunchClip, clip1, clip2));
+    }
+    else
+    {
+        auto inputAndCoupling = [&] (Stereo in) { return firstCoupling (input (in)); };
+        forEachStereoChunkPipelined (l, r, numSamples, std::tie (inputAndCoupling, between, output), std::tie (clip1, clip2));
+    }
+    c.input30 = input30, c.coupling1 = coupling1;
+    c.lowPass1 = lowPass1, c.dc1 = dc1, c.coupling2 = coupling2;
+    c.lowPass2 = lowPass2, c.dc2 = dc2, c.dc3 = dc3, c.toneStack = toneStack, c.output9000 = output9000;
     flushTinyStates (c.input30, c.coupling1, c.coupling2, c.lowPass1, c.lowPass2, c.output9000, c.dc1, c.dc2, c.dc3, c.toneStack);
     circuit = c;
 }

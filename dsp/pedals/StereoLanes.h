@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
@@ -226,6 +229,112 @@ KORVEX_AUDIO_THREAD inline void forEachStereoChunk (float* l, float* r, int n, B
         else
             for (int i = 0; i < m; ++i)
                 cl[i] = static_cast<float> (x[i].left());
+    }
+}
+
+// forEachStereoChunk for a circuit of passes p0 .. pK (per-sample steps, Stereo -> Stereo, each
+// on stages of its own) with chunk steps s0 .. sK-1 (the saturators) between them. The passes run
+// as a wavefront over the chunks: at step t pass j works on chunk t - j, so their recursions
+// overlap in one loop instead of waiting on each other. Every stage still sees its samples in
+// order: the output is that of running the passes and saturators one after another per chunk.
+namespace pipeline
+{
+// The passes of Mask over samples from .. to-1 of their chunks x[j].
+template <unsigned Mask, typename Passes, std::size_t... J>
+KORVEX_INLINE void runPasses (Passes& passes, Stereo* const* x, int from, int to, std::index_sequence<J...>) noexcept
+{
+    for (int i = from; i < to; ++i)
+    {
+        auto one = [&] (auto j)
+        {
+            constexpr std::size_t k = decltype (j)::value;
+            if constexpr (((Mask >> k) & 1u) != 0)
+                x[k][i] = std::get<k> (passes) (x[k][i]);
+        };
+        (one (std::integral_constant<std::size_t, J> {}), ...);
+    }
+}
+
+// The passes of Mask side by side over their common length, then each over the rest of its chunk.
+template <unsigned Mask, typename Passes, std::size_t... J>
+KORVEX_INLINE void runStep (Passes& passes, Stereo* const* x, const int* m, std::index_sequence<J...> all) noexcept
+{
+    int common = stereoChunk;
+    ((((Mask >> J) & 1u) != 0 ? (void) (common = std::min (common, m[J])) : (void) 0), ...);
+    runPasses<Mask> (passes, x, 0, common, all);
+    auto rest = [&] (auto j)
+    {
+        constexpr std::size_t k = decltype (j)::value;
+        if constexpr (((Mask >> k) & 1u) != 0)
+            runPasses<1u << k> (passes, x, common, m[k], all);
+    };
+    (rest (std::integral_constant<std::size_t, J> {}), ...);
+}
+
+template <typename Op, std::size_t... J>
+KORVEX_INLINE void each (Op& op, std::index_sequence<J...>) noexcept
+{
+    (op (std::integral_constant<int, int (J)> {}), ...);
+}
+
+template <typename Passes, std::size_t... J, unsigned... M>
+KORVEX_INLINE void dispatch (unsigned mask, Passes& passes, Stereo* const* x, const int* m, std::index_sequence<J...> all,
+                             std::integer_sequence<unsigned, M...>) noexcept
+{
+    ((mask == M ? (runStep<M> (passes, x, m, all), true) : false) || ...);
+}
+} // namespace pipeline
+
+template <typename... Passes, typename... Saturators>
+KORVEX_AUDIO_THREAD inline void forEachStereoChunkPipelined (float* l, float* r, int n, std::tuple<Passes...> passes,
+                                                             std::tuple<Saturators...> saturators) noexcept
+{
+    constexpr int K = static_cast<int> (sizeof... (Saturators));
+    static_assert (sizeof... (Passes) == sizeof... (Saturators) + 1, "a saturator between each two passes");
+    // Chunk c lives in buffers[c % (K + 1)] from its load (step c) to its store (step c + K).
+    Stereo buffers[K + 1][stereoChunk];
+    const int chunks = (n + stereoChunk - 1) / stereoChunk;
+    auto length = [n] (int c) { return std::min (stereoChunk, n - c * stereoChunk); };
+    for (int t = 0; t < chunks + K; ++t)
+    {
+        if (t < chunks)
+        {
+            Stereo* x = buffers[t % (K + 1)];
+            const float* cl = l + t * stereoChunk;
+            const float* cr = r != nullptr ? r + t * stereoChunk : cl;
+            for (int i = 0, m = length (t); i < m; ++i)
+                x[i] = loadStereo (cl, cr, i);
+        }
+        Stereo* x[K + 1];
+        int m[K + 1];
+        unsigned mask = 0;
+        for (int j = 0; j <= K; ++j)
+        {
+            const int c = t - j;
+            const bool active = c >= 0 && c < chunks;
+            x[j] = buffers[(c + K + 1) % (K + 1)];
+            m[j] = active ? length (c) : 0;
+            mask |= active ? 1u << j : 0u;
+        }
+        pipeline::dispatch (mask, passes, x, m, std::make_index_sequence<K + 1> {}, std::make_integer_sequence<unsigned, 1u << (K + 1)> {});
+        auto saturate = [&] (auto j)
+        {
+            constexpr int k = decltype (j)::value;
+            if (m[k] > 0)
+                std::get<k> (saturators) (x[k], m[k]);
+        };
+        pipeline::each (saturate, std::make_index_sequence<K> {});
+        if (m[K] > 0)
+        {
+            const int c = t - K;
+            float* cl = l + c * stereoChunk;
+            if (r != nullptr)
+                for (int i = 0; i < m[K]; ++i)
+                    storeStereo (cl, r + c * stereoChunk, i, x[K][i]);
+            else
+                for (int i = 0; i < m[K]; ++i)
+                    cl[i] = static_cast<float> (x[K][i].left());
+        }
     }
 }
 } // namespace drovak::dsp

@@ -79,21 +79,6 @@ struct StereoOnePole
     void clear() noexcept { y = Stereo::both (0.0); }
 };
 
-// The non-inverting op-amp gain stage, in place over n frames: x + gain * (x - preFilter(x)) through
-// the op-amp's pole. It runs on copies of both stages, which stay in registers over the loop.
-KORVEX_AUDIO_THREAD inline void runOpAmpGainStage (StereoOnePole& preFilter, StereoOnePole& opAmpPole, Stereo gain,
-                                                   Stereo* x, int n) noexcept
-{
-    auto pre = preFilter, pole = opAmpPole;
-    for (int i = 0; i < n; ++i)
-    {
-        const Stereo in = x[i];
-        const Stereo h = in - pre.process (in);
-        x[i] = pole.process (in + gain * h);
-    }
-    preFilter = pre, opAmpPole = pole;
-}
-
 struct StereoDcBlocker
 {
     Stereo R = Stereo::both (0.995), x1 = Stereo::both (0.0), y1 = Stereo::both (0.0);

@@ -161,3 +161,86 @@ TEST (StereoLanes, MonoWritesTheLeftChannelOnly)
     EXPECT_EQ (l, (std::vector<float> { 11.0f, 12.0f }));
     EXPECT_EQ (r, (std::vector<float> { 25.0f, 26.0f }));
 }
+
+// The wavefront over chunks gives what the passes and saturators give one after another per chunk,
+// for block lengths around the chunk size, one to three saturators, stereo and mono (nothing
+// written beyond the block).
+TEST (StereoLanes, PipelinedChunksMatchPassByPass)
+{
+    struct Circuit
+    {
+        StereoOnePole a, b, e;
+        StereoDcBlocker dc;
+        StereoBiquad q;
+        StereoAntiAliasedTanh t1, t2, t3;
+
+        Circuit()
+        {
+            for (auto* p : { &a, &b, &e })
+                p->sampleRate = 192000.0;
+            a.setCorner (300.0), b.setCorner (5000.0), e.setCorner (2000.0);
+            dc.prepare (192000.0);
+            q.design (&designPeakingBiquad, 192000.0, 800.0, 0.9, 6.0);
+            t1.setShape (0.0, 0.0), t2.setShape (0.015, 0.08), t3.setShape (-0.02, 0.04);
+        }
+        Stereo pass0 (Stereo x) { return 4.0 * (x - a.process (x)); }
+        Stereo pass1 (Stereo x) { return 3.0 * dc.process (x); }
+        Stereo pass2 (Stereo x) { return b.process (q.process (x)); }
+        Stereo pass3 (Stereo x) { return 0.5 * x + e.process (x); }
+    };
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
+    for (const int n : { 1, 63, 64, 65, 128, 200, 1024 })
+        for (const int saturators : { 1, 2, 3 })
+            for (const bool mono : { false, true })
+            {
+                std::vector<float> l (static_cast<size_t> (n) + 1), r (l.size());
+                for (auto* c : { &l, &r })
+                    for (auto& v : *c)
+                        v = d (random);
+                l.back() = r.back() = 99.0f;
+                auto pl = l, pr = r;
+                Circuit plain, piped;
+                float* right = mono ? nullptr : r.data();
+                float* pipedRight = mono ? nullptr : pr.data();
+                // Two blocks, so that the states carry over from one call to the next.
+                for (int block = 0; block < 2; ++block)
+                {
+                    forEachStereoChunk (l.data(), right, n, [&] (Stereo* x, int m)
+                    {
+                        auto each = [&] (auto pass)
+                        {
+                            for (int i = 0; i < m; ++i)
+                                x[i] = pass (x[i]);
+                        };
+                        each ([&] (Stereo v) { return plain.pass0 (v); });
+                        plain.t1.process (x, m);
+                        if (saturators == 1)
+                            return each ([&] (Stereo v) { return plain.pass3 (v); });
+                        each ([&] (Stereo v) { return plain.pass1 (v); });
+                        plain.t2.process (x, m);
+                        if (saturators == 3)
+                        {
+                            each ([&] (Stereo v) { return plain.pass2 (v); });
+                            plain.t3.process (x, m);
+                        }
+                        each ([&] (Stereo v) { return plain.pass3 (v); });
+                    });
+                    auto p0 = [&] (Stereo v) { return piped.pass0 (v); };
+                    auto p1 = [&] (Stereo v) { return piped.pass1 (v); };
+                    auto p2 = [&] (Stereo v) { return piped.pass2 (v); };
+                    auto p3 = [&] (Stereo v) { return piped.pass3 (v); };
+                    auto s1 = [&] (Stereo* x, int m) { piped.t1.process (x, m); };
+                    auto s2 = [&] (Stereo* x, int m) { piped.t2.process (x, m); };
+                    auto s3 = [&] (Stereo* x, int m) { piped.t3.process (x, m); };
+                    if (saturators == 1)
+                        forEachStereoChunkPipelined (pl.data(), pipedRight, n, std::tie (p0, p3), std::tie (s1));
+                    else if (saturators == 2)
+                        forEachStereoChunkPipelined (pl.data(), pipedRight, n, std::tie (p0, p1, p3), std::tie (s1, s2));
+                    else
+                        forEachStereoChunkPipelined (pl.data(), pipedRight, n, std::tie (p0, p1, p2, p3), std::tie (s1, s2, s3));
+                }
+                EXPECT_EQ (pl, l) << n << " samples, " << saturators << " saturators" << (mono ? ", mono" : "");
+                EXPECT_EQ (pr, r) << n << " samples, " << saturators << " saturators" << (mono ? ", mono" : "");
+            }
+}
