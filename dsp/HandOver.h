@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "dsp/RealTime.h"
+#include "dsp/RetireList.h"
 #include "dsp/SharedHandOver.h"
 
 #include <atomic>
@@ -13,24 +14,26 @@
 
 // Publish and retire for objects built off the audio thread and played on it (model windows, user IR
 // engines), on the cell, words, lock and list its owner hands in. Each publication gets a new
-// generation; the object it replaces stays on the retired list, stamped with that generation, until
+// generation; the object it replaces waits on the retire list, stamped with that generation, until
 // the audio thread reports it has reached it. T derives from std::enable_shared_from_this and has a
-// `std::uint64_t generation`.
+// `std::uint64_t generation`. (ReturningHandOver serves an audio thread that takes each object and
+// gives the replaced one back later.)
 template <typename T>
 struct HandOver
 {
     using Ptr = std::shared_ptr<T>;
-    struct Retired
+    using Retired = typename RetireList<T>::Entry;
+
+    HandOver (SharedHandOver<T>& cell, std::atomic<std::uint64_t>& generations, std::atomic<std::uint64_t>& audioReached,
+              juce::CriticalSection& retiredLock, std::vector<Retired>& retiredList)
+        : published (cell), counter (generations), reached (audioReached), retired { audioReached, retiredLock, retiredList }
     {
-        std::uint64_t generation;
-        Ptr object;
-    };
+    }
 
     SharedHandOver<T>& published;
     std::atomic<std::uint64_t>& counter; // generations handed out
     std::atomic<std::uint64_t>& reached; // written by the audio thread
-    juce::CriticalSection& lock;         // guards `retired`; never taken by the audio thread
-    std::vector<Retired>& retired;
+    RetireList<T> retired;
 
     // Message side. A null `next` is ignored.
     void publish (Ptr next)
@@ -39,14 +42,14 @@ struct HandOver
             return;
         const auto generation = counter.fetch_add (1) + 1;
         next->generation = generation;
-        retire (generation, published.exchange (std::move (next)));
+        retired.add (generation, published.exchange (std::move (next)));
     }
 
     // Publishes nothing; what was published retires under a generation of its own.
     void withdraw()
     {
         if (auto old = published.exchange ({}))
-            retire (counter.fetch_add (1) + 1, std::move (old));
+            retired.add (counter.fetch_add (1) + 1, std::move (old));
     }
 
     // Audio stopped: `first` becomes the published object at once, with nothing retired.
@@ -58,37 +61,11 @@ struct HandOver
 
     Ptr load() const { return published.load(); }
 
-    // Frees what the audio thread has moved past (outside the lock).
-    void collect()
-    {
-        const auto audio = reached.load();
-        std::vector<Retired> freed;
-        {
-            const juce::ScopedLock sl (lock);
-            auto keep = retired.begin();
-            for (auto& entry : retired)
-            {
-                if (entry.generation <= audio)
-                    freed.push_back (std::move (entry));
-                else
-                    *keep++ = std::move (entry);
-            }
-            retired.erase (keep, retired.end());
-        }
-    }
-
-    bool hasRetired() const
-    {
-        const juce::ScopedLock sl (lock);
-        return ! retired.empty();
-    }
-
+    // Frees what the audio thread has moved past.
+    void collect() { retired.collect(); }
+    bool hasRetired() const { return ! retired.isEmpty(); }
     // Audio stopped: everything retired goes.
-    void clearRetired()
-    {
-        const juce::ScopedLock sl (lock);
-        retired.clear();
-    }
+    void clearRetired() { retired.clear(); }
 
     // Audio stopped: the published object goes too.
     void dropAll()
@@ -103,13 +80,4 @@ struct HandOver
     KORVEX_AUDIO_THREAD std::uint64_t latest() const noexcept { return counter.load(); }
     // What the audio thread holds from now on: everything retired up to `generation` may go.
     KORVEX_AUDIO_THREAD void reach (std::uint64_t generation) noexcept { reached.store (generation); }
-
-private:
-    void retire (std::uint64_t generation, Ptr old)
-    {
-        if (old == nullptr)
-            return;
-        const juce::ScopedLock sl (lock);
-        retired.push_back ({ generation, std::move (old) });
-    }
 };
