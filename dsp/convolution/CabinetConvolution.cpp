@@ -36,10 +36,6 @@ CabinetConvolution::~CabinetConvolution()
     if (registered)
         loader->remove (*this);
     ownLoader.reset();
-    freeRetired();
-    delete pending.exchange (nullptr);
-    delete previous;
-    delete current;
 }
 
 int CabinetConvolution::partitionSizeFor (int maximumBlockSize) noexcept
@@ -108,7 +104,7 @@ bool CabinetConvolution::takeNewestRequest()
     return newer;
 }
 
-std::unique_ptr<CabinetConvolution::State> CabinetConvolution::build() const
+std::shared_ptr<CabinetConvolution::State> CabinetConvolution::build() const
 {
     const int channels = std::min (sourceIr.getNumChannels(), sourceStereo ? 2 : 1);
     juce::AudioBuffer<float> ir (std::max (1, channels), std::max (1, sourceIr.getNumSamples()));
@@ -127,7 +123,7 @@ std::unique_ptr<CabinetConvolution::State> CabinetConvolution::build() const
     auto atRate = resampled (ir, rate, spec.sampleRate);
     atRate.applyGain (static_cast<float> (rate / spec.sampleRate));
     // Two channels always, as JUCE's engine: a mono IR plays on both.
-    auto state = std::make_unique<State>();
+    auto state = std::make_shared<State>();
     const int partition = partitionSizeFor (static_cast<int> (spec.maximumBlockSize));
     const int length = atRate.getNumSamples(), head = headSplit.headSize;
     state->irSize = length;
@@ -165,25 +161,19 @@ KORVEX_AUDIO_THREAD void CabinetConvolution::State::process (int channel, const 
     juce::FloatVectorOperations::add (out, tailOut.data(), n);
 }
 
-void CabinetConvolution::freeRetired()
-{
-    for (auto& slot : retired)
-        delete slot.exchange (nullptr, std::memory_order_acquire);
-}
-
 void CabinetConvolution::serviceLoader()
 {
-    freeRetired();
     const bool waiting = std::any_of (requests.begin(), requests.end(), [] (const Request& r) {
         return r.state.load (std::memory_order_acquire) == Request::ready;
     });
-    if (! waiting)
-        return;
-    loaderBusy.store (true);
+    // Busy before a request leaves its slot, so the engine never looks idle in between.
+    if (waiting)
+        loaderBusy.store (true);
     {
         const juce::ScopedLock sl (buildLock);
-        if (takeNewestRequest() && prepared)
-            delete pending.exchange (build().release(), std::memory_order_acq_rel);
+        states.collect();
+        if (waiting && takeNewestRequest() && prepared)
+            states.offer (build());
     }
     loaderBusy.store (false);
 }
@@ -193,7 +183,7 @@ bool CabinetConvolution::isLoaderIdle() const noexcept
     const bool waiting = std::any_of (requests.begin(), requests.end(), [] (const Request& r) {
         return r.state.load (std::memory_order_acquire) != Request::empty;
     });
-    return ! waiting && ! loaderBusy.load() && pending.load() == nullptr;
+    return ! waiting && ! loaderBusy.load() && ! states.hasOffer();
 }
 
 void CabinetConvolution::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -205,13 +195,8 @@ void CabinetConvolution::prepare (const juce::dsp::ProcessSpec& newSpec)
         spec = newSpec;
         spec.maximumBlockSize = std::max<juce::uint32> (1, spec.maximumBlockSize);
         prepared = true;
-        delete pending.exchange (nullptr);
-        freeRetired();
-        delete previous;
         previous = nullptr;
-        previousFading = false;
-        delete current;
-        current = build().release();
+        current = states.install (build());
     }
     const int maxBlock = static_cast<int> (spec.maximumBlockSize);
     mixBuffer.setSize (2, maxBlock);
@@ -231,35 +216,16 @@ KORVEX_AUDIO_THREAD void CabinetConvolution::reset() noexcept
     if (current != nullptr)
         current->reset();
     fade.setCurrentAndTargetValue (1.0f);
-    previousFading = false;
-    if (previous != nullptr && retire (previous))
-        previous = nullptr;
+    giveBackPrevious();
 }
 
-KORVEX_AUDIO_THREAD bool CabinetConvolution::retire (State* engine) noexcept
+KORVEX_AUDIO_THREAD void CabinetConvolution::giveBackPrevious() noexcept
 {
-    for (auto& slot : retired)
-    {
-        State* expected = nullptr;
-        if (slot.compare_exchange_strong (expected, engine, std::memory_order_release))
-        {
-            loader->wake();
-            return true;
-        }
-    }
-    return false; // all full: kept until a later block
-}
-
-KORVEX_AUDIO_THREAD void CabinetConvolution::installPending() noexcept
-{
-    if (auto* fresh = pending.exchange (nullptr, std::memory_order_acq_rel))
-    {
-        previous = current;
-        current = fresh;
-        previousFading = previous != nullptr;
-        fade.setCurrentAndTargetValue (1.0f);
-        fade.setTargetValue (0.0f);
-    }
+    if (previous == nullptr)
+        return;
+    previous = nullptr;
+    if (states.keepOnly (*current))
+        loader->wake();
 }
 
 KORVEX_AUDIO_THREAD void CabinetConvolution::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -275,14 +241,18 @@ KORVEX_AUDIO_THREAD void CabinetConvolution::process (const juce::dsp::ProcessCo
 
 KORVEX_AUDIO_THREAD void CabinetConvolution::processPiece (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    if (previous != nullptr && ! previousFading && retire (previous))
-        previous = nullptr;
     if (previous == nullptr)
-        installPending();
+        if (auto* fresh = states.take())
+        {
+            previous = current;
+            current = fresh;
+            fade.setCurrentAndTargetValue (1.0f);
+            fade.setTargetValue (0.0f);
+        }
 
     const int n = static_cast<int> (block.getNumSamples());
     const int channels = std::min (2, static_cast<int> (block.getNumChannels()));
-    if (previousFading)
+    if (previous != nullptr)
     {
         float* gains = fadeBuffer.getWritePointer (0);
         for (int i = 0; i < n; ++i)
@@ -303,11 +273,7 @@ KORVEX_AUDIO_THREAD void CabinetConvolution::processPiece (const juce::dsp::Audi
             juce::FloatVectorOperations::add (out, mixBuffer.getReadPointer (c), n);
         }
         if (! fade.isSmoothing())
-        {
-            previousFading = false;
-            if (retire (previous))
-                previous = nullptr;
-        }
+            giveBackPrevious();
     }
     else
         for (int c = 0; c < channels; ++c)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/RealTime.h"
+#include "dsp/ReturningHandOver.h"
 #include "dsp/convolution/ConvolutionLoader.h"
 #include "dsp/convolution/PartitionedConvolver.h"
 
@@ -16,8 +17,8 @@
 // the processor uses, with the same output: the IR is resampled to the processing rate with JUCE's
 // resampler and scaled by IR rate / processing rate, and a new IR cross-fades in over 50 ms.
 // loadImpulseResponse and process may run on the audio thread; prepare and the destructor may not.
-// A loader thread builds new states; the audio thread takes them through an atomic pointer and
-// hands old ones back to be freed there, waking the loader for both.
+// A loader thread builds new states and offers them through a ReturningHandOver; the audio thread takes
+// the newest and gives the one it replaced back when the cross-fade ends, waking the loader to free it.
 class CabinetConvolution
 {
 public:
@@ -57,13 +58,15 @@ public:
     // For tests: true when the playing IR runs as a head and a tail.
     bool isSplit() const noexcept { return current != nullptr && current->tail != nullptr; }
 
-    // For tests: true once no load is waiting in a slot or in the loader.
+    // For tests: true once no load is waiting in a slot, in the loader or for the audio thread.
     bool isLoaderIdle() const noexcept;
+    // For tests: idle, no cross-fade under way, and the loader has freed every state given back.
+    bool isSettled() const noexcept { return isLoaderIdle() && states.isSettled(); }
 
     // Partition size used for a maximum block: a power of two from 64 to 4096.
     static int partitionSizeFor (int maximumBlockSize) noexcept;
 
-    // Loader thread: takes the newest waiting IR, builds its state, frees retired ones.
+    // Loader thread: frees the states given back, takes the newest waiting IR and builds its state.
     void serviceLoader();
 
 private:
@@ -83,16 +86,15 @@ private:
         std::unique_ptr<PartitionedConvolver> head, tail;
         std::vector<float> tailOut; // a piece of the tail's output
         int irSize = 0;
+        std::uint64_t generation = 0;
         KORVEX_AUDIO_THREAD void reset() noexcept;
         // n is at most the maximum block.
         KORVEX_AUDIO_THREAD void process (int channel, const float* in, float* out, int n) noexcept;
     };
 
     bool takeNewestRequest(); // under buildLock
-    std::unique_ptr<State> build() const; // under buildLock
-    void freeRetired();
-    KORVEX_AUDIO_THREAD void installPending() noexcept;
-    KORVEX_AUDIO_THREAD bool retire (State* engine) noexcept;
+    std::shared_ptr<State> build() const; // under buildLock
+    KORVEX_AUDIO_THREAD void giveBackPrevious() noexcept;
     KORVEX_AUDIO_THREAD void processPiece (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     std::array<Request, 4> requests;
@@ -108,13 +110,11 @@ private:
     bool prepared = false;
     std::atomic<bool> loaderBusy { false };
 
-    std::atomic<State*> pending { nullptr };
-    std::array<std::atomic<State*>, 4> retired {};
+    ReturningHandOver<State> states; // offered under buildLock
 
-    // Audio thread's own.
+    // Audio thread's own: the states it took, owned by `states`; `previous` fades out.
     State* current = nullptr;
     State* previous = nullptr;
-    bool previousFading = false;
     juce::LinearSmoothedValue<float> fade;
     juce::AudioBuffer<float> mixBuffer, fadeBuffer;
 

@@ -12,8 +12,8 @@
 class CabinetConvolution;
 
 // One thread that builds the new states of a group of convolution engines and frees the ones they
-// retire. It sleeps until woken: the audio thread wakes it without a lock after handing an engine
-// an IR or retiring a state, and nothing wakes it while the engines are idle.
+// give back. It sleeps until woken: a load wakes it, the audio thread wakes it without a lock when an
+// engine gives a state back, and nothing wakes it while the engines are idle.
 class ConvolutionLoader
 {
 public:

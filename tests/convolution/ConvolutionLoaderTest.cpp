@@ -119,13 +119,14 @@ TEST (ConvolutionLoader, OneThreadForItsEnginesAsleepWhileIdle)
         }
         EXPECT_EQ (engines[1]->getCurrentIRSize(), 777);
         EXPECT_EQ (engines[0]->getCurrentIRSize(), 512);
-        // The cross-fade ends and the old state is retired: that wakes the loader to free it.
-        for (int i = 0; i < 2000 && ! engines[1]->isLoaderIdle(); ++i)
+        // The cross-fade ends and the old state is given back: that wakes the loader to free it.
+        for (int i = 0; i < 2000 && ! engines[1]->isSettled(); ++i)
         {
             process (*engines[1], 10);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
         EXPECT_TRUE (engines[1]->isLoaderIdle());
+        EXPECT_TRUE (engines[1]->isSettled());
         for (auto& e : engines)
             e.reset();
     }
