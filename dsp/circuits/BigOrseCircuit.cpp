@@ -160,6 +160,15 @@ void BigOrseCircuit::reset() noexcept
     last = {};
 }
 
+void BigOrseCircuit::flushTinyStates() noexcept
+{
+    for (auto* f : { &F1, &F2, &F3, &F4, &F5 })
+        f->flushTiny();
+    inputForm.flushTiny();
+    gainForm.flushTiny();
+    clipperForm.flushTiny();
+}
+
 float BigOrseCircuit::processClipper (float v) noexcept
 {
     if (directNetworks)
@@ -213,6 +222,8 @@ float BigOrseCircuit::processSample (float x) noexcept
 
     double y = std::clamp (F3.process (double (iA + iB + iC)), railLow, railHigh);
     y = std::clamp (F4.process (y), railLow, railHigh);
-    return float (F5.process (y));
+    // The states are flushed only after a run: the output is, on every sample.
+    const double out = F5.process (y);
+    return float (std::abs (out) < 1.0e-20 ? 0.0 : out);
 }
 } // namespace drovak::dsp

@@ -23,9 +23,12 @@ struct CircuitBiquad
         const double y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
+        return y;
+    }
+    void flushTiny() noexcept
+    {
         if (std::abs (s1) < 1.0e-20) s1 = 0.0;
         if (std::abs (s2) < 1.0e-20) s2 = 0.0;
-        return y;
     }
     void reset() noexcept { s1 = s2 = 0.0; }
     void setCoefficients (const CircuitBiquad& c) noexcept
@@ -104,11 +107,18 @@ struct LinearNetworkForm
             KORVEX_UNROLL
             for (int k = 0; k < N; ++k)
                 s += A[i][k] * z[k];
-            next[i] = std::abs (s) < 1.0e-20 ? 0.0 : s;
+            next[i] = s;
         }
         KORVEX_UNROLL
         for (int i = 0; i < N; ++i)
             z[i] = next[i];
+    }
+
+    void flushTiny() noexcept
+    {
+        for (auto& s : z)
+            if (std::abs (s) < 1.0e-20)
+                s = 0.0;
     }
 
     void reset() noexcept
@@ -175,11 +185,14 @@ struct ClipperNetworkForm
         b = answer;
         KORVEX_UNROLL
         for (int j = 0; j < 2; ++j)
-        {
-            const double s = free[j] + E[j] * answer;
-            z[j] = std::abs (s) < 1.0e-20 ? 0.0 : s;
-        }
+            z[j] = free[j] + E[j] * answer;
         return i;
+    }
+    void flushTiny() noexcept
+    {
+        for (auto& s : z)
+            if (std::abs (s) < 1.0e-20)
+                s = 0.0;
     }
     void reset() noexcept { z[0] = z[1] = w = b = 0.0; }
 };
@@ -218,9 +231,13 @@ public:
 
     KORVEX_AUDIO_THREAD float processSample (float x) noexcept;
 
+    // Filter and network states below 1e-20 set to 0, so denormals never build up: after each run
+    // of samples (processStereo does it at the end of its run).
+    KORVEX_AUDIO_THREAD void flushTinyStates() noexcept;
+
     // n samples of two circuits with equal designs, the left and the right channel, side by side:
-    // the same operations as processSample on each (so the same output), two lanes at a time.
-    // Without state-space forms it runs processSample on each.
+    // the same operations as processSample on each followed by flushTinyStates (so the same
+    // output), two lanes at a time. Without state-space forms it runs processSample on each.
     KORVEX_AUDIO_THREAD static void processStereo (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept;
     // Both circuits' states as lanes while processStereo runs.
     struct StereoLanes;

@@ -42,8 +42,8 @@ struct Biquad2
     KORVEX_AUDIO_THREAD KORVEX_INLINE D2 process (D2 x) noexcept
     {
         const D2 y = b0 * x + s1;
-        s1 = flushTiny (b1 * x - a1 * y + s2);
-        s2 = flushTiny (b2 * x - a2 * y);
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
         return y;
     }
 };
@@ -61,7 +61,7 @@ struct FirstOrder2
     KORVEX_AUDIO_THREAD KORVEX_INLINE D2 process (D2 x) noexcept
     {
         const D2 y = b0 * x + s1;
-        s1 = flushTiny (b1 * x - a1 * y);
+        s1 = b1 * x - a1 * y;
         return y;
     }
 };
@@ -116,7 +116,7 @@ struct Form2
             KORVEX_UNROLL
             for (int k = 0; k < N; ++k)
                 s = s + A[i][k] * z[k];
-            next[i] = flushTiny (s);
+            next[i] = s;
         }
         KORVEX_UNROLL
         for (int i = 0; i < N; ++i)
@@ -153,22 +153,14 @@ struct Clipper2
         l.b = lane0 (b), r.b = lane1 (b);
     }
     KORVEX_AUDIO_THREAD KORVEX_INLINE D2 wave (D2 v) const noexcept { return (Da * v + w) + CaE * b; }
-    // The wave after this step's for the input vNext, were the answer to this one bGuess.
-    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 nextWave (D2 v, D2 vNext, D2 bGuess) const noexcept
+    // The part of a step that waits on no answer: B v + A z, and Ca times it (the next wave's share).
+    struct Free
     {
-        D2 free[2];
-        KORVEX_UNROLL
-        for (int j = 0; j < 2; ++j)
-            free[j] = B[j] * v + (A[j][0] * z[0] + A[j][1] * z[1]);
-        return (Da * vNext + (Ca[0] * free[0] + Ca[1] * free[1])) + CaE * bGuess;
-    }
-    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 step (D2 v, D2 answer) noexcept
+        D2 s[2], w;
+    };
+    KORVEX_AUDIO_THREAD KORVEX_INLINE Free unanswered (D2 v) const noexcept
     {
-        D2 i = Di * v + Ei * answer;
-        KORVEX_UNROLL
-        for (int k = 0; k < 2; ++k)
-            i = i + Ci[k] * z[k];
-        D2 free[2];
+        Free f;
         KORVEX_UNROLL
         for (int j = 0; j < 2; ++j)
         {
@@ -176,13 +168,24 @@ struct Clipper2
             KORVEX_UNROLL
             for (int k = 0; k < 2; ++k)
                 s = s + A[j][k] * z[k];
-            free[j] = s;
+            f.s[j] = s;
         }
-        w = Ca[0] * free[0] + Ca[1] * free[1];
+        f.w = Ca[0] * f.s[0] + Ca[1] * f.s[1];
+        return f;
+    }
+    // The wave after the step of f for the input vNext, were that step's answer bGuess.
+    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 nextWave (const Free& f, D2 vNext, D2 bGuess) const noexcept { return (Da * vNext + f.w) + CaE * bGuess; }
+    KORVEX_AUDIO_THREAD KORVEX_INLINE D2 step (D2 v, const Free& f, D2 answer) noexcept
+    {
+        D2 i = Di * v + Ei * answer;
+        KORVEX_UNROLL
+        for (int k = 0; k < 2; ++k)
+            i = i + Ci[k] * z[k];
+        w = f.w;
         b = answer;
         KORVEX_UNROLL
         for (int j = 0; j < 2; ++j)
-            z[j] = flushTiny (free[j] + E[j] * answer);
+            z[j] = f.s[j] + E[j] * answer;
         return i;
     }
 };
@@ -288,17 +291,17 @@ struct BigOrseCircuit::StereoLanes
             // The clipper network around its diode pair, then the summed current through the
             // transimpedance, treble and output filters.
             const D2 a = clipper.wave (clipperIn[j]);
-            const D2 bGuess = clipper.b + (clipper.b - bBefore);
-            const D2 aGuess = clipper.nextWave (clipperIn[j], clipperIn[(i + 1) & (ring - 1)], bGuess);
+            const auto part = clipper.unanswered (clipperIn[j]);
+            const D2 aGuess = clipper.nextWave (part, clipperIn[(i + 1) & (ring - 1)], clipper.b + (clipper.b - bBefore));
             const Solver::Guess nextGuess = pair.diodeSolver().guess (Solver::tablePosition (magnitude (aGuess), lanewise::all2));
             bBefore = clipper.b;
             const D2 b = pair.reflect (pairs, a, guess);
             guess = nextGuess;
-            const __m128 iB = toFloat (clipper.step (clipperIn[j], b));
+            const __m128 iB = toFloat (clipper.step (clipperIn[j], part, b));
             const D2 sum = fromFloat (_mm_add_ps (_mm_add_ps (iA[j], iB), iC[j]));
             D2 y = clampTo (f3.process (sum), railLow, railHigh);
             y = clampTo (f4.process (y), railLow, railHigh);
-            const __m128 out = toFloat (f5.process (y));
+            const __m128 out = toFloat (flushTiny (f5.process (y)));
             _mm_store_ss (l + i, out);
             _mm_store_ss (r + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
         }
@@ -343,14 +346,18 @@ void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right,
             l[i] = left.processSample (l[i]);
             r[i] = right.processSample (r[i]);
         }
-        return;
     }
-#if KORVEX_BIGORSE_AVX2
-    if (stereo_kernels::avx2Active())
-        runAvx2 (left, right, l, r, n);
     else
+    {
+#if KORVEX_BIGORSE_AVX2
+        if (stereo_kernels::avx2Active())
+            runAvx2 (left, right, l, r, n);
+        else
 #endif
-        runBaseline (left, right, l, r, n);
+            runBaseline (left, right, l, r, n);
+    }
+    left.flushTinyStates();
+    right.flushTinyStates();
 }
 #else
 void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right, float* l, float* r, int n) noexcept
@@ -360,6 +367,8 @@ void BigOrseCircuit::processStereo (BigOrseCircuit& left, BigOrseCircuit& right,
         l[i] = left.processSample (l[i]);
         r[i] = right.processSample (r[i]);
     }
+    left.flushTinyStates();
+    right.flushTinyStates();
 }
 #endif
 } // namespace drovak::dsp

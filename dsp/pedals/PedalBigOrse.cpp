@@ -64,19 +64,25 @@ void PedalBigOrse::process (const juce::dsp::AudioBlock<float>& block, int numSa
     // counter: samples left before the knob ramps take their next step.
     for (int i = 0; i < numSamples;)
     {
+        const auto resting = [this] { return coefficientsValid && ! (gainRamp.isSmoothing() || trebleRamp.isSmoothing() || outputRamp.isSmoothing()); };
         if (counter == 0)
         {
-            if (! coefficientsValid || gainRamp.isSmoothing() || trebleRamp.isSmoothing() || outputRamp.isSmoothing())
+            if (! resting())
                 updateCircuit (gainRamp.getNextValue(), trebleRamp.getNextValue(), outputRamp.getNextValue());
             counter = 32;
         }
-        const int run = std::min (counter, numSamples - i);
+        // With the ramps at rest the steps left in this block change nothing: one run to its end,
+        // the counter keeping its phase.
+        const int run = resting() ? numSamples - i : std::min (counter, numSamples - i);
         if (channels == 2)
             BigOrseCircuit::processStereo (*circuits[0], *circuits[1], x[0] + i, x[1] + i, run);
         else
+        {
             for (int k = i; k < i + run; ++k)
                 x[0][k] = circuits[0]->processSample (x[0][k]);
-        counter -= run;
+            circuits[0]->flushTinyStates();
+        }
+        counter = counter >= run ? counter - run : (32 - (run - counter) % 32) % 32;
         i += run;
     }
 }

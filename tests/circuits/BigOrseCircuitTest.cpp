@@ -393,9 +393,9 @@ TEST (BigOrseCircuit, AntiAliasingKeepsAliasesBelowSixtyDecibels)
 }
 } // namespace
 
-// The two-lane path of a stereo pedal gives each channel what its own circuit gives, to the bit,
-// plain and anti-aliased, through design changes and odd run lengths, in the baseline and the AVX2
-// encoding.
+// The two-lane path of a stereo pedal gives each channel what its own circuit gives (states
+// flushed after each run), to the bit, plain and anti-aliased, through design changes and odd run
+// lengths, in the baseline and the AVX2 encoding.
 TEST (BigOrseCircuit, StereoPathEqualsTwoSingleChannels)
 {
     for (const bool wide : { false, true })
@@ -429,8 +429,48 @@ TEST (BigOrseCircuit, StereoPathEqualsTwoSingleChannels)
                     mismatches += soloL.processSample (l[size_t (i)]) != l2[size_t (i)];
                     mismatches += soloR.processSample (r[size_t (i)]) != r2[size_t (i)];
                 }
+                soloL.flushTinyStates();
+                soloR.flushTinyStates();
             }
             EXPECT_EQ (mismatches, 0) << "of " << 2 * k << (antiAliased ? " (anti-aliased)" : " (plain)") << (wide ? ", AVX2" : "");
         }
     drovak::dsp::stereo_kernels::allowAvx2 (true);
+}
+
+// After a loud note, silence: no sample is ever subnormal and within a few seconds the output and
+// the circuit's states are exactly 0, side by side in runs and one channel alone with its states
+// flushed after each run.
+TEST (BigOrseCircuit, SilenceAfterANoteEndsAtExactZero)
+{
+    const double fs = 192000.0;
+    const int note = int (0.2 * fs), total = int (6.0 * fs), run = 32;
+    BigOrseCircuit left (fs), right (fs), alone (fs);
+    for (auto* c : { &left, &right, &alone })
+        c->apply (BigOrseCircuit::design (fs, 1.0, 0.5, 1.0));
+    int subnormal = 0, nonzeroAtEnd = 0;
+    std::vector<float> l (run), r (run), m (run);
+    for (int start = 0; start < total; start += run)
+    {
+        for (int i = 0; i < run; ++i)
+        {
+            const int k = start + i;
+            l[size_t (i)] = k < note ? float (0.8 * std::sin (2.0 * M_PI * 196.0 * k / fs)) : 0.0f;
+            r[size_t (i)] = k < note ? float (0.3 * std::sin (2.0 * M_PI * 440.0 * k / fs)) : 0.0f;
+            m[size_t (i)] = alone.processSample (l[size_t (i)]);
+        }
+        alone.flushTinyStates();
+        BigOrseCircuit::processStereo (left, right, l.data(), r.data(), run);
+        for (int i = 0; i < run; ++i)
+            for (const float y : { l[size_t (i)], r[size_t (i)], m[size_t (i)] })
+            {
+                subnormal += std::fpclassify (y) == FP_SUBNORMAL;
+                nonzeroAtEnd += start + i >= total - int (0.5 * fs) && y != 0.0f;
+            }
+    }
+    EXPECT_EQ (subnormal, 0);
+    EXPECT_EQ (nonzeroAtEnd, 0);
+    // The states themselves are at 0, not just the output: every branch signal is.
+    const auto& t = alone.taps();
+    for (const float v : { t.u, t.vA, t.clipperIn, t.iA, t.iB, t.iC })
+        EXPECT_EQ (v, 0.0f);
 }
