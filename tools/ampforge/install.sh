@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a trained set of amplifier models and remakes everything measured on them:
 # the models (from RUN/p1/out, or with PASS 2 from RUN/p2/out where a second pass is done), their capture
-# point, the voicing EQ gain table, levelforge's tables and trims (applied to the files), the
+# point, the first model loudness table, the voicing EQ gain table, levelforge's tables and trims (applied to the files), the
 # README's model table and the golden render.
 # Usage: tools/ampforge/install.sh RUN [PASS] [VARIANTS]   (RUN a twopass.py run directory; PASS 1 or 2;
 #        VARIANTS the voiced variants as four 0/1 flags by bank + 2 * boost, default "1 1 1 1")
@@ -33,6 +33,13 @@ sed -i "s/static constexpr bool shipped\[4\] { .* };/static constexpr bool shipp
   tools/ampforge/ForgeModels.cpp
 grep -q "shipped\[4\] { ${flags%, } }" tools/ampforge/ForgeModels.cpp
 
+build=${KORVEX_FORGE_BUILD_DIR:-build/forge-tools}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEX_BUILD_TESTS=OFF -DKORVEX_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target ampforge
+ampforge=$(realpath "$build/tools/ampforge/ampforge")
+# The first table from the models' own output on the reference clip, as forge.sh makes it; levelforge remakes it.
+"$ampforge" table "$figures" processor/ModelLoudnessTable.h
+
 cmake --build build/test --target korvex_voicing
 nice -n 10 build/test/tools/voicing/korvex_voicing
 
@@ -43,10 +50,7 @@ for pass in 1 2; do
     --only "${models[@]}"
 done
 
-build=${KORVEX_FORGE_BUILD_DIR:-build/forge-tools}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEX_BUILD_TESTS=OFF -DKORVEX_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target ampforge
-/usr/bin/python3 tools/ampforge/trainer/report.py "$figures" "$(realpath "$build/tools/ampforge/ampforge")" "$legacy" \
+/usr/bin/python3 tools/ampforge/trainer/report.py "$figures" "$ampforge" "$legacy" \
   > "$run/report.md"
 /usr/bin/python3 tools/ampforge/trainer/readme_table.py "$run/report.md"
 

@@ -52,6 +52,7 @@ LevelTable makeLevelTable (const CabinetRows& difference, bool oneReference)
     // How far each cabinet's anchored rows sit from cabinet 1's in the variants both have: a row the
     // cabinet borrows keeps that offset, so its cabinet plays at one level.
     std::array<double, 3> offset {};
+    std::array<bool, 3> free {};
     for (int ir = 2; ir <= 3; ++ir)
     {
         double sum = 0;
@@ -61,49 +62,78 @@ LevelTable makeLevelTable (const CabinetRows& difference, bool oneReference)
                 for (size_t i = 0; i < 65; ++i, ++n)
                     sum += corrections.at ({ ir, v })[i] - corrections.at ({ 1, v })[i];
         offset[(size_t) ir - 1] = n > 0 ? sum / n : 0.0;
+        free[(size_t) ir - 1] = n == 0;
     }
 
-    for (int ir = 1; ir <= 3; ++ir)
-        for (int v = 0; v < 4; ++v)
+    const auto build = [&] (CabinetRows& rows)
+    {
+        int clipped = 0;
+        for (int ir = 1; ir <= 3; ++ir)
+            for (int v = 0; v < 4; ++v)
+            {
+                // A row without anchors takes the correction of its variant's anchored row (cabinet 1's if it
+                // has one), so that every cabinet's row of a variant has one shape and a chain levelled with
+                // one cabinet is level with the others; a variant without anchors takes the mean of cabinet
+                // 1's anchored rows, for all three cabinets alike.
+                ProfileRow c {};
+                int source = 0;
+                for (int other : { 1, 2, 3 })
+                    if (source == 0 && corrections.count ({ other, v }) != 0)
+                        source = other;
+                if (corrections.count ({ ir, v }) != 0)
+                    c = corrections.at ({ ir, v });
+                else if (source != 0)
+                {
+                    c = corrections.at ({ source, v });
+                    for (auto& x : c)
+                        x += offset[(size_t) ir - 1] - offset[(size_t) source - 1];
+                }
+                else
+                {
+                    int count = 0;
+                    for (const auto& [key, curve] : corrections)
+                        if (key.first == 1)
+                        {
+                            for (size_t i = 0; i < c.size(); ++i)
+                                c[i] += curve[i];
+                            ++count;
+                        }
+                    for (auto& x : c)
+                        x = x / std::max (1, count) + offset[(size_t) ir - 1];
+                }
+                auto& row = rows[(size_t) ir - 1][(size_t) v];
+                for (int i = 0; i < 65; ++i)
+                {
+                    const double value = t.reference[(size_t) ir - 1] - difference[(size_t) ir - 1][(size_t) v][(size_t) i] + c[(size_t) i];
+                    row[(size_t) i] = std::clamp (value, levelLowest, levelHighest);
+                    clipped += row[(size_t) i] != value ? 1 : 0;
+                }
+            }
+        return clipped;
+    };
+
+    // A cabinet whose anchored rows share no variant with cabinet 1's has its offset free: the one
+    // nearest zero that holds the fewest points at the bounds (its anchors fix its level in their own
+    // variants, the rows borrowed from and by it follow).
+    for (size_t k = 1; k < 3; ++k)
+    {
+        if (! free[k])
+            continue;
+        double best = 0.0;
+        int fewest = -1;
+        for (int step = 0; step <= 4000; ++step)
         {
-            // A row without anchors takes the correction of its variant's anchored row (cabinet 1's if it
-            // has one), so that every cabinet's row of a variant has one shape and a chain levelled with
-            // one cabinet is level with the others; a variant without anchors takes the mean of cabinet
-            // 1's anchored rows, for all three cabinets alike.
-            ProfileRow c {};
-            int source = 0;
-            for (int other : { 1, 2, 3 })
-                if (source == 0 && corrections.count ({ other, v }) != 0)
-                    source = other;
-            if (corrections.count ({ ir, v }) != 0)
-                c = corrections.at ({ ir, v });
-            else if (source != 0)
-            {
-                c = corrections.at ({ source, v });
-                for (auto& x : c)
-                    x += offset[(size_t) ir - 1] - offset[(size_t) source - 1];
-            }
-            else
-            {
-                int rows = 0;
-                for (const auto& [key, curve] : corrections)
-                    if (key.first == 1)
-                    {
-                        for (size_t i = 0; i < c.size(); ++i)
-                            c[i] += curve[i];
-                        ++rows;
-                    }
-                for (auto& x : c)
-                    x = x / std::max (1, rows) + offset[(size_t) ir - 1];
-            }
-            auto& row = t.rows[(size_t) ir - 1][(size_t) v];
-            for (int i = 0; i < 65; ++i)
-            {
-                const double value = t.reference[(size_t) ir - 1] - difference[(size_t) ir - 1][(size_t) v][(size_t) i] + c[(size_t) i];
-                row[(size_t) i] = std::clamp (value, levelLowest, levelHighest);
-                t.clippedPoints += row[(size_t) i] != value ? 1 : 0;
-            }
+            const double candidate = (step % 2 == 0 ? 1 : -1) * 0.01 * ((step + 1) / 2);
+            offset[k] = candidate;
+            CabinetRows scratch {};
+            const int clipped = build (scratch);
+            if (fewest < 0 || clipped < fewest)
+                fewest = clipped, best = candidate;
         }
+        offset[k] = best;
+    }
+    t.clippedPoints = build (t.rows);
+    t.offsetDb = offset;
     for (const auto& a : anchors)
         t.rows[(size_t) a.ir - 1][(size_t) a.variant][(size_t) a.point] = a.db;
     return t;

@@ -476,7 +476,8 @@ int main (int argc, char** argv)
             for (size_t j = 0; j < levelAnchors().size(); ++j)
                 std::printf ("%s ir%d v%d p%d %+.2f", j % 3 == 0 ? "\n " : "", levelAnchors()[j].ir, levelAnchors()[j].variant,
                              1 + levelAnchors()[j].point / 8, t->anchorResidualDb[j]);
-            std::printf ("\n  %d points held at the bounds\n", t->clippedPoints);
+            std::printf ("\n  offsets from cabinet 1 %+.2f %+.2f dB; %d points held at the bounds\n", t->offsetDb[1], t->offsetDb[2],
+                         t->clippedPoints);
         }
 
         // What the processor will play, by cabinet: loudness of every point (blends included).

@@ -28,7 +28,7 @@ const std::vector<FactoryRecord>& records()
 {
     static const std::vector<FactoryRecord> bank {
         // Edge of breakup: the clean channel pushed by the boost, warm mids.
-        { "BREAKUP", 0, { { "ampBank", 0 }, { "ampBoost", 1 }, { "ampProfile", 5.768f }, { "irChoice", 3 }, { "fx1On", 0 },
+        { "BREAKUP", 0, { { "cabMic1Level", -3.5f }, { "ampBank", 0 }, { "ampBoost", 1 }, { "ampProfile", 5.768f }, { "irChoice", 3 }, { "fx1On", 0 },
                           { "fx2On", 0 }, { "input", 0 }, { "output", 1.69f }, { "eq_low", 1.5f }, { "eq_mid", 2.0f },
                           { "eq_high", 1.0f }, { "presence", 1.5f }, { "depth", 0.45f } } },
         // Octave fuzz into a small room.
@@ -37,7 +37,7 @@ const std::vector<FactoryRecord>& records()
                              { "p9Up", 0.6f }, { "p9Sub", 0.25f }, { "eq_mid", 3.0f }, { "eq_low", -1.0f },
                              { "fx2Decay", 0.4f }, { "fx2Blend", 0.25f }, { "fx2Type", 0 } } },
         // Tight, bright drive for fast riffs.
-        { "KICKFLIP", 2, { { "cabMic1Level", -2.0f }, { "ampBank", 1 }, { "ampBoost", 1 }, { "ampProfile", 6.608f }, { "irChoice", 3 }, { "fx1On", 0 },
+        { "KICKFLIP", 2, { { "cabMic1Level", -4.5f }, { "ampBank", 1 }, { "ampBoost", 1 }, { "ampProfile", 6.608f }, { "irChoice", 3 }, { "fx1On", 0 },
                            { "fx2On", 0 }, { "input", 0 }, { "output", 0 }, { "p2Dist", 0.6f }, { "p2Tone", 0.6f },
                            { "p2Level", 0.6f }, { "tight", 0.45f }, { "eq_low", 1.0f }, { "eq_high", 1.5f } } },
         // Low amp gain, the big fuzz doing the work, mids forward.
