@@ -33,8 +33,14 @@ run() {
     border=$(( (WIDTH - 1100) / 2 ))
     ex=$(( X + border )) ey=$(( Y + HEIGHT - border - 675 ))
     "$@"
-    x xdotool mousemove $(( X + WIDTH - border - 14 )) $(( Y + border + 12 )) click 1
-    for _ in $(seq 1 40); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.25; done
+    # A sanitizer build is still building the other pages' art on the message thread for several
+    # seconds after the window shows, and a click taken in that time may not reach the button: a
+    # second and third click, 10 s apart, before the check fails.
+    for _ in 1 2 3; do
+        x xdotool mousemove $(( X + WIDTH - border - 14 )) $(( Y + border + 12 )) click 1
+        for _ in $(seq 1 40); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.25; done
+        kill -0 "$app_pid" 2>/dev/null || break
+    done
     if kill -0 "$app_pid" 2>/dev/null; then
         echo "[ FAIL ] the close button did not end the program"; failed=$((failed + 1))
         kill -INT "$app_pid"; sleep 2
