@@ -211,6 +211,23 @@ KORVEX_AUDIO_THREAD inline void forEachStereoSample (float* l, float* r, int n, 
 // With r null (mono) both lanes read the left channel and only the left lane is written back.
 constexpr int stereoChunk = 64;
 
+// One chunk of m samples from l (and r, or l again when r is null) into x, and back.
+KORVEX_AUDIO_THREAD inline void loadStereoChunk (Stereo* x, const float* l, const float* r, int m) noexcept
+{
+    for (int i = 0; i < m; ++i)
+        x[i] = loadStereo (l, r != nullptr ? r : l, i);
+}
+
+KORVEX_AUDIO_THREAD inline void storeStereoChunk (float* l, float* r, const Stereo* x, int m) noexcept
+{
+    if (r != nullptr)
+        for (int i = 0; i < m; ++i)
+            storeStereo (l, r, i, x[i]);
+    else
+        for (int i = 0; i < m; ++i)
+            l[i] = static_cast<float> (x[i].left());
+}
+
 template <typename Body>
 KORVEX_AUDIO_THREAD inline void forEachStereoChunk (float* l, float* r, int n, Body&& body) noexcept
 {
@@ -218,17 +235,9 @@ KORVEX_AUDIO_THREAD inline void forEachStereoChunk (float* l, float* r, int n, B
     for (int start = 0; start < n; start += stereoChunk)
     {
         const int m = std::min (stereoChunk, n - start);
-        float* cl = l + start;
-        float* cr = r != nullptr ? r + start : nullptr;
-        for (int i = 0; i < m; ++i)
-            x[i] = loadStereo (cl, cr != nullptr ? cr : cl, i);
+        loadStereoChunk (x, l + start, r != nullptr ? r + start : nullptr, m);
         body (x, m);
-        if (cr != nullptr)
-            for (int i = 0; i < m; ++i)
-                storeStereo (cl, cr, i, x[i]);
-        else
-            for (int i = 0; i < m; ++i)
-                cl[i] = static_cast<float> (x[i].left());
+        storeStereoChunk (l + start, r != nullptr ? r + start : nullptr, x, m);
     }
 }
 
@@ -298,13 +307,7 @@ KORVEX_AUDIO_THREAD inline void forEachStereoChunkPipelined (float* l, float* r,
     for (int t = 0; t < chunks + K; ++t)
     {
         if (t < chunks)
-        {
-            Stereo* x = buffers[t % (K + 1)];
-            const float* cl = l + t * stereoChunk;
-            const float* cr = r != nullptr ? r + t * stereoChunk : cl;
-            for (int i = 0, m = length (t); i < m; ++i)
-                x[i] = loadStereo (cl, cr, i);
-        }
+            loadStereoChunk (buffers[t % (K + 1)], l + t * stereoChunk, r != nullptr ? r + t * stereoChunk : nullptr, length (t));
         Stereo* x[K + 1];
         int m[K + 1];
         unsigned mask = 0;
@@ -327,13 +330,7 @@ KORVEX_AUDIO_THREAD inline void forEachStereoChunkPipelined (float* l, float* r,
         if (m[K] > 0)
         {
             const int c = t - K;
-            float* cl = l + c * stereoChunk;
-            if (r != nullptr)
-                for (int i = 0; i < m[K]; ++i)
-                    storeStereo (cl, r + c * stereoChunk, i, x[K][i]);
-            else
-                for (int i = 0; i < m[K]; ++i)
-                    cl[i] = static_cast<float> (x[K][i].left());
+            storeStereoChunk (l + c * stereoChunk, r != nullptr ? r + c * stereoChunk : nullptr, x[K], m[K]);
         }
     }
 }
