@@ -12,20 +12,22 @@
 namespace VelmorCentaur
 {
 // Solves h sinh (x / Vt) + x = A for x in [0, A], A >= 0: the voltage of an antiparallel diode pair
-// fed by the wave A through the port resistance R, with h = 2 Is R.
+// fed by the wave A through the port resistance R, with h = 2 Is R. With x come its integral over A
+// from 0 and that integral's integral, which the anti-aliased form needs.
 class DiodePairSolver
 {
-    // One segment from knot k: x_k, cosh and sinh of x_k / Vt, and (x - x_k) / Vt as
-    // d1 t + d2 t^2 + d3 t^3; and a segment's fields for one lane or two with the position t in it.
-    struct Segment
+    // One segment: t = A s + c is the position in it, and the integral's integral over A is the
+    // quintic q0 + q1 t + ... + q5 t^5 through its value and first two derivatives at both knots, so
+    // the three parts from the table are continuous across the knots (x to within 2e-9 of itself).
+    struct alignas (64) Segment
     {
-        double x = 0.0, ch = 1.0, sh = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0;
+        double s = 0.0, c = 0.0, q[6] {};
     };
 
     template <typename L>
     struct Segments
     {
-        L t, x, ch, sh, d1, d2, d3;
+        L s, c, q0, q1, q2, q3, q4, q5;
     };
 
 public:
@@ -36,56 +38,44 @@ public:
 
     double slope() const noexcept { return h; }
 
-    // The solution with cosh (x / Vt) and sinh (x / Vt), which the anti-aliased form needs; one lane
-    // or two.
+    // x, its integral over A from 0 and that integral's integral; one lane or two.
     template <typename L>
     struct Solution
     {
-        L x, ch, sh;
+        L x, first, second;
     };
 
-    // The integral of x over A from 0 and its integral, from a solution for A: with g (x) = A, G and
-    // H the integrals of g and g^2 / 2 from 0 to x, they are x A - G and A^2 x / 2 - A G + H. In this
-    // form an error in x moves the first only in the order of the residual and the second in its
-    // square. The terms are grouped so that the ones waiting on cosh and sinh come last.
-    template <typename L>
-    struct Antiderivatives
+    // The two integrals from x and cosh and sinh of x / Vt: with g (x) = A, G and H the integrals of
+    // g and g^2 / 2 from 0 to x, they are x A - G and A^2 x / 2 - A G + H. In this form an error in
+    // x moves the first only in the order of the residual and the second in its square.
+    template <typename T>
+    static Solution<T> withIntegrals (T x, T ch, T sh, T A, T h) noexcept
     {
-        L first, second;
-    };
-    template <typename L, typename Splat>
-    static Antiderivatives<L> antiderivatives (const Solution<L>& s, L A, double h, Splat all) noexcept
-    {
-        const L x = s.x, x2 = x * x;
-        const L G = all (h * Vt) * s.ch + (all (0.5) * x2 - all (h * Vt));
-        const L late = (all (h * Vt) * x) * s.ch - all (h * Vt * Vt) * s.sh;
-        const L early = all (1.0 / 6.0) * x2 * x - all (0.25 * h * h) * x;
-        const L H = (all (0.25 * h * h * Vt) * s.sh) * s.ch + (late + early);
-        return { x * A - G, H + (all (0.5) * A * A * x - A * G) };
-    }
-    Antiderivatives<double> antiderivatives (const Solution<double>& s, double A) const noexcept
-    {
-        return antiderivatives (s, A, h, drovak::dsp::lanewise::all1);
+        const T x2 = x * x;
+        const T G = h * Vt * ch + (T (0.5) * x2 - h * Vt);
+        const T late = (h * Vt * x) * ch - h * Vt * Vt * sh;
+        const T early = x2 * x / T (6) - T (0.25) * h * h * x;
+        const T H = (T (0.25) * h * h * Vt * sh) * ch + (late + early);
+        return { x, x * A - G, H + (T (0.5) * A * A * x - A * G) };
     }
 
     // Newton from Vt asinh (A / h), each step clamped to [0, A], until a step is below 1e-12 or
     // after 8 steps. The reference the fast solve is held to.
     KORVEX_AUDIO_THREAD double solveExact (double A) const noexcept;
 
-    KORVEX_AUDIO_THREAD Solution<double> solveExactWithExp (double A) const noexcept
+    KORVEX_AUDIO_THREAD Solution<double> solveExactWithIntegrals (double A) const noexcept
     {
         const double x = solveExact (A), e = std::exp (x / Vt);
-        return { x, 0.5 * (e + 1.0 / e), 0.5 * (e - 1.0 / e) };
+        return withIntegrals (x, 0.5 * (e + 1.0 / e), 0.5 * (e - 1.0 / e), A, h);
     }
 
-    // From the table: x as a cubic in the segment's position t (Hermite, to within 1e-8 of x), and
-    // cosh and sinh of x / Vt from those at the segment's knot x_k and the series of cosh and sinh
-    // of d = (x - x_k) / Vt. Beyond the table it falls back to the exact solve.
-    KORVEX_AUDIO_THREAD double solve (double A) const noexcept { return solveWithExp (A).x; }
+    // From the table: the segment's quintic and its first two derivatives. Beyond the table it falls
+    // back to the exact solve.
+    KORVEX_AUDIO_THREAD double solve (double A) const noexcept { return solveWithIntegrals (A).x; }
 
-    KORVEX_AUDIO_THREAD Solution<double> solveWithExp (double A) const noexcept { return solveLanes (A, drovak::dsp::lanewise::all1); }
+    KORVEX_AUDIO_THREAD Solution<double> solveWithIntegrals (double A) const noexcept { return solveLanes (A, drovak::dsp::lanewise::all1); }
 
-    // solveWithExp on one lane or two (each lane to the bit what the one-lane solve gives).
+    // solveWithIntegrals on one lane or two (each lane to the bit what the one-lane solve gives).
     template <typename L, typename Splat>
     KORVEX_AUDIO_THREAD KORVEX_INLINE Solution<L> solveLanes (L A, Splat all) const noexcept
     {
@@ -122,7 +112,7 @@ public:
         const Lane2 p = maximum (minimum (position, all2 (double (tableSize - 1))), all2 (0.0));
         const __m128i k = _mm_cvttpd_epi32 (p.v);
         const int k0 = _mm_cvtsi128_si32 (k), k1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 1));
-        return { &table[size_t (k0)].x, &table[size_t (k1)].x, { _mm_cvtepi32_pd (k) } };
+        return { &table[size_t (k0)].s, &table[size_t (k1)].s, { _mm_cvtepi32_pd (k) } };
     }
 
     // solveLanes (A) (the same bits), from the guessed segment where it holds A in both lanes.
@@ -133,7 +123,7 @@ public:
         const drovak::dsp::StereoMask within { _mm_and_pd (_mm_cmpge_pd (position.v, g.knot.v), _mm_cmplt_pd (position.v, (g.knot + all2 (1.0)).v)) };
         if (! every (within))
             return solveLanes (A, all2);
-        return fromSegment (rows (g.g0, g.g1, position - g.knot), A, all2);
+        return fromSegment (rows (g.g0, g.g1), A, all2);
     }
 #endif
 
@@ -145,58 +135,54 @@ public:
     }
 
 private:
-    // x, cosh and sinh of x / Vt for A from its segment k (with the position t within it).
+    // x and its integrals for A from its segment. The derivatives' coefficients wait only on the
+    // table, so from A on it is the position and three short polynomials.
     template <typename L, typename Splat>
     KORVEX_AUDIO_THREAD KORVEX_INLINE static Solution<L> fromSegment (const Segments<L>& k, L A, Splat all) noexcept
     {
         using namespace drovak::dsp::lanewise;
-        // d stays below 0.04, where the series to d^8 are exact to the last place.
-        const L t = k.t, t2 = t * t;
-        const L d = k.d1 * t + (k.d2 + k.d3 * t) * t2, s = d * d, s2 = s * s;
-        const L even = (all (1.0) + all (0.5) * s) + s2 * ((all (1.0 / 24.0) + all (1.0 / 720.0) * s) + s2 * all (1.0 / 40320.0));
-        const L odd = d * ((all (1.0) + all (1.0 / 6.0) * s) + s2 * (all (1.0 / 120.0) + all (1.0 / 5040.0) * s));
-        const L x = minimum (maximum (k.x + all (Vt) * d, all (0.0)), A);
-        return { x, k.ch * even + k.sh * odd, k.sh * even + k.ch * odd };
+        const L s2 = k.s * k.s;
+        const L e0 = k.s * k.q1, e1 = k.s * (all (2.0) * k.q2), e2 = k.s * (all (3.0) * k.q3), e3 = k.s * (all (4.0) * k.q4), e4 = k.s * (all (5.0) * k.q5);
+        const L x0 = s2 * (all (2.0) * k.q2), x1 = s2 * (all (6.0) * k.q3), x2 = s2 * (all (12.0) * k.q4), x3 = s2 * (all (20.0) * k.q5);
+        const L t = A * k.s + k.c, t2 = t * t, t4 = t2 * t2;
+        const L second = ((k.q0 + k.q1 * t) + t2 * (k.q2 + k.q3 * t)) + t4 * (k.q4 + k.q5 * t);
+        const L first = ((e0 + e1 * t) + t2 * (e2 + e3 * t)) + t4 * e4;
+        const L x = minimum (maximum ((x0 + x1 * t) + t2 * (x2 + x3 * t), all (0.0)), A);
+        return { x, first, second };
     }
 
     Segments<double> segments (double position) const noexcept
     {
-        const int k = int (position);
-        const Segment& g = table[size_t (k)];
-        return { position - k, g.x, g.ch, g.sh, g.d1, g.d2, g.d3 };
+        const Segment& g = table[size_t (int (position))];
+        return { g.s, g.c, g.q[0], g.q[1], g.q[2], g.q[3], g.q[4], g.q[5] };
     }
 
-    Solution<double> beyondTable (double A) const noexcept { return solveExactWithExp (A); }
+    Solution<double> beyondTable (double A) const noexcept { return solveExactWithIntegrals (A); }
 
 #if KORVEX_STEREO_SSE
     Segments<drovak::dsp::lanewise::Lane2> segments (drovak::dsp::lanewise::Lane2 position) const noexcept
     {
-        using namespace drovak::dsp::lanewise;
         // Both indices in one conversion (the same integers as int () of each lane).
         const __m128i k = _mm_cvttpd_epi32 (position.v);
         const int k0 = _mm_cvtsi128_si32 (k), k1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 1));
-        return rows (&table[size_t (k0)].x, &table[size_t (k1)].x, position - Lane2 { _mm_cvtepi32_pd (k) });
+        return rows (&table[size_t (k0)].s, &table[size_t (k1)].s);
     }
 
-    // The segments at rows g0 and g1 side by side, t the position within them.
-    static Segments<drovak::dsp::lanewise::Lane2> rows (const double* g0, const double* g1, drovak::dsp::lanewise::Lane2 t) noexcept
+    // The segments at rows g0 and g1 side by side: two loads and two shuffles per pair of fields.
+    static Segments<drovak::dsp::lanewise::Lane2> rows (const double* g0, const double* g1) noexcept
     {
-        // Pairs of fields side by side: three loads and two shuffles per pair of fields.
-        const __m128d a0 = _mm_loadu_pd (g0), a1 = _mm_loadu_pd (g1);
-        const __m128d b0 = _mm_loadu_pd (g0 + 2), b1 = _mm_loadu_pd (g1 + 2);
-        const __m128d c0 = _mm_loadu_pd (g0 + 4), c1 = _mm_loadu_pd (g1 + 4);
-        return { t,
-                 { _mm_unpacklo_pd (a0, a1) }, { _mm_unpackhi_pd (a0, a1) },
-                 { _mm_unpacklo_pd (b0, b1) }, { _mm_unpackhi_pd (b0, b1) },
-                 { _mm_unpacklo_pd (c0, c1) }, { _mm_unpackhi_pd (c0, c1) } };
+        const __m128d a0 = _mm_load_pd (g0), b0 = _mm_load_pd (g1), a1 = _mm_load_pd (g0 + 2), b1 = _mm_load_pd (g1 + 2);
+        const __m128d a2 = _mm_load_pd (g0 + 4), b2 = _mm_load_pd (g1 + 4), a3 = _mm_load_pd (g0 + 6), b3 = _mm_load_pd (g1 + 6);
+        return { { _mm_unpacklo_pd (a0, b0) }, { _mm_unpackhi_pd (a0, b0) }, { _mm_unpacklo_pd (a1, b1) }, { _mm_unpackhi_pd (a1, b1) },
+                 { _mm_unpacklo_pd (a2, b2) }, { _mm_unpackhi_pd (a2, b2) }, { _mm_unpacklo_pd (a3, b3) }, { _mm_unpackhi_pd (a3, b3) } };
     }
 
     // Each lane on its own, as the one-lane solve does it.
     Solution<drovak::dsp::lanewise::Lane2> beyondTable (drovak::dsp::lanewise::Lane2 A) const noexcept
     {
         using namespace drovak::dsp::lanewise;
-        const auto l = solveWithExp (lane0 (A)), r = solveWithExp (lane1 (A));
-        return { twoLanes (l.x, r.x), twoLanes (l.ch, r.ch), twoLanes (l.sh, r.sh) };
+        const auto l = solveWithIntegrals (lane0 (A)), r = solveWithIntegrals (lane1 (A));
+        return { twoLanes (l.x, r.x), twoLanes (l.first, r.first), twoLanes (l.second, r.second) };
     }
 #endif
 
@@ -224,7 +210,7 @@ public:
     {
         using drovak::dsp::lanewise::all1;
         const double A = std::abs (a);
-        const auto solution = exactSolve ? solver.solveExactWithExp (A) : solver.solveWithExp (A);
+        const auto solution = exactSolve ? solver.solveExactWithIntegrals (A) : solver.solveWithIntegrals (A);
         this->b = answer (solution, a, mean, all1);
         this->a = a;
         return this->b;
@@ -298,9 +284,7 @@ private:
         const L xs = copySign (s.x, a);
         if (! antiAliased)
             return all (2.0) * xs - a;
-        const L A = magnitude (a);
-        const auto F = DiodePairSolver::antiderivatives (s, A, solver.slope(), all);
-        return m.process (a, xs, F.first, copySign (F.second, a), tolerance, all, [] (L, L, L, L D) { return D; }, 2.0) - a;
+        return m.process (a, xs, s.first, copySign (s.second, a), tolerance, all, [] (L, L, L, L D) { return D; }, 2.0) - a;
     }
 
     DiodePairSolver solver;

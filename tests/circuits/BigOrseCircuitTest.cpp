@@ -189,6 +189,10 @@ TEST (BigOrseCircuit, FastDiodeSolveMatchesTheReference)
             ASSERT_LT (std::abs (residual) / slope, 1e-14 + 1e-8 * fast) << "A " << A;
             ASSERT_GE (fast, 0.0);
             ASSERT_LE (fast, A);
+            // The integrals the anti-aliased form takes differences of.
+            const auto table = solver.solveWithIntegrals (A), reference = solver.solveExactWithIntegrals (A);
+            ASSERT_NEAR (table.first, reference.first, 1e-17 + 1e-12 * (std::min (A, 1.0) + reference.first)) << "A " << A;
+            ASSERT_NEAR (table.second, reference.second, 1e-19 + 1e-14 * (std::min (A, 1.0) + reference.second)) << "A " << A;
         }
     }
 }
@@ -211,7 +215,7 @@ TEST (BigOrseCircuit, GuessedSegmentSolveEqualsThePlainOne)
             const auto plain = solver.solveLanes (a, all2);
             const auto fromGuess = solver.solveLanes (a, solver.guess (Solver::tablePosition (guessed, all2)));
             for (const auto lane : { lane0, lane1 })
-                mismatches += lane (plain.x) != lane (fromGuess.x) || lane (plain.ch) != lane (fromGuess.ch) || lane (plain.sh) != lane (fromGuess.sh);
+                mismatches += lane (plain.x) != lane (fromGuess.x) || lane (plain.first) != lane (fromGuess.first) || lane (plain.second) != lane (fromGuess.second);
             ++cases;
         }
     EXPECT_EQ (mismatches, 0) << "of " << 2 * cases;
