@@ -10,13 +10,23 @@ namespace drovak::dsp
 {
 // Oversampling by 1, 2, 4 or 8 through cascaded 2x polyphase half-band allpass stages, for one or
 // two channels. The stages are the framework's maximum-quality half-band IIR designs, run with
-// both channels and both polyphase branches side by side (four lanes), so the response and the
-// output are those of juce::dsp::Oversampling with the same settings, at a fraction of the cost.
+// both channels and both polyphase branches side by side (four lanes), so the response is that of
+// juce::dsp::Oversampling with the same settings, at a fraction of the cost.
 class HalfBandOversampler
 {
 public:
+    // How the allpass sections are computed. pipelined: all stages of the cascade in one pass, each
+    // section's feedback shortened to a multiply and a subtraction (the output differs from the
+    // framework's by rounding). framework: stage by stage in the framework's order of operations,
+    // the same output to the bit.
+    enum class Arithmetic
+    {
+        pipelined,
+        framework
+    };
+
     // factorLog2 0..3; blocks of at most maxBlockSize base-rate samples. Not on the audio thread.
-    void prepare (int maxBlockSize, int factorLog2);
+    void prepare (int maxBlockSize, int factorLog2, Arithmetic order = Arithmetic::pipelined);
     void reset() noexcept;
 
     bool isPrepared() const noexcept { return maxBlock > 0; }
@@ -43,7 +53,7 @@ public:
     {
         int pairs = 0;
         bool extra = false;
-        std::vector<Quad> coefficients, states;
+        std::vector<Quad> coefficients, states; // one state more than sections (the pipelined form's)
         Quad delayed; // the delayed branch's last output (downsampling)
     };
 
@@ -54,6 +64,7 @@ private:
     std::vector<float> planar[2], bounce[2], spare;
     float* planarChannels[2] {};
     int numStages = 0, maxBlock = 0;
+    Arithmetic arithmetic = Arithmetic::pipelined;
     double latency = 0.0;
 };
 } // namespace drovak::dsp
