@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Checks that a training stopped at a checkpoint and continued ends with exactly the weights of an
-uninterrupted one (guitar loss and alias term), that a checkpoint of other steps is refused, and the
+uninterrupted one (guitar loss, alias terms, steady sines only), that a checkpoint of other steps is
+refused, that the treble alias term sees a clipper's aliases and not a clean or rescaled output, and the
 two-pass scheduler's order. Usage: check_resume.py   (a few seconds, a temporary folder)"""
 
 import os
@@ -36,11 +37,29 @@ def fresh():
     return wavenet.WaveNet()
 
 
-def run(work, steps, alias, checkpoint="", stop=None, model=None):
+def run(work, steps, terms, checkpoint="", stop=None, model=None):
+    alias, treble, tone, max_hz = terms
     model = model or fresh()
     with open(os.devnull, "w") as log:
-        train.train_one(model, "m", work, steps, 2e-3, 5, log, 0.0, alias, checkpoint, 0.0, stop)
+        train.train_one(model, "m", work, steps, 2e-3, 5, log, tone, alias, checkpoint, 0.0, stop, treble, max_hz)
     return model.export_weights()
+
+
+def check_treble_term():
+    """A clean output has no aliases whatever its level (the Hann window's leakage past 4 bins stays
+    under -40 dB); a clipper at 48 kHz has, the same at any level."""
+    rf = wavenet.RECEPTIVE_FIELD
+    ok = True
+    for name, f, low, high in [
+        ("clean", lambda x: 0.5 * x[:, rf - 1:], 0.0, 1e-4),
+        ("clipped", lambda x: torch.clamp(20 * x, -0.05, 0.05)[:, rf - 1:], 0.01, 1.0),
+    ]:
+        a = float(train.treble_alias(f, torch.Generator().manual_seed(3)))
+        b = float(train.treble_alias(lambda x: 10 * f(x), torch.Generator().manual_seed(3)))
+        good = low <= a <= high and abs(a - b) <= 1e-6 + 1e-4 * a
+        print(f"treble alias term, {name}: {a:.3g} (x10: {b:.3g})" + ("" if good else " FAILED"))
+        ok &= good
+    return ok
 
 
 def main():
@@ -48,7 +67,7 @@ def main():
     ok = True
     with tempfile.TemporaryDirectory() as work:
         fixture(work)
-        for alias in (0.0, 5.0):
+        for alias in [(0.0, 0.0, 0.0, 0.0), (5.0, 0.0, 0.0, 0.0), (5.0, 0.2, 0.1, 2000.0)]:
             whole = run(work, 6, alias)
             ckpt = f"{work}/m.ckpt"
             try:
@@ -62,7 +81,7 @@ def main():
             continued = run(work, 6, alias, ckpt, model=other)
             same = np.array_equal(whole, continued)
             moved = not np.array_equal(whole, fresh().export_weights())
-            print(f"alias weight {alias}: stopped at step {stopped_at}, continued weights "
+            print(f"alias, treble alias, tone weight, tone max Hz {alias}: stopped at step {stopped_at}, continued weights "
                   f"{'identical' if same else 'DIFFERENT'} to an uninterrupted run")
             ok &= same and moved and stopped_at == 2
             try:
@@ -72,6 +91,8 @@ def main():
             except RuntimeError:
                 print("a checkpoint of other steps is refused")
             os.remove(ckpt)
+
+    ok &= check_treble_term()
 
     chains = [["a1", "a2", "a3"], ["b1", "b2"], ["c1"]]
     cases = [

@@ -29,6 +29,9 @@ BATCH = 4
 PREWARM = 6400  # zero samples the engine feeds before playing (blocks of 64)
 ALIAS_WEIGHT = 5.0  # weight of the error outside the harmonics of a steady sine
 TONE_WEIGHT = 0.5  # weight of the tones part's ESR
+TREBLE_SEGMENT = 8192  # output samples of a synthetic treble sine
+TREBLE_HZ = (4000.0, 11000.0)
+TREBLE_DB = (-24.0, -3.0)  # peak
 
 
 def load(path):
@@ -70,17 +73,20 @@ def non_harmonic_mask(hz, n=SEGMENT, fs=48000.0):
     return torch.from_numpy(~near)
 
 
-def tone_losses(model, tdi, ttarget, tones, gen):
+def tone_losses(model, tdi, ttarget, tones, gen, sines_only=False):
     """Per-segment ESR of one steady sine and one stretch anywhere in the tones part (sweeps, soft
     playing), and the error energy outside the sine's harmonics over its energy: the model's own
-    aliasing and noise, which the band-limited target does not have."""
+    aliasing and noise, which the band-limited target does not have. With sines_only the ESR is the
+    sine's alone."""
     rf = wavenet.RECEPTIVE_FIELD
     span = SEGMENT + rf - 1
     a, b, hz = tones[int(torch.randint(0, len(tones), (1,), generator=gen))]
     s0 = a + int(torch.randint(0, b - SEGMENT + 1, (1,), generator=gen))  # first output sample
-    s1 = int(torch.randint(0, tdi.numel() - span, (1,), generator=gen)) + rf - 1
-    x = torch.stack([tdi[s - rf + 1:s + SEGMENT] for s in (s0, s1)])
-    y = torch.stack([ttarget[s:s + SEGMENT] for s in (s0, s1)])
+    starts = [s0]
+    if not sines_only:
+        starts.append(int(torch.randint(0, tdi.numel() - span, (1,), generator=gen)) + rf - 1)
+    x = torch.stack([tdi[s - rf + 1:s + SEGMENT] for s in starts])
+    y = torch.stack([ttarget[s:s + SEGMENT] for s in starts])
     pred = model(x)
     err = torch.mean((pred - y) ** 2, dim=1) / (torch.mean(y ** 2, dim=1) + 1e-9)
     win = torch.hann_window(SEGMENT, periodic=True, dtype=pred.dtype)
@@ -89,6 +95,23 @@ def tone_losses(model, tdi, ttarget, tones, gen):
     mask = non_harmonic_mask(hz)
     alias = torch.sum(torch.abs(e[mask]) ** 2) / (torch.sum(torch.abs(t) ** 2) + 1e-12)
     return torch.mean(err), alias
+
+
+def treble_alias(model, gen):
+    """Energy outside the harmonics of a synthetic sine (4-11 kHz, -24 ... -3 dBFS peak, steady over the
+    receptive field) over the output's whole energy: the model's own aliasing on the tones the rig
+    measures, which the reference amplifier (band-limited at 20 kHz) does not make. Needs no capture;
+    a ratio, so the output's level does not lower it (the guitar's ESR holds the harmonics)."""
+    n = TREBLE_SEGMENT
+    u = torch.rand(3, generator=gen, dtype=torch.float64)
+    hz = TREBLE_HZ[0] * (TREBLE_HZ[1] / TREBLE_HZ[0]) ** float(u[0])
+    peak = 10.0 ** ((TREBLE_DB[0] + (TREBLE_DB[1] - TREBLE_DB[0]) * float(u[1])) / 20.0)
+    t = torch.arange(n + wavenet.RECEPTIVE_FIELD - 1, dtype=torch.float64)
+    x = (peak * torch.sin(2 * np.pi * float(u[2]) + 2 * np.pi * hz / 48000.0 * t)).float()
+    pred = model(x[None])[0]
+    spec = torch.abs(torch.fft.rfft((pred - pred.mean()) * torch.hann_window(n, periodic=True))) ** 2
+    mask = non_harmonic_mask(hz, n)
+    return torch.sum(spec[mask]) / (torch.sum(spec) + 1e-12)
 
 
 STOPPED = 3  # exit status: stopped at --stop-at, resumable
@@ -116,14 +139,17 @@ def zero_dc(model):
 
 
 def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, alias_weight=ALIAS_WEIGHT,
-              checkpoint="", every=0.0, stop=None):
+              checkpoint="", every=0.0, stop=None, treble_weight=0.0, tone_max_hz=0.0):
     """Returns the mean seconds per step. With checkpoint (a path) the whole state (weights, optimiser,
     schedule, random stream, step) goes there every `every` seconds and when stop(step) is true, which
     raises Stopped; an existing checkpoint of the same model and steps is continued, and a continued
-    run is identical to an uninterrupted one."""
+    run is identical to an uninterrupted one. treble_weight weighs treble_alias; tone_max_hz > 0 keeps
+    the tones part's sines at or below it and drops its stretch from the ESR."""
     di = torch.from_numpy(load(f"{work}/training.f32"))
     target = torch.from_numpy(load(f"{work}/{name}.training.f32"))
     tones = load_tones(work) if tone_weight > 0 or alias_weight > 0 else []
+    if tone_max_hz > 0:
+        tones = [t for t in tones if t[2] <= tone_max_hz]
     if tones:
         tdi = torch.from_numpy(load(f"{work}/tones.f32"))
         ttarget = torch.from_numpy(load(f"{work}/{name}.tones.f32"))
@@ -168,8 +194,10 @@ def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, 
         pred = model(x)
         loss = torch.mean((pred - y) ** 2) / (torch.mean(y ** 2) + 1e-9)
         if tones:
-            tone_esr, alias = tone_losses(model, tdi, ttarget, tones, gen)
+            tone_esr, alias = tone_losses(model, tdi, ttarget, tones, gen, tone_max_hz > 0)
             loss = loss + tone_weight * tone_esr + alias_weight * alias
+        if treble_weight > 0:
+            loss = loss + treble_weight * treble_alias(model, gen)
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -204,6 +232,10 @@ def main():
     ap.add_argument("--tone-weight", type=float, default=TONE_WEIGHT, help="weight of the tones part's ESR in the loss")
     ap.add_argument("--alias-weight", type=float, default=ALIAS_WEIGHT,
                     help="weight of a steady sine's error outside its harmonics; both weights 0: guitar ESR alone")
+    ap.add_argument("--treble-alias-weight", type=float, default=0.0,
+                    help="weight of a synthetic 4-11 kHz sine's energy outside its harmonics (no capture needed)")
+    ap.add_argument("--tone-max-hz", type=float, default=0.0,
+                    help="tones part: only steady sines at or below this frequency, no stretch, in the ESR")
     ap.add_argument("--deadline", type=float, default=0.0,
                     help="unix time by which the chain must end; later models get fewer steps")
     ap.add_argument("--stop-at", type=float, default=0.0,
@@ -266,7 +298,8 @@ def main():
             use_ckpt = args.resume or args.stop_at > 0 or args.checkpoint_seconds > 0
             try:
                 step_seconds = train_one(model, name, args.work, steps, lr, seed, log, args.tone_weight,
-                                         args.alias_weight, ckpt if use_ckpt else "", args.checkpoint_seconds, stop)
+                                         args.alias_weight, ckpt if use_ckpt else "", args.checkpoint_seconds, stop,
+                                         args.treble_alias_weight, args.tone_max_hz)
             except Stopped:
                 sys.exit(STOPPED)
             zero_dc(model)
