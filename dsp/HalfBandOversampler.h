@@ -17,11 +17,13 @@ class HalfBandOversampler
 public:
     // How the allpass sections are computed. pipelined: all stages of the cascade in one pass, each
     // section's feedback shortened to a multiply and a subtraction (the output differs from the
-    // framework's by rounding). framework: stage by stage in the framework's order of operations,
-    // the same output to the bit.
+    // framework's by rounding), with fused multiply-adds where the processor has them;
+    // pipelinedBaseline: the same without them, as every processor runs it. framework: stage by
+    // stage in the framework's order of operations, the same output to the bit.
     enum class Arithmetic
     {
         pipelined,
+        pipelinedBaseline,
         framework
     };
 
@@ -65,6 +67,7 @@ private:
     float* planarChannels[2] {};
     int numStages = 0, maxBlock = 0;
     Arithmetic arithmetic = Arithmetic::pipelined;
+    bool fused = false;
     double latency = 0.0;
 };
 } // namespace drovak::dsp

@@ -69,9 +69,10 @@ TEST (HalfBandOversampler, MatchesTheFrameworksMaximumQualityPolyphaseIirToTheBi
     }
 }
 
-// The pipelined cascade against the framework-order stages: the same filters rounded differently, so
-// up, a hard nonlinearity and down stay within rounding of each other (difference energy far below
-// the signal's) through blocks of every size, long runs, mono and stereo, loud and near-silent input.
+// The pipelined cascade, with and without fused multiply-adds, against the framework-order stages:
+// the same filters rounded differently, so up, a hard nonlinearity and down stay within rounding of
+// each other (difference energy far below the signal's) through blocks of every size, long runs,
+// mono and stereo, loud and near-silent input.
 TEST (HalfBandOversampler, PipelinedCascadeMatchesTheFrameworkOrderWithinRounding)
 {
     struct Case
@@ -81,57 +82,60 @@ TEST (HalfBandOversampler, PipelinedCascadeMatchesTheFrameworkOrderWithinRoundin
     };
     const Case cases[] { { 1, 2, 64, 1.0f }, { 2, 2, 128, 1.0f }, { 3, 2, 128, 1.0f }, { 3, 2, 128, 1.0e-3f },
                          { 2, 1, 77, 1.0f }, { 3, 1, 1, 1.0f }, { 1, 1, 300, 0.1f } };
-    for (const auto& c : cases)
-    {
-        HalfBandOversampler plain, pipelined;
-        plain.prepare (c.maxBlock, c.factorLog2, HalfBandOversampler::Arithmetic::framework);
-        pipelined.prepare (c.maxBlock, c.factorLog2);
-        EXPECT_EQ (pipelined.latencyInSamples(), plain.latencyInSamples());
-
-        juce::Random random (5);
-        std::vector<float> a[2], b[2];
-        double signalUp = 0, errorUp = 0, signalDown = 0, errorDown = 0;
-        float phase = 0.0f;
-        for (int block = 0; block < 400; ++block)
+    using A = HalfBandOversampler::Arithmetic;
+    for (const auto how : { A::pipelined, A::pipelinedBaseline })
+        for (const auto& c : cases)
         {
-            const int n = 1 + (block * 7919) % c.maxBlock;
-            for (int ch = 0; ch < 2; ++ch)
+            HalfBandOversampler plain, pipelined;
+            plain.prepare (c.maxBlock, c.factorLog2, A::framework);
+            pipelined.prepare (c.maxBlock, c.factorLog2, how);
+            EXPECT_EQ (pipelined.latencyInSamples(), plain.latencyInSamples());
+
+            juce::Random random (5);
+            std::vector<float> a[2], b[2];
+            double signalUp = 0, errorUp = 0, signalDown = 0, errorDown = 0;
+            float phase = 0.0f;
+            for (int block = 0; block < 400; ++block)
             {
-                a[ch].resize (static_cast<size_t> (n));
-                for (size_t i = 0; i < a[ch].size(); ++i)
-                    a[ch][i] = c.level * (0.7f * std::sin (phase + 0.031f * static_cast<float> (i) + static_cast<float> (ch))
-                                          + 0.3f * (random.nextFloat() - 0.5f));
-                b[ch] = a[ch];
+                const int n = 1 + (block * 7919) % c.maxBlock;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    a[ch].resize (static_cast<size_t> (n));
+                    for (size_t i = 0; i < a[ch].size(); ++i)
+                        a[ch][i] = c.level * (0.7f * std::sin (phase + 0.031f * static_cast<float> (i) + static_cast<float> (ch))
+                                              + 0.3f * (random.nextFloat() - 0.5f));
+                    b[ch] = a[ch];
+                }
+                phase += 0.031f * static_cast<float> (n);
+                float* pa[2] { a[0].data(), a[1].data() };
+                float* pb[2] { b[0].data(), b[1].data() };
+                auto upA = plain.processUp (pa, c.channels, n);
+                auto upB = pipelined.processUp (pb, c.channels, n);
+                ASSERT_EQ (upB.getNumSamples(), upA.getNumSamples());
+                for (int ch = 0; ch < c.channels; ++ch)
+                    for (int i = 0; i < static_cast<int> (upA.getNumSamples()); ++i)
+                    {
+                        const double x = upA.getSample (ch, i), y = upB.getSample (ch, i);
+                        signalUp += x * x, errorUp += (x - y) * (x - y);
+                        upA.setSample (ch, i, std::tanh (20.0f / c.level * upA.getSample (ch, i)));
+                        upB.setSample (ch, i, std::tanh (20.0f / c.level * upB.getSample (ch, i)));
+                    }
+                plain.processDown (pa, c.channels, n);
+                pipelined.processDown (pb, c.channels, n);
+                for (int ch = 0; ch < c.channels; ++ch)
+                    for (size_t i = 0; i < a[ch].size(); ++i)
+                    {
+                        const double x = a[ch][i], y = b[ch][i];
+                        signalDown += x * x, errorDown += (x - y) * (x - y);
+                    }
             }
-            phase += 0.031f * static_cast<float> (n);
-            float* pa[2] { a[0].data(), a[1].data() };
-            float* pb[2] { b[0].data(), b[1].data() };
-            auto upA = plain.processUp (pa, c.channels, n);
-            auto upB = pipelined.processUp (pb, c.channels, n);
-            ASSERT_EQ (upB.getNumSamples(), upA.getNumSamples());
-            for (int ch = 0; ch < c.channels; ++ch)
-                for (int i = 0; i < static_cast<int> (upA.getNumSamples()); ++i)
-                {
-                    const double x = upA.getSample (ch, i), y = upB.getSample (ch, i);
-                    signalUp += x * x, errorUp += (x - y) * (x - y);
-                    upA.setSample (ch, i, std::tanh (20.0f / c.level * upA.getSample (ch, i)));
-                    upB.setSample (ch, i, std::tanh (20.0f / c.level * upB.getSample (ch, i)));
-                }
-            plain.processDown (pa, c.channels, n);
-            pipelined.processDown (pb, c.channels, n);
-            for (int ch = 0; ch < c.channels; ++ch)
-                for (size_t i = 0; i < a[ch].size(); ++i)
-                {
-                    const double x = a[ch][i], y = b[ch][i];
-                    signalDown += x * x, errorDown += (x - y) * (x - y);
-                }
+            const double upDb = 10.0 * std::log10 (errorUp / signalUp), downDb = 10.0 * std::log10 (errorDown / signalDown);
+            const char* name = how == A::pipelined ? "pipelined" : "baseline";
+            EXPECT_LT (upDb, -120.0) << name << ", factor 2^" << c.factorLog2 << ", " << c.channels << " channels, level " << c.level;
+            EXPECT_LT (downDb, -110.0) << name << ", factor 2^" << c.factorLog2 << ", " << c.channels << " channels, level " << c.level;
+            std::printf ("%s, factor %d, %d channels, level %g: up %.1f dB, down %.1f dB\n", name, 1 << c.factorLog2, c.channels,
+                         static_cast<double> (c.level), upDb, downDb);
         }
-        const double upDb = 10.0 * std::log10 (errorUp / signalUp), downDb = 10.0 * std::log10 (errorDown / signalDown);
-        EXPECT_LT (upDb, -120.0) << "factor 2^" << c.factorLog2 << ", " << c.channels << " channels, level " << c.level;
-        EXPECT_LT (downDb, -110.0) << "factor 2^" << c.factorLog2 << ", " << c.channels << " channels, level " << c.level;
-        std::printf ("factor %d, %d channels, level %g: up %.1f dB, down %.1f dB\n", 1 << c.factorLog2, c.channels,
-                     static_cast<double> (c.level), upDb, downDb);
-    }
 }
 
 TEST (HalfBandOversampler, ResetClearsEveryStateAndUnpreparedProcessingDoesNothing)
