@@ -1,5 +1,7 @@
 #include "dsp/pedals/PedalBase.h"
 
+#include "dsp/pedals/PedalBaseKernels.h"
+
 namespace drovak::dsp
 {
 namespace
@@ -17,21 +19,66 @@ KORVEX_AUDIO_THREAD void sanitise (float* x, int n) noexcept
     }
 }
 
-// A soft ceiling, u / (1 + (u / ceiling)^4)^(1/4), on both lanes. Dividing by a power of two is
-// multiplying by its exact inverse: the same result without one of the three divider operations.
+// A soft ceiling, u / (1 + (u / ceiling)^4)^(1/4), in float (its rounding lies far below the
+// signal). Dividing by a power of two is multiplying by its exact inverse: the same result without
+// one of the three divider operations.
 struct Limit
 {
-    Stereo ceiling, inverse;
+    float ceiling, inverse;
     bool exactInverse;
 
     explicit Limit (float c) noexcept
-        : ceiling (Stereo::both (c)), inverse (Stereo::both (1.0 / c)), exactInverse (c > 0.0f && std::ldexp (1.0f, std::ilogb (c)) == c) {}
-    KORVEX_AUDIO_THREAD Stereo operator() (Stereo u) const noexcept
+        : ceiling (c), inverse (static_cast<float> (1.0 / c)), exactInverse (c > 0.0f && std::ldexp (1.0f, std::ilogb (c)) == c) {}
+    KORVEX_AUDIO_THREAD float operator() (float u) const noexcept
     {
-        const Stereo r = exactInverse ? u * inverse : u / ceiling, r2 = r * r;
-        return u / sqrt (sqrt (Stereo::both (1.0) + r2 * r2));
+        const float q = exactInverse ? u * inverse : u / ceiling, q2 = q * q;
+        return u / std::sqrt (std::sqrt (1.0f + q2 * q2));
     }
 };
+
+// The DC blocker's y[n] = x[n] - x[n-1] + R y[n-1] four frames at a time: each frame's output from
+// the frames' differences and the output before the four, so the feedback waits for one multiply
+// and one addition per four frames instead of per frame. R, R^2, R^3, R^4.
+struct DcPowers
+{
+    Stereo r1, r2, r3, r4;
+
+    explicit DcPowers (Stereo R) noexcept : r1 (R), r2 (R * R), r3 (r2 * R), r4 (r2 * r2) {}
+};
+
+// The settled wet path (both glides landed): the DC blocker, the level in double, the limiter in
+// float; r null for one channel. The wide kernel does the same operations.
+KORVEX_AUDIO_THREAD void settledWet (float* l, float* r, int n, Stereo level, const Limit& limit, StereoDcBlocker& dc) noexcept
+{
+    const float* right = r != nullptr ? r : l;
+    const DcPowers p (dc.R);
+    Stereo x1 = dc.x1, y1 = dc.y1;
+    auto out = [&] (int i, Stereo y)
+    {
+        const Stereo u = level * y;
+        l[i] = limit (static_cast<float> (u.left()));
+        if (r != nullptr)
+            r[i] = limit (static_cast<float> (u.right()));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Stereo x0 = loadStereo (l, right, i), xa = loadStereo (l, right, i + 1), xb = loadStereo (l, right, i + 2),
+                     xc = loadStereo (l, right, i + 3);
+        const Stereo d0 = x0 - x1, d1 = xa - x0, d2 = xb - xa, d3 = xc - xb;
+        const Stereo e1 = d1 + p.r1 * d0, e2 = d2 + p.r1 * e1, e3 = d3 + p.r1 * e2;
+        const Stereo y0 = d0 + p.r1 * y1, ya = e1 + p.r2 * y1, yb = e2 + p.r3 * y1, yc = e3 + p.r4 * y1;
+        x1 = xc, y1 = yc;
+        out (i, y0), out (i + 1, ya), out (i + 2, yb), out (i + 3, yc);
+    }
+    for (; i < n; ++i)
+    {
+        const Stereo x = loadStereo (l, right, i), y = x - x1 + p.r1 * y1;
+        x1 = x, y1 = y;
+        out (i, y);
+    }
+    dc.x1 = x1, dc.y1 = y1;
+}
 } // namespace
 
 void PedalBase::prepare (double rate, int maxBlock, int oversamplingLog2)
@@ -165,14 +212,15 @@ void PedalBase::shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSample
 #if KORVEX_STEREO_KERNELS
         else if (r != nullptr && stereo_kernels::avx2Active())
         {
-            const double shape[] { dc.R.left(), v.left(), limit.exactInverse ? limit.inverse.left() : limit.ceiling.left(), limit.exactInverse ? 1.0 : 0.0 };
+            const DcPowers p (dc.R);
+            const double shape[] { p.r1.left(), p.r2.left(), p.r3.left(), p.r4.left(), v.left() };
             double state[] { dc.x1.left(), dc.x1.right(), dc.y1.left(), dc.y1.right() };
-            stereo_kernels::dcLevelLimitAvx2 (l, r, numSamples, shape, state);
+            pedal_base_kernels::settledWetAvx2 (l, r, numSamples, shape, limit.exactInverse ? limit.inverse : limit.ceiling, limit.exactInverse, state);
             dc.x1 = Stereo::of (state[0], state[1]), dc.y1 = Stereo::of (state[2], state[3]);
         }
 #endif
         else
-            forEachStereoSample (l, r, numSamples, [v, &limit, &dc] (Stereo x) { return limit (v * dc.process (x)); });
+            settledWet (l, r, numSamples, v, limit, dc);
         if (withDry)
         {
             const float m = mixTarget;
@@ -192,10 +240,10 @@ void PedalBase::shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSample
             const Stereo v = Stereo::both (level.advance (levelTarget));
             const float m = mix.advance (mixTarget);
             const Stereo x = loadStereo (l, r != nullptr ? r : l, i);
-            const Stereo y = linearMode ? v * x : limit (v * dc.process (x));
+            const Stereo y = linearMode ? v * x : v * dc.process (x);
             for (int c = 0; c < numChannels; ++c)
             {
-                const float w = static_cast<float> (y.lane (c));
+                const float w = linearMode ? static_cast<float> (y.lane (c)) : limit (static_cast<float> (y.lane (c)));
                 float* out = c == 0 ? l : r;
                 out[i] = withDry ? (1.0f - m) * oversampledDryBuffer.getSample (c, i) + m * w : w;
             }
