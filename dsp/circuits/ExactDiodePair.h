@@ -284,7 +284,10 @@ private:
         const L xs = copySign (s.x, a);
         if (! antiAliased)
             return all (2.0) * xs - a;
-        return m.process (a, xs, s.first, copySign (s.second, a), tolerance, all, [] (L, L, L, L D) { return D; }, 2.0) - a;
+        const L F2 = copySign (s.second, a);
+        if (m.apart (a, tolerance, all))
+            return m.processApart (a, xs, s.first, F2, a, all, 2.0);
+        return m.process (a, xs, s.first, F2, tolerance, all, [] (L, L, L, L D) { return D; }, 2.0) - a;
     }
 
     DiodePairSolver solver;

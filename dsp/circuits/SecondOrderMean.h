@@ -18,6 +18,9 @@ struct SecondOrderMean
 {
     L x1, x2, F1_1, F2_1, D1, y1, y2; // the last two inputs, F1, F2 and D at the last, f at the last two
 
+    // Below this the second difference's quotient loses more than the forms that stand in.
+    static constexpr double meeting = 1.0e-6;
+
     // x with f (x), F1 (x) and F2 (x); refine (x1, x, 1 / (x - x1), D) may replace D by a closed
     // form (the reciprocal is valid where the step is not below `meeting`). The mean comes out
     // times scale, a power of two (so the same bits as scaling it after).
@@ -25,9 +28,6 @@ struct SecondOrderMean
     KORVEX_AUDIO_THREAD KORVEX_INLINE L process (L x, L y, L F1, L F2, double tolerance, Splat all, Refine refine, double scale = 1.0) noexcept
     {
         using namespace lanewise;
-        // Below this the second difference's quotient loses more than the forms that stand in.
-        constexpr double meeting = 1.0e-6;
-        static_assert (meeting > 0.0);
         const L d1 = x - x1, d2 = x - x2;
         const auto far1 = greater (magnitude (d1), all (meeting)), far2 = greater (magnitude (d2), all (meeting));
         // Both reciprocals from one division, off f's path.
@@ -38,6 +38,32 @@ struct SecondOrderMean
         const L D = select (far1, refine (x1, x, inverse1, quotient), quotient);
         const L mean = select (far2, (D - D1) * (all (2.0 * scale) * inverse2),
                                select (far1, (F1 - D) * (all (2.0 * scale) * inverse1), (y + y1 + y2) * all (scale / 3.0)));
+        x2 = x1, x1 = x;
+        F1_1 = F1, F2_1 = F2, D1 = D;
+        y2 = y1, y1 = y;
+        return mean;
+    }
+
+    // Whether process takes its quotient forms in every lane for x: the step from the last input
+    // beyond the tolerance, the one from the input before beyond `meeting`.
+    template <typename Splat>
+    KORVEX_AUDIO_THREAD KORVEX_INLINE bool apart (L x, double tolerance, Splat all) const noexcept
+    {
+        using namespace lanewise;
+        return every (greater (magnitude (x - x1), all (tolerance))) && every (greater (magnitude (x - x2), all (meeting)));
+    }
+
+    // process where apart (x) holds (refine the identity), less offset: the same state, and the
+    // mean expanded to F2 P - Q, P and Q waiting only on x, so that the result waits on F2 for one
+    // product and one difference. Its rounding is of the quotient form's size.
+    template <typename Splat>
+    KORVEX_AUDIO_THREAD KORVEX_INLINE L processApart (L x, L y, L F1, L F2, L offset, Splat all, double scale) noexcept
+    {
+        const L d1 = x - x1, d2 = x - x2;
+        const L r = all (1.0) / (d1 * d2), inverse1 = r * d2, inverse2 = r * d1;
+        const L D = (F2 - F2_1) * inverse1;
+        const L Q = (F2_1 * inverse1 + D1) * (all (2.0 * scale) * inverse2) + offset;
+        const L mean = F2 * (all (2.0 * scale) * r) - Q;
         x2 = x1, x1 = x;
         F1_1 = F1, F2_1 = F2, D1 = D;
         y2 = y1, y1 = y;
