@@ -33,11 +33,12 @@ void DiodePairSolver::prepare (double newH)
         const Long r0 = n.second - (c0 + c1 + c2), r1 = wl * n.first - (c1 + 2.0L * c2), r2 = wl * wl * n.x - 2.0L * c2;
         const Long c3 = 10.0L * r0 - 4.0L * r1 + 0.5L * r2, c4 = -15.0L * r0 + 7.0L * r1 - r2, c5 = 6.0L * r0 - 3.0L * r1 + 0.5L * r2;
         Segment& g = table[size_t (k)];
-        g.s = 1.0 / w;
-        g.c = -a0 / w;
+        // In u = A - A0 = w t: c_j / w^j (w a power of two).
+        g.A0 = a0;
         const Long q[6] { c0, c1, c2, c3, c4, c5 };
-        for (int j = 0; j < 6; ++j)
-            g.q[j] = double (q[j]);
+        Long scale = 1.0L;
+        for (int j = 0; j < 6; ++j, scale /= wl)
+            g.q[j] = double (q[j] * scale);
     }
 }
 

@@ -16,18 +16,18 @@ namespace VelmorCentaur
 // from 0 and that integral's integral, which the anti-aliased form needs.
 class DiodePairSolver
 {
-    // One segment: t = A s + c is the position in it, and the integral's integral over A is the
-    // quintic q0 + q1 t + ... + q5 t^5 through its value and first two derivatives at both knots, so
-    // the three parts from the table are continuous across the knots (x to within 2e-9 of itself).
+    // One segment from the knot A0: the integral's integral over A is the quintic q0 + q1 u + ... +
+    // q5 u^5 in u = A - A0 (exact) through its value and first two derivatives at both knots, so the
+    // three parts from the table are continuous across the knots (x to within 2e-9 of itself).
     struct alignas (64) Segment
     {
-        double s = 0.0, c = 0.0, q[6] {};
+        double A0 = 0.0, q[6] {}, unused = 0.0;
     };
 
     template <typename L>
     struct Segments
     {
-        L s, c, q0, q1, q2, q3, q4, q5;
+        L A0, q0, q1, q2, q3, q4, q5;
     };
 
 public:
@@ -112,7 +112,7 @@ public:
         const Lane2 p = maximum (minimum (position, all2 (double (tableSize - 1))), all2 (0.0));
         const __m128i k = _mm_cvttpd_epi32 (p.v);
         const int k0 = _mm_cvtsi128_si32 (k), k1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 1));
-        return { &table[size_t (k0)].s, &table[size_t (k1)].s, { _mm_cvtepi32_pd (k) } };
+        return { &table[size_t (k0)].A0, &table[size_t (k1)].A0, { _mm_cvtepi32_pd (k) } };
     }
 
     // solveLanes (A) (the same bits), from the guessed segment where it holds A in both lanes.
@@ -136,25 +136,24 @@ public:
 
 private:
     // x and its integrals for A from its segment. The derivatives' coefficients wait only on the
-    // table, so from A on it is the position and three short polynomials.
+    // table, so from A on it is one difference and three short polynomials.
     template <typename L, typename Splat>
     KORVEX_AUDIO_THREAD KORVEX_INLINE static Solution<L> fromSegment (const Segments<L>& k, L A, Splat all) noexcept
     {
         using namespace drovak::dsp::lanewise;
-        const L s2 = k.s * k.s;
-        const L e0 = k.s * k.q1, e1 = k.s * (all (2.0) * k.q2), e2 = k.s * (all (3.0) * k.q3), e3 = k.s * (all (4.0) * k.q4), e4 = k.s * (all (5.0) * k.q5);
-        const L x0 = s2 * (all (2.0) * k.q2), x1 = s2 * (all (6.0) * k.q3), x2 = s2 * (all (12.0) * k.q4), x3 = s2 * (all (20.0) * k.q5);
-        const L t = A * k.s + k.c, t2 = t * t, t4 = t2 * t2;
-        const L second = ((k.q0 + k.q1 * t) + t2 * (k.q2 + k.q3 * t)) + t4 * (k.q4 + k.q5 * t);
-        const L first = ((e0 + e1 * t) + t2 * (e2 + e3 * t)) + t4 * e4;
-        const L x = minimum (maximum ((x0 + x1 * t) + t2 * (x2 + x3 * t), all (0.0)), A);
+        const L e1 = all (2.0) * k.q2, e2 = all (3.0) * k.q3, e3 = all (4.0) * k.q4, e4 = all (5.0) * k.q5;
+        const L x1 = all (6.0) * k.q3, x2 = all (12.0) * k.q4, x3 = all (20.0) * k.q5;
+        const L u = A - k.A0, u2 = u * u, u4 = u2 * u2;
+        const L second = ((k.q0 + k.q1 * u) + u2 * (k.q2 + k.q3 * u)) + u4 * (k.q4 + k.q5 * u);
+        const L first = ((k.q1 + e1 * u) + u2 * (e2 + e3 * u)) + u4 * e4;
+        const L x = minimum (maximum ((e1 + x1 * u) + u2 * (x2 + x3 * u), all (0.0)), A);
         return { x, first, second };
     }
 
     Segments<double> segments (double position) const noexcept
     {
         const Segment& g = table[size_t (int (position))];
-        return { g.s, g.c, g.q[0], g.q[1], g.q[2], g.q[3], g.q[4], g.q[5] };
+        return { g.A0, g.q[0], g.q[1], g.q[2], g.q[3], g.q[4], g.q[5] };
     }
 
     Solution<double> beyondTable (double A) const noexcept { return solveExactWithIntegrals (A); }
@@ -165,7 +164,7 @@ private:
         // Both indices in one conversion (the same integers as int () of each lane).
         const __m128i k = _mm_cvttpd_epi32 (position.v);
         const int k0 = _mm_cvtsi128_si32 (k), k1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 1));
-        return rows (&table[size_t (k0)].s, &table[size_t (k1)].s);
+        return rows (&table[size_t (k0)].A0, &table[size_t (k1)].A0);
     }
 
     // The segments at rows g0 and g1 side by side: two loads and two shuffles per pair of fields.
@@ -174,7 +173,7 @@ private:
         const __m128d a0 = _mm_load_pd (g0), b0 = _mm_load_pd (g1), a1 = _mm_load_pd (g0 + 2), b1 = _mm_load_pd (g1 + 2);
         const __m128d a2 = _mm_load_pd (g0 + 4), b2 = _mm_load_pd (g1 + 4), a3 = _mm_load_pd (g0 + 6), b3 = _mm_load_pd (g1 + 6);
         return { { _mm_unpacklo_pd (a0, b0) }, { _mm_unpackhi_pd (a0, b0) }, { _mm_unpacklo_pd (a1, b1) }, { _mm_unpackhi_pd (a1, b1) },
-                 { _mm_unpacklo_pd (a2, b2) }, { _mm_unpackhi_pd (a2, b2) }, { _mm_unpacklo_pd (a3, b3) }, { _mm_unpackhi_pd (a3, b3) } };
+                 { _mm_unpacklo_pd (a2, b2) }, { _mm_unpackhi_pd (a2, b2) }, { _mm_unpacklo_pd (a3, b3) } };
     }
 
     // Each lane on its own, as the one-lane solve does it.
