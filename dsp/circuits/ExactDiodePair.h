@@ -16,18 +16,19 @@ namespace VelmorCentaur
 // from 0 and that integral's integral, which the anti-aliased form needs.
 class DiodePairSolver
 {
-    // One segment from the knot A0: the integral's integral over A is the quintic q0 + q1 u + ... +
-    // q5 u^5 in u = A - A0 (exact) through its value and first two derivatives at both knots, so the
-    // three parts from the table are continuous across the knots (x to within 2e-9 of itself).
+    // One segment, the waves A0 <= A < A1 that tablePosition puts in it: the integral's integral over
+    // A is the quintic q0 + q1 u + ... + q5 u^5 in u = A - A0 (exact) through its value and first two
+    // derivatives at both ends, so the three parts from the table are continuous across the knots (x
+    // to within 2e-9 of itself).
     struct alignas (64) Segment
     {
-        double A0 = 0.0, q[6] {}, unused = 0.0;
+        double A0 = 0.0, q[6] {}, A1 = 0.0;
     };
 
     template <typename L>
     struct Segments
     {
-        L A0, q0, q1, q2, q3, q4, q5;
+        L A0, q0, q1, q2, q3, q4, q5, A1;
     };
 
 public:
@@ -103,7 +104,6 @@ public:
     {
         const double* g0;
         const double* g1;
-        drovak::dsp::lanewise::Lane2 knot;
     };
     KORVEX_AUDIO_THREAD KORVEX_INLINE Guess guess (drovak::dsp::lanewise::Lane2 position) const noexcept
     {
@@ -112,18 +112,18 @@ public:
         const Lane2 p = maximum (minimum (position, all2 (double (tableSize - 1))), all2 (0.0));
         const __m128i k = _mm_cvttpd_epi32 (p.v);
         const int k0 = _mm_cvtsi128_si32 (k), k1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 1));
-        return { &table[size_t (k0)].A0, &table[size_t (k1)].A0, { _mm_cvtepi32_pd (k) } };
+        return { &table[size_t (k0)].A0, &table[size_t (k1)].A0 };
     }
 
     // solveLanes (A) (the same bits), from the guessed segment where it holds A in both lanes.
     KORVEX_AUDIO_THREAD KORVEX_INLINE Solution<drovak::dsp::lanewise::Lane2> solveLanes (drovak::dsp::lanewise::Lane2 A, const Guess& g) const noexcept
     {
         using namespace drovak::dsp::lanewise;
-        const Lane2 position = tablePosition (A, all2);
-        const drovak::dsp::StereoMask within { _mm_and_pd (_mm_cmpge_pd (position.v, g.knot.v), _mm_cmplt_pd (position.v, (g.knot + all2 (1.0)).v)) };
+        const auto k = rows (g.g0, g.g1);
+        const drovak::dsp::StereoMask within { _mm_and_pd (_mm_cmpge_pd (A.v, k.A0.v), _mm_cmplt_pd (A.v, k.A1.v)) };
         if (! every (within))
             return solveLanes (A, all2);
-        return fromSegment (rows (g.g0, g.g1), A, all2);
+        return fromSegment (k, A, all2);
     }
 #endif
 
@@ -153,7 +153,7 @@ private:
     Segments<double> segments (double position) const noexcept
     {
         const Segment& g = table[size_t (int (position))];
-        return { g.A0, g.q[0], g.q[1], g.q[2], g.q[3], g.q[4], g.q[5] };
+        return { g.A0, g.q[0], g.q[1], g.q[2], g.q[3], g.q[4], g.q[5], g.A1 };
     }
 
     Solution<double> beyondTable (double A) const noexcept { return solveExactWithIntegrals (A); }
@@ -173,7 +173,7 @@ private:
         const __m128d a0 = _mm_load_pd (g0), b0 = _mm_load_pd (g1), a1 = _mm_load_pd (g0 + 2), b1 = _mm_load_pd (g1 + 2);
         const __m128d a2 = _mm_load_pd (g0 + 4), b2 = _mm_load_pd (g1 + 4), a3 = _mm_load_pd (g0 + 6), b3 = _mm_load_pd (g1 + 6);
         return { { _mm_unpacklo_pd (a0, b0) }, { _mm_unpackhi_pd (a0, b0) }, { _mm_unpacklo_pd (a1, b1) }, { _mm_unpackhi_pd (a1, b1) },
-                 { _mm_unpacklo_pd (a2, b2) }, { _mm_unpackhi_pd (a2, b2) }, { _mm_unpacklo_pd (a3, b3) } };
+                 { _mm_unpacklo_pd (a2, b2) }, { _mm_unpackhi_pd (a2, b2) }, { _mm_unpacklo_pd (a3, b3) }, { _mm_unpackhi_pd (a3, b3) } };
     }
 
     // Each lane on its own, as the one-lane solve does it.
@@ -271,6 +271,7 @@ public:
 
     // Steps of the incident wave below this take the trapezoid form of the mean.
     static constexpr double tolerance = 1.0e-3;
+    static_assert (tolerance > drovak::dsp::SecondOrderMean<double>::meeting);
 
 private:
     // b from a solution for |a|. Only the diode voltage is averaged; the linear part of the

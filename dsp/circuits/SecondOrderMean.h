@@ -44,13 +44,13 @@ struct SecondOrderMean
         return mean;
     }
 
-    // Whether process takes its quotient forms in every lane for x: the step from the last input
-    // beyond the tolerance, the one from the input before beyond `meeting`.
+    // Whether x is further than the tolerance (above `meeting`) from both last inputs in every lane,
+    // so that process takes its quotient forms.
     template <typename Splat>
     KORVEX_AUDIO_THREAD KORVEX_INLINE bool apart (L x, double tolerance, Splat all) const noexcept
     {
         using namespace lanewise;
-        return every (greater (magnitude (x - x1), all (tolerance))) && every (greater (magnitude (x - x2), all (meeting)));
+        return every (greater (minimum (magnitude (x - x1), magnitude (x - x2)), all (tolerance)));
     }
 
     // process where apart (x) holds (refine the identity), less offset: the same state, and the

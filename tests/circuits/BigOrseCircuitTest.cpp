@@ -197,6 +197,24 @@ TEST (BigOrseCircuit, FastDiodeSolveMatchesTheReference)
     }
 }
 
+// The table is built alike where denormals are flushed (a host's audio thread may prepare it so).
+TEST (BigOrseCircuit, DiodeTableBuildsAlikeWithDenormalsFlushed)
+{
+    VelmorCentaur::DiodePairSolver plain, flushed;
+    plain.prepare (3e-5 * 981.9);
+    {
+        juce::ScopedNoDenormals noDenormals;
+        flushed.prepare (3e-5 * 981.9);
+    }
+    int mismatches = 0;
+    for (double A = 0.0; A < 20.0; A = A * 1.003 + 1.0e-5)
+    {
+        const auto a = plain.solveWithIntegrals (A), b = flushed.solveWithIntegrals (A);
+        mismatches += a.x != b.x || a.first != b.first || a.second != b.second;
+    }
+    EXPECT_EQ (mismatches, 0);
+}
+
 #if KORVEX_STEREO_SSE
 // A segment fetched ahead for a guessed wave gives the plain two-lane solve's bits whether the guess
 // is right, a neighbour, far off, past the table, negative or NaN, and whether one lane or both miss.
