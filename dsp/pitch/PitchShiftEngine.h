@@ -69,6 +69,11 @@ private:
     KORVEX_AUDIO_THREAD void startCrossfade (double behindWrite);
     KORVEX_AUDIO_THREAD double refinePeriod (double p, bool wide);
     KORVEX_AUDIO_THREAD void trackPeriod (int reach);
+    static constexpr int maxSearchSamples = 300 + window;
+    static constexpr int coarseGroup = 8;
+    // The correlation of every second lag from minLag to reach, handed to finish (lag, sum).
+    template <typename Finish>
+    KORVEX_AUDIO_THREAD void scoreCoarseLags (const float (&x)[2][maxSearchSamples], int reach, int length, Finish&& finish) const;
     KORVEX_AUDIO_THREAD void runTrackerHop();
 
     // Elliptic low-pass in front of the ring while shifting up, per shift: what would fold above

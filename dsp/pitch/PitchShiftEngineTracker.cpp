@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -13,7 +14,52 @@ double parabolaOffset (double a, double best, double b)
     const double curve = a - 2.0 * best + b;
     return curve < -1.0e-8 ? std::clamp (0.5 * (a - b) / curve, -0.5, 0.5) : 0.0;
 }
+
+using Pair = double __attribute__ ((vector_size (16)));
+
+inline Pair loadPair (const double* p)
+{
+    Pair v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
 } // namespace
+
+template <typename Finish>
+void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], int reach, int length, Finish&& finish) const
+{
+    // The history as doubles split into even and odd samples, so lags two apart sit side by side;
+    // zeros past the end for the last group's unused lags.
+    constexpr int half = (maxSearchSamples + coarseGroup * 2) / 2 + 1;
+    double split[2][2][half];
+    const int filled = reach + length;
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < std::min (2 * half, filled + 2 * coarseGroup + 2); ++i)
+            split[c][i & 1][i >> 1] = i < filled ? static_cast<double> (x[c][i]) : 0.0;
+
+    // Eight lags (every second from k) at a time, each lag's sum in its own lane over the same
+    // products in the same order as the one-lag loop: the same bits.
+    for (int k = minLag; k <= reach; k += 2 * coarseGroup)
+    {
+        Pair sum[coarseGroup / 2] {};
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < length; ++i)
+            {
+                const double v = x[c][i];
+                const Pair xi { v, v };
+                const int q = i + k;
+                const double* s = split[c][q & 1] + (q >> 1);
+                for (int g = 0; g < coarseGroup / 2; ++g)
+                    sum[g] += xi * loadPair (s + 2 * g);
+            }
+        for (int g = 0; g < coarseGroup; ++g)
+        {
+            const int lag = k + 2 * g;
+            if (lag <= reach)
+                finish (lag, sum[g / 2][g % 2]);
+        }
+    }
+}
 
 double PitchShiftEngine::refinePeriod (double p, bool wide)
 {
@@ -124,9 +170,8 @@ void PitchShiftEngine::trackPeriod (int reach)
     lockRuns = 0;
 
     // Full search on the history, newest sample first.
-    constexpr int maxSamples = 300 + window;
-    float x[2][maxSamples];
-    double prefix[maxSamples + 1];
+    float x[2][maxSearchSamples];
+    double prefix[maxSearchSamples + 1];
     prefix[0] = 0.0;
     for (int i = 0; i < reach + length; ++i)
     {
@@ -145,20 +190,25 @@ void PitchShiftEngine::trackPeriod (int reach)
 
     double cache[300 + 1];
     bool known[300 + 1] {};
+    auto finish = [&] (int lag, double cross)
+    {
+        const double lagged = prefix[lag + length] - prefix[lag];
+        cache[lag] = lagged < 1.0e-12 ? -1.0 : cross / std::sqrt (e0 * lagged);
+        known[lag] = true;
+    };
     auto score = [&] (int lag)
     {
         if (! known[lag])
         {
-            const double lagged = prefix[lag + length] - prefix[lag];
             double cross = 0.0;
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < length; ++i)
                     cross += static_cast<double> (x[c][i]) * x[c][i + lag];
-            cache[lag] = lagged < 1.0e-12 ? -1.0 : cross / std::sqrt (e0 * lagged);
-            known[lag] = true;
+            finish (lag, cross);
         }
         return cache[lag];
     };
+    scoreCoarseLags (x, reach, length, finish);
 
     Candidate kept[4] { { -2.0, 0 }, { -2.0, 0 }, { -2.0, 0 }, { -2.0, 0 } };
     for (int k = minLag; k <= reach; k += 2)
