@@ -1,6 +1,6 @@
 #include "dsp/effects/ContourEq.h"
 
-#include "dsp/SseIntrinsics.h"
+#include "dsp/effects/EffectLanes.h"
 #include "dsp/effects/ContourWeights.h"
 
 #include <algorithm>
@@ -12,12 +12,10 @@ using namespace effects;
 void ContourEq::prepare (double fs, int maxBlock)
 {
     sampleRate = fs;
-    const juce::dsp::ProcessSpec spec { fs, static_cast<juce::uint32> (std::max (maxBlock, 1)), 2 };
-    highPass.prepare (spec);
-    lowPass.prepare (spec);
-    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    juce::ignoreUnused (maxBlock);
+    highPass.prepare (fs);
+    lowPass.prepare (fs);
     prepared = true;
-    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
 
     highPassCoef = lowPassCoef = smoothingCoefficient (40.0, fs);
     highPassMixCoef = lowPassMixCoef = smoothingCoefficient (100.0, fs);
@@ -51,6 +49,29 @@ void ContourEq::snapToTargets()
     lowPassMix = lowPassTarget >= 19999.9f ? 0.0f : 1.0f;
     makeUpSmoothed = makeUpGain;
     setCorners();
+}
+
+void ContourEq::VariableFilter::prepare (double rate)
+{
+    sampleRate = rate;
+    reset();
+    setCutoff (cutoff);
+}
+
+void ContourEq::VariableFilter::setCutoff (float hz)
+{
+    cutoff = hz;
+    const auto resonance = static_cast<float> (1.0 / std::sqrt (2.0));
+    g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
+    R2 = static_cast<float> (1.0 / resonance);
+    h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+}
+
+void ContourEq::VariableFilter::snapToZero()
+{
+    for (auto* v : { &s1, &s2 })
+        for (auto& element : *v)
+            juce::dsp::util::snapToZero (element);
 }
 
 void ContourEq::Band::design (double fs, double freq, double q, double gainDb)
@@ -143,10 +164,10 @@ void ContourEq::setCorners()
     // Redesigned only while a corner moves.
     const auto limit = static_cast<float> (0.45 * sampleRate);
     const float high = std::min (limit, highPassSmoothed), low = std::min (limit, lowPassSmoothed);
-    if (high != highPass.getCutoffFrequency())
-        highPass.setCutoffFrequency (high);
-    if (low != lowPass.getCutoffFrequency())
-        lowPass.setCutoffFrequency (low);
+    if (high != highPass.cutoff)
+        highPass.setCutoff (high);
+    if (low != lowPass.cutoff)
+        lowPass.setCutoff (low);
 }
 
 namespace
@@ -181,6 +202,28 @@ struct BandLanes
         return y;
     }
 };
+
+// A variable filter's coefficients on every lane and its two channels' states in lanes 0 and 1.
+struct FilterLanes
+{
+    __m128 g, h, gR2, s1, s2;
+
+    void load (const ContourEq::VariableFilter& f)
+    {
+        g = _mm_set1_ps (f.g);
+        h = _mm_set1_ps (f.h);
+        gR2 = _mm_set1_ps (f.g + f.R2);
+    }
+    // One step of the filter's update; the high-pass and low-pass outputs.
+    KORVEX_AUDIO_THREAD void process (__m128 x, __m128& yHP, __m128& yLP)
+    {
+        yHP = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, gR2)), s2));
+        const __m128 yBP = _mm_add_ps (_mm_mul_ps (yHP, g), s1);
+        s1 = _mm_add_ps (_mm_mul_ps (yHP, g), yBP);
+        yLP = _mm_add_ps (_mm_mul_ps (yBP, g), s2);
+        s2 = _mm_add_ps (_mm_mul_ps (yBP, g), yLP);
+    }
+};
 } // namespace
 
 void ContourEq::process (float* const* channels, int numChannels, int numSamples)
@@ -199,14 +242,22 @@ void ContourEq::process (float* const* channels, int numChannels, int numSamples
             if (bandActive[static_cast<size_t> (j)])
                 active[static_cast<size_t> (numActive++)] = j;
     // Stereo blocks run the bands of both channels in one pair of lanes: the same arithmetic, the same bits.
-    const bool lanes = n == 2 && numActive > 0;
+    const bool bandLanes = n == 2 && numActive > 0;
     std::array<BandLanes, numBands> pairs;
-    if (lanes)
+    if (bandLanes)
         for (int a = 0; a < numActive; ++a)
         {
             const auto j = static_cast<size_t> (active[static_cast<size_t> (a)]);
             pairs[static_cast<size_t> (a)].load (bands[0][j], bands[1][j]);
         }
+
+    FilterLanes high, low;
+    high.load (highPass);
+    low.load (lowPass);
+    high.s1 = lanes (highPass.s1[0], highPass.s1[1]);
+    high.s2 = lanes (highPass.s2[0], highPass.s2[1]);
+    low.s1 = lanes (lowPass.s1[0], lowPass.s1[1]);
+    low.s2 = lanes (lowPass.s2[0], lowPass.s2[1]);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -218,37 +269,55 @@ void ContourEq::process (float* const* channels, int numChannels, int numSamples
         makeUpSmoothed = smooth (makeUpSmoothed, makeUpGain, highPassCoef);
         const double makeUp = makeUpSmoothed;
         if ((i & 15) == 0)
-            setCorners();
-
-        float x[2], y[2];
-        for (int c = 0; c < n; ++c)
-            y[c] = x[c] = finiteOrZero (channels[c][i]);
-        if (lanes)
         {
-            __m128d v = _mm_cvtps_pd (_mm_setr_ps (x[0], x[1], 0.0f, 0.0f));
+            setCorners();
+            high.load (highPass);
+            low.load (lowPass);
+        }
+
+        const float x0 = finiteOrZero (channels[0][i]);
+        const float x1 = n == 2 ? finiteOrZero (channels[1][i]) : 0.0f;
+        const __m128 x = lanes (x0, x1);
+        __m128 y = x;
+        if (bandLanes)
+        {
+            __m128d v = _mm_cvtps_pd (x);
             for (int a = 0; a < numActive; ++a)
                 v = pairs[static_cast<size_t> (a)].process (v);
-            const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (v, _mm_set1_pd (makeUp)));
-            y[0] = _mm_cvtss_f32 (out);
-            y[1] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+            y = _mm_cvtpd_ps (_mm_mul_pd (v, _mm_set1_pd (makeUp)));
         }
         else if (numActive > 0)
         {
-            double v = x[0];
+            double v = x0;
             auto& channelBands = bands[0];
             for (int a = 0; a < numActive; ++a)
                 v = channelBands[static_cast<size_t> (active[static_cast<size_t> (a)])].process (v);
-            y[0] = static_cast<float> (v * makeUp);
+            y = _mm_set_ss (static_cast<float> (v * makeUp));
         }
-        for (int c = 0; c < n; ++c)
-        {
-            float u = y[c];
-            u += (highPass.processSample (c, u) - u) * highPassMix;
-            const float z = u + (lowPass.processSample (c, u) - u) * lowPassMix;
-            channels[c][i] = onFade * z + (1.0f - onFade) * x[c];
-        }
+        // Both channels in lanes: the variable filters' and the mixes' arithmetic of one channel each.
+        __m128 hp, lp, unused;
+        high.process (y, hp, unused);
+        const __m128 u = _mm_add_ps (y, _mm_mul_ps (_mm_sub_ps (hp, y), _mm_set1_ps (highPassMix)));
+        low.process (u, unused, lp);
+        const __m128 z = _mm_add_ps (u, _mm_mul_ps (_mm_sub_ps (lp, u), _mm_set1_ps (lowPassMix)));
+        const __m128 out = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (onFade), z), _mm_mul_ps (_mm_set1_ps (1.0f - onFade), x));
+        channels[0][i] = _mm_cvtss_f32 (out);
+        if (n == 2)
+            channels[1][i] = lane1 (out);
     }
-    if (lanes)
+    // A mono block leaves the second channel's states as they were.
+    highPass.s1[0] = _mm_cvtss_f32 (high.s1);
+    highPass.s2[0] = _mm_cvtss_f32 (high.s2);
+    lowPass.s1[0] = _mm_cvtss_f32 (low.s1);
+    lowPass.s2[0] = _mm_cvtss_f32 (low.s2);
+    if (n == 2)
+    {
+        highPass.s1[1] = lane1 (high.s1);
+        highPass.s2[1] = lane1 (high.s2);
+        lowPass.s1[1] = lane1 (low.s1);
+        lowPass.s2[1] = lane1 (low.s2);
+    }
+    if (bandLanes)
         for (int a = 0; a < numActive; ++a)
         {
             const auto j = static_cast<size_t> (active[static_cast<size_t> (a)]);

@@ -61,7 +61,23 @@ public:
 private:
     double sampleRate = 48000.0;
     std::array<std::array<Band, numBands>, 2> bands {};
-    juce::dsp::StateVariableTPTFilter<float> highPass, lowPass;
+public:
+    // The framework's TPT state-variable filter (the same arithmetic and the same snap of tiny
+    // states), its two channels run side by side in process.
+    struct VariableFilter
+    {
+        double sampleRate = 48000.0;
+        float cutoff = 1000.0f, g = 0.0f, h = 0.0f, R2 = 0.0f;
+        std::array<float, 2> s1 {}, s2 {};
+
+        void prepare (double rate);
+        void setCutoff (float hz);
+        void reset() { s1 = s2 = {}; }
+        void snapToZero();
+    };
+
+private:
+    VariableFilter highPass, lowPass;
     float highPassCoef = 0.0f, highPassSmoothed = 0.0f;
     float lowPassCoef = 0.0f, lowPassSmoothed = 0.0f;
     float highPassMixCoef = 0.0f, highPassMix = 0.0f;
