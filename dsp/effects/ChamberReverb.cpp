@@ -291,24 +291,16 @@ int ChamberReverb::getPredelaySamples() const
     return S <= 0 ? 1 : S;
 }
 
-float ChamberReverb::reverseAndDark (float x, int side)
+float ChamberReverb::readReversed (int side) const
 {
-    auto& buffer = reverseBuffers[static_cast<size_t> (side)];
-    buffer[static_cast<size_t> (reverseWritePos)] = x;
-    if (reverseAmount > 0.0f)
-    {
-        const int N = static_cast<int> (reverseWindow.size());
-        const int Lr = reverseLength;
-        const int d = reverseWindowPos;
-        const int j = (d + N / 2) % N;
-        const float a = buffer[static_cast<size_t> ((reverseWritePos + Lr - 2 * d - 1) % Lr)];
-        const float b = buffer[static_cast<size_t> ((reverseWritePos + Lr - 2 * j - 1) % Lr)];
-        const float reversed = b + (a - b) * reverseWindow[static_cast<size_t> (d)];
-        x += (reversed - x) * reverseAmount;
-    }
-    float& s = reverseLowPassState[static_cast<size_t> (side)];
-    s = flush (s + darkLowPassCoef * (x - s));
-    return x + (s - x) * darkAmount;
+    const auto& buffer = reverseBuffers[static_cast<size_t> (side)];
+    const int N = static_cast<int> (reverseWindow.size());
+    const int Lr = reverseLength;
+    const int d = reverseWindowPos;
+    const int j = (d + N / 2) % N;
+    const float a = buffer[static_cast<size_t> ((reverseWritePos + Lr - 2 * d - 1) % Lr)];
+    const float b = buffer[static_cast<size_t> ((reverseWritePos + Lr - 2 * j - 1) % Lr)];
+    return b + (a - b) * reverseWindow[static_cast<size_t> (d)];
 }
 
 void ChamberReverb::runShimmer (int length)
@@ -364,6 +356,14 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
     const int predelayLength = static_cast<int> (predelayLine.size());
     const int N = static_cast<int> (reverseWindow.size());
     const int length0 = lineLength[0];
+    BiquadLanes tone (toneLowPass[0], toneLowPass[1]);
+    __m128 lowPassState = lanes (outputLowPass[0].state, outputLowPass[1].state);
+    const __m128 lowPassCoef = _mm_set1_ps (outputLowPass[0].coefficient);
+    __m128 dcX1 = lanes (outputDcBlocker[0].x1, outputDcBlocker[1].x1), dcY1 = lanes (outputDcBlocker[0].y1, outputDcBlocker[1].y1);
+    const __m128 dcR = _mm_set1_ps (outputDcBlocker[0].R);
+    const __m128 gain = _mm_set1_ps (outputGain);
+    __m128 darkState = lanes (reverseLowPassState[0], reverseLowPassState[1]);
+    const __m128 darkLowPass = _mm_set1_ps (darkLowPassCoef);
 
     for (int start = 0; start < numSamples; start += maxBlock)
     {
@@ -400,6 +400,7 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
             }
 
             float s = r + v;
+#pragma GCC unroll 4
             for (int k = 0; k < numDiffusers; ++k)
             {
                 const auto kk = static_cast<size_t> (k);
@@ -420,6 +421,7 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
             // Every line has the same length and moves on together: one write position.
             const int wp = lineWritePos;
             alignas (16) float o[numLines];
+#pragma GCC unroll 8
             for (int k = 0; k < numLines; ++k)
             {
                 const auto kk = static_cast<size_t> (k);
@@ -434,6 +436,7 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
                 }
             }
             float sum = 0.0f;
+#pragma GCC unroll 8
             for (int k = 0; k < numLines; ++k)
                 sum += o[k];
             const __m128 q = _mm_set1_ps (0.25f * sum);
@@ -448,6 +451,7 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
                 _mm_store_ps (written + h, flushLanes (_mm_add_ps (_mm_mul_ps (input, _mm_load_ps (inputSign + h)), damped)));
             }
             float L = 0.0f, R = 0.0f;
+#pragma GCC unroll 8
             for (int k = 0; k < numLines; ++k)
             {
                 lines[static_cast<size_t> (k)][static_cast<size_t> (wp)] = written[k];
@@ -460,15 +464,26 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
             if (shimmerActive)
                 shimmerBuffer[static_cast<size_t> (j)] = 0.5f * (L + R);
 
-            float w[2] { L + 0.127f * R, R + 0.127f * L };
-            for (int side = 0; side < 2; ++side)
+            // Both sides in lanes: tone, output low-pass, DC blocker, reverse and dark.
+            const __m128 y = tone.process (lanes (L + 0.127f * R, R + 0.127f * L));
+            lowPassState = flushLanes (_mm_add_ps (lowPassState, _mm_mul_ps (lowPassCoef, _mm_sub_ps (y, lowPassState))));
+            const __m128 dcOut = flushLanes (_mm_add_ps (_mm_sub_ps (lowPassState, dcX1), _mm_mul_ps (dcR, dcY1)));
+            dcX1 = finiteLanes (lowPassState);
+            dcY1 = dcOut;
+            __m128 rd = _mm_mul_ps (dcOut, gain);
+            float w[2] { _mm_cvtss_f32 (rd), lane1 (rd) };
+            reverseBuffers[0][static_cast<size_t> (reverseWritePos)] = w[0];
+            reverseBuffers[1][static_cast<size_t> (reverseWritePos)] = w[1];
+            if (reverseAmount > 0.0f)
             {
-                auto& lp = outputLowPass[static_cast<size_t> (side)];
-                float y = toneLowPass[static_cast<size_t> (side)].process (w[side]);
-                lp.state = flush (lp.state + lp.coefficient * (y - lp.state));
-                y = outputDcBlocker[static_cast<size_t> (side)].process (lp.state) * outputGain;
-                w[side] = reverseAndDark (y, side);
+                for (int side = 0; side < 2; ++side)
+                    w[side] += (readReversed (side) - w[side]) * reverseAmount;
+                rd = lanes (w[0], w[1]);
             }
+            darkState = flushLanes (_mm_add_ps (darkState, _mm_mul_ps (darkLowPass, _mm_sub_ps (rd, darkState))));
+            rd = _mm_add_ps (rd, _mm_mul_ps (_mm_sub_ps (darkState, rd), _mm_set1_ps (darkAmount)));
+            w[0] = _mm_cvtss_f32 (rd);
+            w[1] = lane1 (rd);
             const float mid = 0.5f * (w[0] + w[1]);
             w[0] = mid + (w[0] - mid) * stereoAmount;
             w[1] = mid + (w[1] - mid) * stereoAmount;
@@ -487,6 +502,14 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
         if (shimmerActive)
             runShimmer (length);
     }
+    tone.store (toneLowPass[0], toneLowPass[1]);
+    outputLowPass[0].state = _mm_cvtss_f32 (lowPassState);
+    outputLowPass[1].state = lane1 (lowPassState);
+    outputDcBlocker[0].x1 = _mm_cvtss_f32 (dcX1);
+    outputDcBlocker[1].x1 = lane1 (dcX1);
+    outputDcBlocker[0].y1 = _mm_cvtss_f32 (dcY1);
+    outputDcBlocker[1].y1 = lane1 (dcY1);
+    reverseLowPassState = { _mm_cvtss_f32 (darkState), lane1 (darkState) };
     inputHighPass.settle();
     for (auto& f : toneLowPass)
         f.settle();

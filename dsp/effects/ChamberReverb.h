@@ -114,6 +114,7 @@ private:
     KORVEX_AUDIO_THREAD void resetShimmer();
     KORVEX_AUDIO_THREAD void anchorWobble();
     KORVEX_AUDIO_THREAD void advanceWobble();
-    KORVEX_AUDIO_THREAD float reverseAndDark (float x, int side);
+    // The reverse heads' cross-faded read of one side's buffer at the current positions.
+    KORVEX_AUDIO_THREAD float readReversed (int side) const;
     KORVEX_AUDIO_THREAD void runShimmer (int length);
 };
