@@ -125,10 +125,11 @@ void DechuggerDeharsher::processDechug (float* const* channels, int numChannels,
         }
         const float a = dechugEnvelope < p ? attackCoef : releaseCoef;
         dechugEnvelope = flush ((1.0f - a) * p + a * dechugEnvelope);
-        const float level = dechugEnvelope > 0.0f ? std::max (20.0f * std::log10 (dechugEnvelope), -100.0f) : -100.0f;
+        // 20 log10 and 10^(-x/20) through log2 and exp2, the library's quick forms.
+        const float level = dechugEnvelope > 0.0f ? std::max (6.0205999f * std::log2 (dechugEnvelope), -100.0f) : -100.0f;
         const float target = dechugActive ? 0.5f * std::max (0.0f, level - dechugThresholdDb) : 0.0f;
         dechugGainReduction = flush (attackCoef * dechugGainReduction + (1.0f - attackCoef) * target);
-        const float g = dechugGainReduction > 0.0f ? std::pow (10.0f, -0.05f * dechugGainReduction) : 1.0f;
+        const float g = dechugGainReduction > 0.0f ? std::exp2 (-0.16609640f * dechugGainReduction) : 1.0f;
         for (int c = 0; c < n; ++c)
             channels[c][i] = x[c] + (g - 1.0f) * b[c];
     }
