@@ -311,9 +311,14 @@ void ChamberReverb::runShimmer (int length)
     shimmerHighPass.settle();
     shimmerLowPass.settle();
     shimmerShifter.processMono (s, length);
+    int k = 0;
+    for (; k + 2 <= length; k += 2)
+        storeFrame (s + k, tanhLanes (finiteLanes (loadFrame (s + k))));
+    if (k < length)
+        s[k] = _mm_cvtss_f32 (tanhLanes (_mm_set_ss (finiteOrZero (s[k]))));
     for (int i = 0; i < length && shimmerAvailable < shimmerRingLength; ++i)
     {
-        shimmerRing[static_cast<size_t> (shimmerWritePos)] = std::tanh (finiteOrZero (s[i]));
+        shimmerRing[static_cast<size_t> (shimmerWritePos)] = s[i];
         if (++shimmerWritePos == shimmerRingLength)
             shimmerWritePos = 0;
         ++shimmerAvailable;

@@ -53,6 +53,33 @@ struct BiquadLanes
     }
 };
 
+// tanh of two floats, worked out in double and rounded once: exp (-2|x|) as 2^k e^r (|r| <= ln 2 / 2,
+// its Taylor series to r^12), the odd series below 1e-3 where 1 - e would cancel.
+KORVEX_AUDIO_THREAD inline __m128 tanhLanes (__m128 x)
+{
+    const __m128d v = _mm_cvtps_pd (x);
+    const __m128d a = _mm_min_pd (absolute (v), _mm_set1_pd (18.0));
+    const __m128d y = _mm_mul_pd (_mm_set1_pd (-2.0), a);
+    // Adding and taking away 1.5 x 2^52 rounds to the nearest integer; its low bits are that integer.
+    const __m128d magic = _mm_set1_pd (6755399441055744.0);
+    const __m128d shifted = _mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (1.4426950408889634)), magic);
+    const __m128d k = _mm_sub_pd (shifted, magic);
+    const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (k, _mm_set1_pd (0.6931471803691238))), _mm_mul_pd (k, _mm_set1_pd (1.9082149292705877e-10)));
+    static constexpr double taylor[] { 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
+                                       1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
+    __m128d p = _mm_set1_pd (1.0 / 479001600.0);
+#pragma GCC unroll 12
+    for (const double c : taylor)
+        p = _mm_add_pd (_mm_set1_pd (c), _mm_mul_pd (r, p));
+    const __m128i bits = _mm_slli_epi64 (_mm_add_epi64 (_mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (magic)), _mm_set1_epi64x (1023)), 52);
+    const __m128d e = _mm_mul_pd (p, _mm_castsi128_pd (bits));
+    const __m128d one = _mm_set1_pd (1.0);
+    const __m128d big = _mm_div_pd (_mm_sub_pd (one, e), _mm_add_pd (one, e));
+    const __m128d aa = _mm_mul_pd (a, a);
+    const __m128d small = _mm_mul_pd (a, _mm_add_pd (one, _mm_mul_pd (aa, _mm_add_pd (_mm_set1_pd (-1.0 / 3), _mm_mul_pd (aa, _mm_set1_pd (2.0 / 15))))));
+    const __m128d t = select (_mm_cmplt_pd (a, _mm_set1_pd (1.0e-3)), small, big);
+    return _mm_cvtpd_ps (_mm_or_pd (t, _mm_and_pd (v, _mm_set1_pd (-0.0))));
+}
 // A stereo frame as the low two lanes of a vector.
 inline __m128 loadFrame (const float* frame) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (frame))); }
 inline void storeFrame (float* frame, __m128 v) { _mm_store_sd (reinterpret_cast<double*> (frame), _mm_castps_pd (v)); }
