@@ -162,7 +162,7 @@ inline __m128d logCoshSeries (__m128d u)
 
 } // namespace
 
-inline Echo::Step Echo::nextStep (Oscillator& lfo, const Goals& goals)
+__attribute__ ((always_inline)) inline Echo::Step Echo::nextStep (Oscillator& lfo, const Goals& goals)
 {
     modAmount = smooth (modAmount, modOn ? 1.0f : 0.0f, modCoef);
     lofiAmount = smooth (lofiAmount, lofiOn ? 1.0f : 0.0f, lofiCoef);
