@@ -228,7 +228,7 @@ void DechuggerDeharsher::filterStereo (float* left, float* right, int length)
 {
     if (activeCount == 0)
         return;
-    // Both channels in two lanes, two bands per pass (their recursions overlap); each band's states
+    // Both channels in two lanes, two bands per pass a frame apart; each band's states
     // are settled at the end of the segment, as one band at a time would.
     alignas (16) float frames[2 * hop];
     for (int i = 0; i < length; ++i)
@@ -241,11 +241,9 @@ void DechuggerDeharsher::filterStereo (float* left, float* right, int length)
     {
         const auto j = static_cast<size_t> (activeBands[static_cast<size_t> (a)]);
         const auto k = static_cast<size_t> (activeBands[static_cast<size_t> (a + 1)]);
-        BiquadLanes first (bandFilters[0][j], bandFilters[1][j]), second (bandFilters[0][k], bandFilters[1][k]);
-        for (int i = 0; i < length; ++i)
-            storeFrame (frames + 2 * i, second.process (first.process (loadFrame (frames + 2 * i))));
-        first.store (bandFilters[0][j], bandFilters[1][j]);
-        second.store (bandFilters[0][k], bandFilters[1][k]);
+        StaggeredBiquads pair (bandFilters[0][j], bandFilters[1][j], bandFilters[0][k], bandFilters[1][k]);
+        pair.run (frames, length);
+        pair.store (bandFilters[0][j], bandFilters[1][j], bandFilters[0][k], bandFilters[1][k]);
         for (const auto b : { j, k })
             for (auto& channel : bandFilters)
                 channel[b].settle();
