@@ -79,10 +79,18 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
         const auto& layer = array.layerList()[(size_t) l];
         const auto& conv = layer.convolution();
         layerAt.push_back (weights.size());
+        // The first layer sees the input through the rechannel weights: its taps are summed over them
+        // (input channel 0; the kernel reads no other).
         for (int k = 0; k < conv.kernelSize(); ++k)
             for (int i = 0; i < C; ++i)
                 for (int o = 0; o < C; ++o)
-                    weights.push_back (splat (conv.weight (o, i, k)));
+                {
+                    double folded = 0.0;
+                    if (l == 0 && i == 0)
+                        for (int j = 0; j < C; ++j)
+                            folded += (double) conv.weight (o, j, k) * (double) array.rechannelConv().weight (j, 0, 0);
+                    weights.push_back (splat (l == 0 ? (float) folded : conv.weight (o, i, k)));
+                }
         for (int o = 0; o < C; ++o)
             weights.push_back (splat (conv.biasOf (o)));
         for (int o = 0; o < C; ++o)
