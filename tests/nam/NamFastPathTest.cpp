@@ -169,4 +169,30 @@ TEST (StateCopy, RefusedForOtherShapesAndNothingIsCopied)
     EXPECT_EQ (namtest::run (*dst, next, { 64 }), namtest::run (*twin, next, { 64 }));
 }
 
+// The histories are stored less a per-model offset: a copy between files carries the layers'
+// signals, so a fresh model's state leaves a destination of other weights as fresh as its own.
+TEST (StateCopy, BetweenFilesCarriesTheSignals)
+{
+    for (const char* base : { "a2-3ch.nam", "a2-8ch.nam" })
+        for (bool avx2 : { true, false })
+        {
+            auto fresh = [&] (const nlohmann::json& j) {
+                auto dsp = build (j, true, avx2, 64);
+                dsp->SetPrewarmOnReset (false);
+                dsp->Reset (48000.0, 64);
+                return dsp;
+            };
+            const auto a = namtest::readJson (namtest::conformancePath (base));
+            const auto b = randomised (base, 31, false);
+            auto source = fresh (a);
+            auto destination = fresh (b);
+            auto reference = fresh (b);
+            namtest::run (*destination, noise (7000, 21), { 64 });
+            ASSERT_TRUE (destination->CopyStateFrom (*source)) << base;
+            const auto next = noise (6000, 22);
+            EXPECT_LE (namtest::maxAbsDiff (namtest::run (*destination, next, { 64, 13 }), namtest::run (*reference, next, { 64 })), 1e-5)
+                << base << (avx2 ? " avx2" : " baseline");
+        }
+}
+
 } // namespace

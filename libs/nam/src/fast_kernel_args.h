@@ -39,8 +39,8 @@ constexpr int strideOf (int layer)
 }
 
 // Per layer, in the order the kernel reads them: conv [k][in][out], bias [out], mix [out],
-// layer1x1 [in][out], its bias [out].
-constexpr int layerWeights (int channels, int layer) { return (kernelOf (layer) + 1) * channels * channels + 3 * channels; }
+// layer1x1 [in][out]. The 1x1 biases are carried by the histories' offsets and the conv biases.
+constexpr int layerWeights (int channels, int layer) { return (kernelOf (layer) + 1) * channels * channels + 2 * channels; }
 } // namespace
 
 enum class Activation

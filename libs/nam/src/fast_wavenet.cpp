@@ -70,6 +70,11 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
 #endif
         kernel = C == 3 ? fast::baseline::process3 : fast::baseline::process8;
 
+    // The running sum of the 1x1 biases, taken out of the residual path: each layer's conv bias
+    // gets its taps' response to the sum over the layers before it.
+    offsets.assign ((size_t) (fast::kLayers + 1) * (size_t) C, 0.0f);
+    std::vector<double> carried ((size_t) C, 0.0);
+
     // Weights, each broadcast to a vector, in the order the kernel reads them.
     std::vector<size_t> layerAt;
     for (int c = 0; c < C; ++c)
@@ -92,14 +97,24 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
                     weights.push_back (splat (l == 0 ? (float) folded : conv.weight (o, i, k)));
                 }
         for (int o = 0; o < C; ++o)
-            weights.push_back (splat (conv.biasOf (o)));
+        {
+            double b = conv.biasOf (o);
+            for (int k = 0; k < conv.kernelSize(); ++k)
+                for (int i = 0; i < C; ++i)
+                    b += (double) conv.weight (o, i, k) * carried[(size_t) i];
+            weights.push_back (splat ((float) b));
+        }
         for (int o = 0; o < C; ++o)
             weights.push_back (splat (layer.inputMixin().weight (o, 0, 0)));
         for (int j = 0; j < C; ++j)
             for (int o = 0; o < C; ++o)
                 weights.push_back (splat (layer.layer1x1().weight (o, j, 0)));
-        for (int o = 0; o < C; ++o)
-            weights.push_back (splat (layer.layer1x1().biasOf (o)));
+        if (l + 1 < fast::kLayers)
+            for (int o = 0; o < C; ++o)
+            {
+                carried[(size_t) o] += layer.layer1x1().biasOf (o);
+                offsets[(size_t) (l + 1) * (size_t) C + (size_t) o] = (float) carried[(size_t) o];
+            }
     }
     const size_t headAt = weights.size();
     for (int k = 0; k < fast::kHeadKernel; ++k)
@@ -120,6 +135,7 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
         layers.push_back (s);
     }
     history.assign (offset, 0.0f);
+    resetState (expectedSampleRate, 0);
     inBuf.assign (fast::kChunk + fast::kLanes, 0.0f);
     outBuf.assign (fast::kChunk + fast::kLanes, 0.0f);
 
@@ -157,9 +173,16 @@ std::size_t FastWaveNet::stateBytes() const
 
 void FastWaveNet::resetState (double, int)
 {
-    std::fill (history.begin(), history.end(), 0.0f);
-    for (auto& s : layers)
+    for (size_t l = 0; l < layers.size(); ++l)
+    {
+        auto& s = layers[l];
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* plane = history.data() + s.histOffset + (size_t) c * (size_t) s.stride;
+            std::fill (plane, plane + s.stride, -offsets[l * (size_t) numChannels + (size_t) c]);
+        }
         s.pos = s.lookback;
+    }
 }
 
 void FastWaveNet::processBlock (const float* const* input, float* const* output, int numFrames) noexcept
@@ -218,7 +241,13 @@ bool FastWaveNet::CopyStateFrom (const DSP& source) noexcept
         {
             const float* src = other->history.data() + from.histOffset + (size_t) c * (size_t) from.stride + (from.pos - from.lookback);
             float* dst = history.data() + to.histOffset + (size_t) c * (size_t) to.stride;
-            std::memcpy (dst, src, sizeof (float) * (size_t) from.lookback);
+            const size_t at = l * (size_t) numChannels + (size_t) c;
+            const float shift = other->offsets[at] - offsets[at];
+            if (shift == 0.0f)
+                std::memcpy (dst, src, sizeof (float) * (size_t) from.lookback);
+            else
+                for (int i = 0; i < from.lookback; ++i)
+                    dst[i] = src[i] + shift;
         }
         to.pos = to.lookback;
     }

@@ -49,6 +49,9 @@ private:
     bool avx2;
     std::vector<fast::V8> weights;
     std::vector<float> history;
+    // Per layer and channel, the sum of the earlier layers' 1x1 biases: each history holds its
+    // layer's input less this (so a fresh history starts at minus it).
+    std::vector<float> offsets;
     std::vector<LayerState> layers; // 23 layers, then the head
     std::vector<float> inBuf, outBuf;
     std::unique_ptr<fast::ChunkArgs> args;
