@@ -1,6 +1,11 @@
 #include "dsp/pedals/StereoKernels.h"
 
+#include "dsp/FilterDesign.h"
+
 #include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace drovak::dsp::stereo_kernels
 {
@@ -17,8 +22,77 @@ bool avx2Present() noexcept
 }
 
 std::atomic<bool> avx2Allowed { true };
+
+// e^t for t <= 0, t held at -24 or above: t = n ln 2 + r, e^r by its series to r^7, 2^n put into
+// the exponent. Adding and taking away 1.5 x 2^23 rounds to the nearest integer; its low bits hold n.
+float exponential (float t) noexcept
+{
+    t = t > -24.0f ? t : -24.0f;
+    const float magic = 12582912.0f;
+    const float shifted = t * 1.44269504f + magic;
+    const float n = shifted - magic;
+    const float r = (t - n * 0.693145752f) - n * 1.42860677e-6f;
+    const float p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
+    std::int32_t shiftedBits, magicBits;
+    std::memcpy (&shiftedBits, &shifted, sizeof shiftedBits);
+    std::memcpy (&magicBits, &magic, sizeof magicBits);
+    const auto bits = static_cast<std::int32_t> (static_cast<std::uint32_t> (shiftedBits - magicBits + 127) << 23);
+    float scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
 } // namespace
 
 bool avx2Active() noexcept { return avx2Present() && avx2Allowed.load (std::memory_order_relaxed); }
 void allowAvx2 (bool allowed) noexcept { avx2Allowed.store (allowed, std::memory_order_relaxed); }
+
+double antiAliasedTanhExact (double d, double previous, const double* shape) noexcept
+{
+    auto F = [shape] (double v)
+    {
+        const bool positive = v >= 0.0;
+        return tanhAntiderivative (std::abs ((positive ? shape[0] : shape[1]) * v)) * (positive ? shape[4] : shape[5]);
+    };
+    const double delta = d - previous;
+    if (std::abs (delta) >= 1.0e-5)
+        return (F (d) - F (previous)) / delta - shape[2];
+    const double mid = 0.5 * (d + previous);
+    const double km = mid >= 0.0 ? shape[0] : shape[1];
+    return std::tanh (km * mid) / km - shape[2];
+}
+
+void antiAliasedTanhPortable (double* x, int n, const double* shape, double* state) noexcept
+{
+    const auto kPos = static_cast<float> (shape[0]), kNeg = static_cast<float> (shape[1]);
+    const auto inversePos = static_cast<float> (1.0 / shape[0]), inverseNeg = static_cast<float> (1.0 / shape[1]);
+    const double offset = shape[2], bias = shape[3];
+    for (int i = 0; i < n; ++i)
+    {
+        double* const lane = state + (i & 1);
+        const double d = x[i] + bias, previous = lane[0];
+        const auto a = static_cast<float> (d), b = static_cast<float> (previous);
+        const bool positive = a >= 0.0f;
+        const float k = positive ? kPos : kNeg;
+        const float ea = exponential (-2.0f * (k * std::abs (a))), eb = static_cast<float> (lane[2]);
+        const float step = std::abs (a - b);
+        if (step >= 1.0e-5f && step <= 1.0e30f && positive == (b >= 0.0f))
+        {
+            const float p = k * step;
+            const float z = -2.0f * p;
+            const float w = z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f + z * (1.0f / 720.0f
+                            + z * (1.0f / 5040.0f + z * (1.0f / 40320.0f + z * (1.0f / 362880.0f)))))))));
+            const float high = ea > eb ? ea : eb, low = ea < eb ? ea : eb;
+            const float numerator = p < 0.35f ? high * w : low - high;
+            // ln (1 + q) = 2 atanh (s), s = q / (2 + q), its odd series (|s| <= 1/3).
+            const float s = numerator / ((1.0f + high) * 2.0f + numerator), u = s * s;
+            const float series = 1.0f + u * (1.0f / 3.0f + u * (1.0f / 5.0f + u * (1.0f / 7.0f + u * (1.0f / 9.0f + u * (1.0f / 11.0f + u * (1.0f / 13.0f))))));
+            const float y = (positive ? inversePos : inverseNeg) * (1.0f + (2.0f * s * series) / p);
+            x[i] = static_cast<double> (positive ? y : -y) - offset;
+        }
+        else
+            x[i] = antiAliasedTanhExact (d, previous, shape);
+        lane[0] = d;
+        lane[2] = ea;
+    }
+}
 } // namespace drovak::dsp::stereo_kernels

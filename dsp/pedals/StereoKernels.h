@@ -1,7 +1,8 @@
 #pragma once
 
 // Chunk kernels of the two-lane stages for processors with wider vectors, picked at run time. Each
-// does exactly the operations of the stage's own chunk loop, so its output is the same to the bit.
+// does exactly the operations of the stage's own chunk loop (for the anti-aliased tanh, of its
+// portable kernel below), so its output is the same to the bit.
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
  #define KORVEX_STEREO_KERNELS 1
 #else
@@ -22,10 +23,22 @@ bool avx2Active() noexcept;
 // Lets tests compare the kernels with the portable loops (allowed by default).
 void allowAvx2 (bool allowed) noexcept;
 
-#if KORVEX_STEREO_KERNELS
 // StereoAntiAliasedTanh's chunk: x holds n lane values (both lanes of n / 2 samples, left first),
 // in place; shape is kPos, kNeg, offset, bias, 1 / kPos^2, 1 / kNeg^2; state is x1 (left, right), then
-// F1 (left, right).
+// e1 = e^(-2 k |x1|) in single precision (left, right; 1 for x1 = 0).
+//
+// The difference quotient (F (d) - F (x1)) / (d - x1), F (x) = ln cosh (k x) / k^2, in single
+// precision without cancellation: for d, x1 of one sign, A = k |d|, B = k |x1|, p = |A - B|,
+//   ln cosh A - ln cosh B = p + ln (1 + (e^-2max(A,B) - e^-2min(A,B)) / (1 + e^-2min(A,B))),
+// the numerator e^-2min (e^-2p - 1) (a series) where p < 0.35, the quotient then (1 + ln (..) / p) / k
+// with the sign of d. A lane whose step is below 1e-5 (the midpoint tanh), whose values lie on both
+// sides of 0 or which is not finite takes antiAliasedTanhExact.
+void antiAliasedTanhPortable (double* x, int n, const double* shape, double* state) noexcept;
+// One lane of the stage in double: the quotient from d and the previous value, or the midpoint tanh.
+double antiAliasedTanhExact (double d, double previous, const double* shape) noexcept;
+
+#if KORVEX_STEREO_KERNELS
+// antiAliasedTanhPortable, eight lanes at a time.
 void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state) noexcept;
 // StereoAntiAliasedHardClip's chunk, laid out the same way; state is x1 (left, right), then F1.
 void antiAliasedHardClipAvx2 (double* x, int n, double* state) noexcept;

@@ -15,52 +15,6 @@ inline __m256d both (double v) { return _mm256_set1_pd (v); }
 inline __m256d absOf (__m256d v) { return _mm256_andnot_pd (both (-0.0), v); }
 inline __m256d selectWhere (__m256d mask, __m256d a, __m256d b) { return _mm256_blendv_pd (b, a, mask); }
 
-// stereoTanhAntiderivative on four lanes, operation for operation; the series for small arguments
-// only where a lane keeps it.
-inline __m256d tanhAntiderivative4 (__m256d x)
-{
-    auto term = [] (double c, __m256d v, __m256d p) { return _mm256_add_pd (both (c), _mm256_mul_pd (v, p)); };
-    const __m256d lnTwo = both (0.6931471805599453);
-
-    auto large = [&]
-    {
-        const __m256d magic = both (6755399441055744.0);
-        const __m256d y = _mm256_max_pd (_mm256_mul_pd (both (-2.0), x), both (-37.0));
-        const __m256d shifted = _mm256_add_pd (_mm256_mul_pd (y, both (1.4426950408889634)), magic);
-        const __m256d k = _mm256_sub_pd (shifted, magic);
-        const __m256d r = _mm256_sub_pd (_mm256_sub_pd (y, _mm256_mul_pd (k, both (0.6931471803691238))),
-                                         _mm256_mul_pd (k, both (1.9082149292705877e-10)));
-        // Horner's scheme written out (a loop over the terms stays a loop at -O2).
-        __m256d p = term (1.0 / 39916800.0, r, both (1.0 / 479001600.0));
-        p = term (1.0 / 3628800.0, r, p), p = term (1.0 / 362880.0, r, p), p = term (1.0 / 40320.0, r, p), p = term (1.0 / 5040.0, r, p);
-        p = term (1.0 / 720.0, r, p), p = term (1.0 / 120.0, r, p), p = term (1.0 / 24.0, r, p), p = term (1.0 / 6.0, r, p);
-        p = term (0.5, r, p), p = term (1.0, r, p), p = term (1.0, r, p);
-        const __m256i exponent = _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted), _mm256_castpd_si256 (magic)),
-                                                                      _mm256_set1_epi64x (1023)), 52);
-        return _mm256_mul_pd (p, _mm256_castsi256_pd (exponent));
-    };
-    auto small = [&]
-    {
-        const __m256d h = _mm256_mul_pd (both (0.5), x), h2 = _mm256_mul_pd (h, h);
-        __m256d sp = term (1.0 / 362880.0, h2, both (1.0 / 39916800.0));
-        sp = term (1.0 / 5040.0, h2, sp), sp = term (1.0 / 120.0, h2, sp), sp = term (1.0 / 6.0, h2, sp);
-        const __m256d sh = _mm256_add_pd (h, _mm256_mul_pd (_mm256_mul_pd (h, h2), sp));
-        return _mm256_mul_pd (_mm256_mul_pd (both (2.0), sh), sh);
-    };
-    const __m256d above = _mm256_cmp_pd (x, both (0.5), _CMP_GE_OS);
-    const int aboveLanes = _mm256_movemask_pd (above);
-    const __m256d exponential = large();
-    const __m256d t = aboveLanes == 15 ? exponential : selectWhere (above, exponential, small());
-
-    const __m256d s = _mm256_div_pd (t, _mm256_add_pd (both (2.0), t)), u = _mm256_mul_pd (s, s);
-    __m256d q = term (1.0 / 17.0, u, both (1.0 / 19.0));
-    q = term (1.0 / 15.0, u, q), q = term (1.0 / 13.0, u, q), q = term (1.0 / 11.0, u, q), q = term (1.0 / 9.0, u, q);
-    q = term (1.0 / 7.0, u, q), q = term (1.0 / 5.0, u, q), q = term (1.0 / 3.0, u, q), q = term (1.0, u, q);
-    const __m256d log1pT = _mm256_mul_pd (_mm256_mul_pd (both (2.0), s), q);
-    const __m256d beyond = _mm256_cmp_pd (x, both (18.0), _CMP_GT_OS);
-    return selectWhere (above, selectWhere (beyond, _mm256_sub_pd (x, lnTwo), _mm256_sub_pd (_mm256_add_pd (log1pT, x), lnTwo)), log1pT);
-}
-
 // op (0) .. op (K - 1) written out.
 template <typename Op, int... J>
 inline __attribute__ ((always_inline)) void eachOf (Op& op, std::integer_sequence<int, J...>)
@@ -164,80 +118,115 @@ inline void store (double* a, int i, int n, __m256d v)
 }
 } // namespace
 
+namespace
+{
+inline __m256 all (float v) { return _mm256_set1_ps (v); }
+inline __m256 plus (__m256 a, __m256 b) { return _mm256_add_ps (a, b); }
+inline __m256 times (__m256 a, __m256 b) { return _mm256_mul_ps (a, b); }
+// c + v p
+inline __m256 term (float c, __m256 v, __m256 p) { return plus (all (c), times (v, p)); }
+
+// The portable kernel's exponential on eight lanes, operation for operation.
+inline __m256 exponential8 (__m256 t)
+{
+    t = _mm256_max_ps (t, all (-24.0f));
+    const __m256 magic = all (12582912.0f);
+    const __m256 shifted = plus (times (t, all (1.44269504f)), magic);
+    const __m256 n = _mm256_sub_ps (shifted, magic);
+    const __m256 r = _mm256_sub_ps (_mm256_sub_ps (t, times (n, all (0.693145752f))), times (n, all (1.42860677e-6f)));
+    __m256 p = term (1.0f / 720.0f, r, all (1.0f / 5040.0f));
+    p = term (1.0f / 120.0f, r, p), p = term (1.0f / 24.0f, r, p), p = term (1.0f / 6.0f, r, p);
+    p = term (0.5f, r, p), p = term (1.0f, r, p), p = term (1.0f, r, p);
+    const __m256i bits = _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_sub_epi32 (_mm256_castps_si256 (shifted), _mm256_castps_si256 (magic)),
+                                                              _mm256_set1_epi32 (127)), 23);
+    return times (p, _mm256_castsi256_ps (bits));
+}
+
+// Lanes (p6, p7, v0 .. v5): each lane's previous value, the previous vector's last two first.
+inline __m256 previousLanes (__m256 before, __m256 v)
+{
+    const __m256i joined = _mm256_castps_si256 (_mm256_permute2f128_ps (before, v, 0x21));
+    return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), joined, 8));
+}
+} // namespace
+
 void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state) noexcept
 {
-    const double kPos = shape[0], kNeg = shape[1], offset = shape[2], bias = shape[3];
-    // Lanes of two samples at a time; the previous pair's values sit in the upper half of d1, F1.
-    __m256d d1 = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm_loadu_pd (state), 1);
-    __m256d F1 = _mm256_insertf128_pd (_mm256_setzero_pd(), _mm_loadu_pd (state + 2), 1);
-    // Midpoint tanh where the input barely moved (rare): lanes of flat, values at x + i.
-    auto flatLanes = [&] (int flat, int i, __m256d d, __m256d previousD)
+    const __m256 kPos = all (static_cast<float> (shape[0])), kNeg = all (static_cast<float> (shape[1]));
+    const __m256 inversePos = all (static_cast<float> (1.0 / shape[0])), inverseNeg = all (static_cast<float> (1.0 / shape[1]));
+    const __m256d offset = both (shape[2]), bias = both (shape[3]);
+    const __m256 signBit = all (-0.0f), zero = _mm256_setzero_ps();
+    // The previous pair in lanes 6 and 7; d as doubles (two before each vector's) for the exact lanes.
+    __m256 previousA = _mm256_setr_ps (0, 0, 0, 0, 0, 0, static_cast<float> (state[0]), static_cast<float> (state[1]));
+    __m256 previousE = _mm256_setr_ps (0, 0, 0, 0, 0, 0, static_cast<float> (state[2]), static_cast<float> (state[3]));
+    alignas (32) double d[10];
+    d[8] = state[0], d[9] = state[1];
+    int last = 8;
+    for (int i = 0; i < n; i += 8)
     {
-        alignas (32) double now[4], before[4];
-        _mm256_store_pd (now, d);
-        _mm256_store_pd (before, previousD);
-        for (int j = 0; flat != 0; ++j, flat >>= 1)
-            if ((flat & 1) != 0)
-            {
-                const double mid = 0.5 * (now[j] + before[j]);
-                const double km = mid >= 0.0 ? kPos : kNeg;
-                x[i + j] = std::tanh (km * mid) / km - offset;
-            }
-    };
-    // Groups of K vectors first, their antiderivatives computed side by side.
-    constexpr int K = 4;
-    int i = 0;
-    for (; i + 4 * K <= n; i += 4 * K)
-    {
-        __m256d d[K], a[K], inverse[K];
-        each<K> ([&] (int j)
+        const int count = n - i < 8 ? n - i : 8;
+        d[0] = d[8], d[1] = d[9];
+        __m256d d0, d1;
+        if (count == 8)
+            d0 = _mm256_add_pd (_mm256_loadu_pd (x + i), bias), d1 = _mm256_add_pd (_mm256_loadu_pd (x + i + 4), bias);
+        else
         {
-            d[j] = _mm256_add_pd (_mm256_loadu_pd (x + i + 4 * j), both (bias));
-            const __m256d positive = _mm256_cmp_pd (d[j], both (0.0), _CMP_GE_OS);
-            a[j] = absOf (_mm256_mul_pd (selectWhere (positive, both (kPos), both (kNeg)), d[j]));
-            inverse[j] = selectWhere (positive, both (shape[4]), both (shape[5]));
-        });
-        tanhAntiderivatives4 (a);
-        int flat[K];
-        __m256d previousD[K];
-        each<K> ([&] (int j)
+            alignas (32) double rest[8] {};
+            for (int j = 0; j < count; ++j)
+                rest[j] = x[i + j];
+            d0 = _mm256_add_pd (_mm256_load_pd (rest), bias), d1 = _mm256_add_pd (_mm256_load_pd (rest + 4), bias);
+        }
+        _mm256_storeu_pd (d + 2, d0);
+        _mm256_storeu_pd (d + 6, d1);
+        const __m256 a = _mm256_set_m128 (_mm256_cvtpd_ps (d1), _mm256_cvtpd_ps (d0));
+        const __m256 b = previousLanes (previousA, a);
+        const __m256 positive = _mm256_cmp_ps (a, zero, _CMP_GE_OQ);
+        const __m256 k = _mm256_blendv_ps (kNeg, kPos, positive);
+        const __m256 ea = exponential8 (times (all (-2.0f), times (k, _mm256_andnot_ps (signBit, a))));
+        const __m256 eb = previousLanes (previousE, ea);
+        const __m256 step = _mm256_andnot_ps (signBit, _mm256_sub_ps (a, b));
+        const __m256 sameSide = _mm256_xor_ps (positive, _mm256_cmp_ps (b, zero, _CMP_LT_OQ));
+        const __m256 regular = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (step, all (1.0e-5f), _CMP_GE_OQ), _mm256_cmp_ps (step, all (1.0e30f), _CMP_LE_OQ)),
+                                              sameSide);
+
+        const __m256 p = times (k, step);
+        const __m256 z = times (all (-2.0f), p);
+        __m256 w = term (1.0f / 40320.0f, z, all (1.0f / 362880.0f));
+        w = term (1.0f / 5040.0f, z, w), w = term (1.0f / 720.0f, z, w), w = term (1.0f / 120.0f, z, w), w = term (1.0f / 24.0f, z, w);
+        w = term (1.0f / 6.0f, z, w), w = term (0.5f, z, w), w = term (1.0f, z, w);
+        w = times (z, w);
+        const __m256 high = _mm256_max_ps (ea, eb), low = _mm256_min_ps (ea, eb);
+        const __m256 numerator = _mm256_blendv_ps (_mm256_sub_ps (low, high), times (high, w), _mm256_cmp_ps (p, all (0.35f), _CMP_LT_OQ));
+        const __m256 s = _mm256_div_ps (numerator, plus (times (plus (all (1.0f), high), all (2.0f)), numerator)), u = times (s, s);
+        __m256 series = term (1.0f / 11.0f, u, all (1.0f / 13.0f));
+        series = term (1.0f / 9.0f, u, series), series = term (1.0f / 7.0f, u, series), series = term (1.0f / 5.0f, u, series);
+        series = term (1.0f / 3.0f, u, series), series = term (1.0f, u, series);
+        const __m256 y = times (_mm256_blendv_ps (inverseNeg, inversePos, positive),
+                                plus (all (1.0f), _mm256_div_ps (times (times (all (2.0f), s), series), p)));
+        const __m256 result = _mm256_xor_ps (y, _mm256_andnot_ps (positive, signBit));
+        const __m256d y0 = _mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (result)), offset);
+        const __m256d y1 = _mm256_sub_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (result, 1)), offset);
+        if (count == 8)
+            _mm256_storeu_pd (x + i, y0), _mm256_storeu_pd (x + i + 4, y1);
+        else
         {
-            const __m256d F = _mm256_mul_pd (a[j], inverse[j]);
-            previousD[j] = _mm256_permute2f128_pd (d1, d[j], 0x21);
-            const __m256d previousF = _mm256_permute2f128_pd (F1, F, 0x21);
-            const __m256d delta = _mm256_sub_pd (d[j], previousD[j]);
-            _mm256_storeu_pd (x + i + 4 * j, _mm256_sub_pd (_mm256_div_pd (_mm256_sub_pd (F, previousF), delta), both (offset)));
-            flat[j] = _mm256_movemask_pd (_mm256_cmp_pd (absOf (delta), both (1.0e-5), _CMP_GE_OS)) ^ 15;
-            d1 = d[j], F1 = F;
-        });
-        each<K> ([&] (int j)
-        {
-            if (flat[j] != 0)
-                flatLanes (flat[j], i + 4 * j, d[j], previousD[j]);
-        });
-    }
-    for (; i < n; i += 4)
-    {
-        const __m256d d = _mm256_add_pd (load (x, i, n), both (bias));
-        const __m256d positive = _mm256_cmp_pd (d, both (0.0), _CMP_GE_OS);
-        const __m256d k = selectWhere (positive, both (kPos), both (kNeg));
-        const __m256d F = _mm256_mul_pd (tanhAntiderivative4 (absOf (_mm256_mul_pd (k, d))), selectWhere (positive, both (shape[4]), both (shape[5])));
-        const __m256d previousD = _mm256_permute2f128_pd (d1, d, 0x21), previousF = _mm256_permute2f128_pd (F1, F, 0x21);
-        const __m256d delta = _mm256_sub_pd (d, previousD);
-        store (x, i, n, _mm256_sub_pd (_mm256_div_pd (_mm256_sub_pd (F, previousF), delta), both (offset)));
-        int flat = _mm256_movemask_pd (_mm256_cmp_pd (absOf (delta), both (1.0e-5), _CMP_GE_OS)) ^ 15;
-        if (i + 4 > n)
-            flat &= 3;
-        if (flat != 0)
-            flatLanes (flat, i, d, previousD);
-        d1 = d, F1 = F;
+            alignas (32) double rest[8];
+            _mm256_store_pd (rest, y0), _mm256_store_pd (rest + 4, y1);
+            for (int j = 0; j < count; ++j)
+                x[i + j] = rest[j];
+        }
+        // The rest lanes: steps below 1e-5, values on both sides of 0, values not finite.
+        for (int exact = ~_mm256_movemask_ps (regular) & ((1 << count) - 1), j = 0; exact != 0; ++j, exact >>= 1)
+            if ((exact & 1) != 0)
+                x[i + j] = antiAliasedTanhExact (d[j + 2], d[j], shape);
+        previousA = a, previousE = ea, last = count;
     }
     if (n > 0)
     {
-        // The last pair: the upper half after a full step, the lower after a step of one sample.
-        const bool half = n % 4 != 0;
-        _mm_storeu_pd (state, half ? _mm256_castpd256_pd128 (d1) : _mm256_extractf128_pd (d1, 1));
-        _mm_storeu_pd (state + 2, half ? _mm256_castpd256_pd128 (F1) : _mm256_extractf128_pd (F1, 1));
+        alignas (32) float e[8];
+        _mm256_store_ps (e, previousE);
+        state[0] = d[last], state[1] = d[last + 1];
+        state[2] = e[last - 2], state[3] = e[last - 1];
     }
 }
 

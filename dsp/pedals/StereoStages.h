@@ -100,80 +100,44 @@ struct StereoDcBlocker
     void clear() noexcept { x1 = y1 = Stereo::both (0.0); }
 };
 
+// AntiAliasedTanh on both lanes, its difference quotient in single precision without cancellation
+// (see antiAliasedTanhPortable): within a few 1e-7 of the double stage, which the lanes fall back on
+// for steps below 1e-5, values on both sides of 0 and values that are not finite.
 struct StereoAntiAliasedTanh
 {
-    Stereo kPos = Stereo::both (1.0), kNeg = Stereo::both (1.0), offset = Stereo::both (0.0), bias = Stereo::both (0.0);
-    Stereo inversePos = Stereo::both (1.0), inverseNeg = Stereo::both (1.0);
-    Stereo x1 = Stereo::both (0.0), F1 = Stereo::both (0.0);
+    // kPos, kNeg, offset, bias, 1 / kPos^2, 1 / kNeg^2
+    double shape[6] { 1.0, 1.0, 0.0, 0.0, 1.0, 1.0 };
+    // x1 (left, right), then e^(-2 k |x1|) as the kernels hold it.
+    double state[4] { 0.0, 0.0, 1.0, 1.0 };
 
     void setShape (double biasValue, double asym) noexcept
     {
         AntiAliasedTanh t;
         t.setShape (biasValue, asym);
-        kPos = Stereo::both (t.kPos), kNeg = Stereo::both (t.kNeg), offset = Stereo::both (t.offset), bias = Stereo::both (t.bias);
-        inversePos = Stereo::both (t.inversePos), inverseNeg = Stereo::both (t.inverseNeg);
+        const double values[] { t.kPos, t.kNeg, t.offset, t.bias, t.inversePos, t.inverseNeg };
+        std::copy (values, values + 6, shape);
     }
 
     KORVEX_AUDIO_THREAD Stereo process (Stereo u) noexcept
     {
-        const Stereo d = u + bias;
-        const StereoMask positive = d >= Stereo::both (0.0);
-        const Stereo F = stereoTanhAntiderivative (abs (select (positive, kPos, kNeg) * d)) * select (positive, inversePos, inverseNeg);
-        const Stereo delta = d - x1;
-        Stereo y = (F - F1) / delta;
-        // Where the input barely moved, tanh at the midpoint (rare).
-        const int flat = (abs (delta) >= Stereo::both (1.0e-5)).bits() ^ 3;
-        if (flat != 0)
-            y = Stereo::of ((flat & 1) != 0 ? atMidpoint (d.left(), x1.left()) : y.left(),
-                            (flat & 2) != 0 ? atMidpoint (d.right(), x1.right()) : y.right());
-        x1 = d;
-        F1 = F;
-        return y - offset;
+        process (&u, 1);
+        return u;
     }
-
-    // process() over a chunk in place: every antiderivative first (no sample waits on another),
-    // then the difference quotients.
     KORVEX_AUDIO_THREAD void process (Stereo* x, int m) noexcept
     {
 #if KORVEX_STEREO_KERNELS
         if (stereo_kernels::avx2Active())
         {
-            const double shape[] { kPos.left(), kNeg.left(), offset.left(), bias.left(), inversePos.left(), inverseNeg.left() };
-            double state[] { x1.left(), x1.right(), F1.left(), F1.right() };
             stereo_kernels::antiAliasedTanhAvx2 (reinterpret_cast<double*> (x), 2 * m, shape, state);
-            x1 = Stereo::of (state[0], state[1]), F1 = Stereo::of (state[2], state[3]);
             return;
         }
 #endif
-        Stereo d[stereoChunk], F[stereoChunk];
-        for (int i = 0; i < m; ++i)
-        {
-            d[i] = x[i] + bias;
-            const StereoMask positive = d[i] >= Stereo::both (0.0);
-            F[i] = stereoTanhAntiderivative (abs (select (positive, kPos, kNeg) * d[i])) * select (positive, inversePos, inverseNeg);
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            const Stereo previousD = i > 0 ? d[i - 1] : x1, previousF = i > 0 ? F[i - 1] : F1;
-            const Stereo delta = d[i] - previousD;
-            Stereo y = (F[i] - previousF) / delta;
-            const int flat = (abs (delta) >= Stereo::both (1.0e-5)).bits() ^ 3;
-            if (flat != 0)
-                y = Stereo::of ((flat & 1) != 0 ? atMidpoint (d[i].left(), previousD.left()) : y.left(),
-                                (flat & 2) != 0 ? atMidpoint (d[i].right(), previousD.right()) : y.right());
-            x[i] = y - offset;
-        }
-        if (m > 0)
-            x1 = d[m - 1], F1 = F[m - 1];
+        stereo_kernels::antiAliasedTanhPortable (reinterpret_cast<double*> (x), 2 * m, shape, state);
     }
-    void clear() noexcept { x1 = F1 = Stereo::both (0.0); }
-
-private:
-    double atMidpoint (double d, double previous) const noexcept
+    void clear() noexcept
     {
-        const double mid = 0.5 * (d + previous);
-        const double km = mid >= 0.0 ? kPos.left() : kNeg.left();
-        return std::tanh (km * mid) / km;
+        state[0] = state[1] = 0.0;
+        state[2] = state[3] = 1.0;
     }
 };
 

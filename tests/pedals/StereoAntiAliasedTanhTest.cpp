@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "dsp/pedals/StereoStages.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace drovak::dsp;
+
+namespace
+{
+struct Shape
+{
+    double bias, asym;
+};
+// The pedals' shapes: symmetric, a positive and a negative asymmetry, a bias.
+constexpr Shape shapes[] { { 0.0, 0.0 }, { 0.03, 0.06 }, { 0.0, -0.392 }, { 0.015, 0.08 }, { 0.045, 0.12 } };
+
+// The stage's output for the step from x1 to d, in long double: the difference quotient of
+// ln cosh (k x) / k^2, or tanh at the midpoint for a step below 1e-5, less the offset.
+long double reference (const AntiAliasedTanh& t, double x1, double d)
+{
+    auto F = [&] (long double x)
+    {
+        const long double k = x >= 0 ? t.kPos : t.kNeg, a = std::fabs (k * x);
+        return (a - std::log (2.0L) + std::log1p (std::exp (-2.0L * a))) / (k * k);
+    };
+    const double delta = d - x1;
+    if (std::abs (delta) >= 1.0e-5)
+        return (F (d) - F (x1)) / static_cast<long double> (delta) - t.offset;
+    const long double mid = 0.5L * (static_cast<long double> (d) + x1), k = mid >= 0 ? t.kPos : t.kNeg;
+    return std::tanh (k * mid) / k - t.offset;
+}
+
+// A sequence of stage inputs whose neighbours are the cases: near-equal steps (on both sides of
+// 1e-5), small and large steps, magnitudes up to 100, sign changes, zero, held values.
+std::vector<double> cases()
+{
+    std::vector<double> u;
+    const double levels[] { 0.0, 1.0e-7, 0.003, 0.2, 0.4, 0.9, 1.7, 3.0, 8.5, 9.5, 20.0, 45.0, 99.0 };
+    const double steps[] { 0.0, 2.0e-6, 9.9e-6, 1.01e-5, 3.0e-5, 1.0e-3, 0.02, 0.3, 0.33, 0.6, 2.0, 7.0, 30.0 };
+    for (const double level : levels)
+        for (const double step : steps)
+            for (const double sign : { 1.0, -1.0 })
+                u.push_back (sign * level), u.push_back (sign * (level + step)), u.push_back (sign * std::max (level - step, 0.0));
+    // Through zero, by small and large steps.
+    for (const double v : { 1.0e-6, -3.0e-6, 2.0e-5, -0.01, 0.4, -0.5, 2.0, -60.0, 100.0, -100.0, 0.0, -0.0, 5.0e-6 })
+        u.push_back (v);
+    std::mt19937 random (11);
+    std::normal_distribution<double> noise (0.0, 1.0);
+    for (int i = 0; i < 3000; ++i)
+    {
+        const double scale = i % 4 == 0 ? 40.0 : (i % 4 == 1 ? 0.05 : 3.0);
+        u.push_back (i % 9 == 0 ? u.back() + 1.0e-5 * noise (random) : scale * noise (random));
+    }
+    return u;
+}
+} // namespace
+
+// Against the long-double formula, both lanes (the right one negated and scaled), in chunks of
+// every length up to the lanes' widest vector and beyond, on the portable and the wide kernel.
+TEST (StereoAntiAliasedTanh, MatchesTheFormulaToSinglePrecision)
+{
+    const auto u = cases();
+    for (const bool wide : { false, true })
+    {
+        stereo_kernels::allowAvx2 (wide);
+        for (const auto& shape : shapes)
+        {
+            AntiAliasedTanh scalar;
+            scalar.setShape (shape.bias, shape.asym);
+            StereoAntiAliasedTanh stage;
+            stage.setShape (shape.bias, shape.asym);
+            double largest = 0.0, previousLeft = 0.0, previousRight = 0.0;
+            size_t i = 0;
+            for (int m = 1; i < u.size(); m = m % 9 + 1)
+            {
+                Stereo x[16];
+                const int count = std::min (m, static_cast<int> (u.size() - i));
+                for (int j = 0; j < count; ++j)
+                    x[j] = Stereo::of (u[i + static_cast<size_t> (j)], -0.7 * u[i + static_cast<size_t> (j)]);
+                stage.process (x, count);
+                for (int j = 0; j < count; ++j, ++i)
+                {
+                    const double left = u[i] + scalar.bias, right = -0.7 * u[i] + scalar.bias;
+                    const double errors[] { static_cast<double> (x[j].left() - reference (scalar, previousLeft, left)),
+                                            static_cast<double> (x[j].right() - reference (scalar, previousRight, right)) };
+                    for (const double e : errors)
+                    {
+                        EXPECT_LT (std::abs (e), 8.0e-7) << wide << " " << shape.asym << " " << i << " " << u[i];
+                        largest = std::max (largest, std::abs (e));
+                    }
+                    previousLeft = left, previousRight = right;
+                }
+            }
+            // Not the double stage's bits: the single-precision quotient is in use.
+            EXPECT_GT (largest, 1.0e-9) << wide;
+        }
+    }
+    stereo_kernels::allowAvx2 (true);
+}
+
+// The wide kernel gives the portable kernel's bits, lane for lane, whatever the chunk lengths.
+TEST (StereoAntiAliasedTanh, WideKernelMatchesThePortableOne)
+{
+    if (! stereo_kernels::avx2Active())
+        GTEST_SKIP() << "no wide kernel on this processor";
+    const auto u = cases();
+    StereoAntiAliasedTanh portable, wide;
+    portable.setShape (0.015, 0.08);
+    wide.setShape (0.015, 0.08);
+    size_t i = 0;
+    for (int m = 1; i + 64 < u.size(); m = (5 * m + 3) % 64 + 1)
+    {
+        Stereo x[64], y[64];
+        for (int j = 0; j < m; ++j)
+            x[j] = y[j] = Stereo::of (u[i + static_cast<size_t> (j)], u[i + static_cast<size_t> (j) + 1]);
+        stereo_kernels::allowAvx2 (false);
+        portable.process (x, m);
+        stereo_kernels::allowAvx2 (true);
+        wide.process (y, m);
+        for (int j = 0; j < m; ++j)
+            for (int lane = 0; lane < 2; ++lane)
+                ASSERT_EQ (x[j].lane (lane), y[j].lane (lane)) << i + static_cast<size_t> (j) << " " << lane;
+        i += static_cast<size_t> (m);
+    }
+}
+
+// A value that is not finite gives what the double stage gives (not a number, in that sample and
+// the next), the other lane keeps its output, and a cleared stage is as new.
+TEST (StereoAntiAliasedTanh, NonFiniteInputsAsTheDoubleStage)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    for (const bool wide : { false, true })
+    {
+        stereo_kernels::allowAvx2 (wide);
+        for (const double bad : { nan, inf, -inf, 1.0e300 })
+        {
+            AntiAliasedTanh scalar;
+            scalar.setShape (0.03, 0.06);
+            StereoAntiAliasedTanh stage;
+            stage.setShape (0.03, 0.06);
+            const double left[] { 0.5, 0.7, bad, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 };
+            Stereo x[9];
+            for (int j = 0; j < 9; ++j)
+                x[j] = Stereo::of (left[j], 0.1 * j);
+            stage.process (x, 9);
+            for (int j = 0; j < 9; ++j)
+            {
+                const double expected = scalar.process (left[j]);
+                if (std::isnan (expected))
+                    EXPECT_TRUE (std::isnan (x[j].left())) << bad << " " << j;
+                else
+                    EXPECT_NEAR (x[j].left(), expected, 1.0e-6) << bad << " " << j;
+                EXPECT_TRUE (std::isfinite (x[j].right())) << bad << " " << j;
+            }
+            stage.clear(), scalar.clear();
+            Stereo y = stage.process (Stereo::both (0.4));
+            EXPECT_NEAR (y.left(), scalar.process (0.4), 1.0e-6);
+            EXPECT_EQ (y.left(), y.right());
+        }
+    }
+    stereo_kernels::allowAvx2 (true);
+}
