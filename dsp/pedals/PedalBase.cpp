@@ -87,7 +87,7 @@ void PedalBase::prepare (double rate, int maxBlock, int oversamplingLog2)
     maxBlockSize = std::max (1, maxBlock);
     oversamplingFactor = 1 << oversamplingLog2;
 
-    inputHighPass.design (&designHighPassBiquad, rate, std::min (15.0, 0.49 * rate), 0.707);
+    inputHighPass.design (rate, std::min (15.0, 0.49 * rate));
     dcBlocker.prepare (oversampledRate());
 
     oversampler.prepare (maxBlockSize, oversamplingLog2);

@@ -101,12 +101,35 @@ private:
         }
     };
 
+    // The 15 Hz input high-pass in direct form I: its feedback waits for one multiply and one
+    // subtraction per frame (the transposed form's for four operations).
+    struct InputHighPass
+    {
+        Stereo b0 = Stereo::both (1.0), b1 = Stereo::both (0.0), b2 = Stereo::both (0.0), a1 = Stereo::both (0.0), a2 = Stereo::both (0.0);
+        Stereo x1 = Stereo::both (0.0), x2 = Stereo::both (0.0), y1 = Stereo::both (0.0), y2 = Stereo::both (0.0);
+
+        void design (double rate, double frequency) noexcept
+        {
+            BiquadCoefficients64 q;
+            designHighPassBiquad (q, rate, frequency, 0.707);
+            b0 = Stereo::both (q.b0), b1 = Stereo::both (q.b1), b2 = Stereo::both (q.b2), a1 = Stereo::both (q.a1), a2 = Stereo::both (q.a2);
+        }
+        KORVEX_AUDIO_THREAD Stereo process (Stereo x) noexcept
+        {
+            const Stereo y = ((b0 * x + b1 * x1) + (b2 * x2 - a2 * y2)) - a1 * y1;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            return y;
+        }
+        void flushTiny() noexcept { y1 = dsp::flushTiny (y1), y2 = dsp::flushTiny (y2); }
+        void clear() noexcept { x1 = x2 = y1 = y2 = Stereo::both (0.0); }
+    };
+
     KORVEX_AUDIO_THREAD void processPiece (float* const* channels, int numChannels, int numSamples);
     KORVEX_FLATTEN KORVEX_AUDIO_THREAD void highPassInput (float* l, float* r, int numSamples) noexcept;
     KORVEX_FLATTEN KORVEX_AUDIO_THREAD void shapeWet (const juce::dsp::AudioBlock<float>& wet, int numSamples, int numChannels, bool withDry);
 
     HalfBandOversampler oversampler;
-    StereoBiquad inputHighPass;
+    InputHighPass inputHighPass;
     StereoDcBlocker dcBlocker;
     Smoother mix, level, onOffFade;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> linearOnOffFade;
