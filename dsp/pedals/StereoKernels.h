@@ -48,11 +48,6 @@ void antiAliasedHardClipAvx2 (double* x, int n, double* state) noexcept;
 // 1e-5. On entry u[-stride .. -1] hold the previous values and f[-stride .. -1] their F; lastF gets
 // the F of the last stride values.
 void tanhMemoryAvx2 (const double* u, double* f, int n, int stride, double* lastF) noexcept;
-// The pedal base's settled wet path on n frames of two float channels, in place: a DC blocker (state
-// x1 (left, right), then y1), the level and the soft limiter. shape is R, level, the limiter's
-// scale and 1 where the scale multiplies (the ceiling's exact inverse), 0 where it divides (the
-// ceiling).
-void dcLevelLimitAvx2 (float* l, float* r, int n, const double* shape, double* state) noexcept;
 
 // The chorus's settled two-lane run on n frames (a multiple of 4) of two float channels (r null for
 // one), in place, in pieces of 64: drive and saturation, the input filter (order 3), the compander

@@ -312,49 +312,6 @@ void tanhMemoryAvx2 (const double* u, double* f, int n, int stride, double* last
     }
 }
 
-void dcLevelLimitAvx2 (float* l, float* r, int n, const double* shape, double* state) noexcept
-{
-    const __m128d R = _mm_set1_pd (shape[0]);
-    const __m256d level = both (shape[1]), scale = both (shape[2]), one = both (1.0);
-    const bool multiply = shape[3] != 0.0;
-    __m128d x1 = _mm_loadu_pd (state), y1 = _mm_loadu_pd (state + 2);
-    auto dc = [&] (__m128d x)
-    {
-        const __m128d y = _mm_add_pd (_mm_sub_pd (x, x1), _mm_mul_pd (R, y1));
-        x1 = x, y1 = y;
-        return y;
-    };
-    auto limit = [&] (__m128d first, __m128d second)
-    {
-        const __m256d u = _mm256_mul_pd (level, _mm256_set_m128d (second, first));
-        const __m256d q = multiply ? _mm256_mul_pd (u, scale) : _mm256_div_pd (u, scale), q2 = _mm256_mul_pd (q, q);
-        return _mm256_cvtpd_ps (_mm256_div_pd (u, _mm256_sqrt_pd (_mm256_sqrt_pd (_mm256_add_pd (one, _mm256_mul_pd (q2, q2))))));
-    };
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        // (l0, r0, l1, r1) and (l2, r2, l3, r3)
-        const __m128 a = _mm_loadu_ps (l + i), b = _mm_loadu_ps (r + i);
-        const __m256d f01 = _mm256_cvtps_pd (_mm_unpacklo_ps (a, b)), f23 = _mm256_cvtps_pd (_mm_unpackhi_ps (a, b));
-        const __m128d y0 = dc (_mm256_castpd256_pd128 (f01));
-        const __m128d y1_ = dc (_mm256_extractf128_pd (f01, 1));
-        const __m128d y2 = dc (_mm256_castpd256_pd128 (f23));
-        const __m128d y3 = dc (_mm256_extractf128_pd (f23, 1));
-        const __m128 o01 = limit (y0, y1_), o23 = limit (y2, y3);
-        _mm_storeu_ps (l + i, _mm_shuffle_ps (o01, o23, _MM_SHUFFLE (2, 0, 2, 0)));
-        _mm_storeu_ps (r + i, _mm_shuffle_ps (o01, o23, _MM_SHUFFLE (3, 1, 3, 1)));
-    }
-    for (; i < n; ++i)
-    {
-        const __m128d y = dc (_mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i))));
-        const __m128 o = limit (y, y);
-        _mm_store_ss (l + i, o);
-        _mm_store_ss (r + i, _mm_shuffle_ps (o, o, _MM_SHUFFLE (1, 1, 1, 1)));
-    }
-    _mm_storeu_pd (state, x1);
-    _mm_storeu_pd (state + 2, y1);
-}
-
 namespace
 {
 // The chorus's tanh of floats (1 - 2 / (e^2|x| + 1) with the sign of x, e^y by its series to r^7
