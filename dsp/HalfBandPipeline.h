@@ -316,24 +316,26 @@ KORVEX_AUDIO_THREAD void pipelinedDown (const StageData* stages, Planar in, Plan
     (store (stages[K].delayed, previous[K]), ...);
 }
 
+// Runs f with the stage indices of a cascade of 1, 2 or 3 stages.
+template <typename Run>
+KORVEX_AUDIO_THREAD inline void withStageIndices (int numStages, Run&& run) noexcept
+{
+    if (numStages == 1)
+        run (std::integer_sequence<int, 0> {});
+    else if (numStages == 2)
+        run (std::integer_sequence<int, 0, 1> {});
+    else
+        run (std::integer_sequence<int, 0, 1, 2> {});
+}
+
 // The pipelined cascade of 1, 2 or 3 stages.
 KORVEX_AUDIO_THREAD inline void pipelinedUp (const StageData* stages, int numStages, Planar in, PlanarOut out, int n) noexcept
 {
-    if (numStages == 1)
-        pipelinedUp (stages, in, out, n, std::integer_sequence<int, 0> {});
-    else if (numStages == 2)
-        pipelinedUp (stages, in, out, n, std::integer_sequence<int, 0, 1> {});
-    else
-        pipelinedUp (stages, in, out, n, std::integer_sequence<int, 0, 1, 2> {});
+    withStageIndices (numStages, [&] (auto indices) { pipelinedUp (stages, in, out, n, indices); });
 }
 KORVEX_AUDIO_THREAD inline void pipelinedDown (const StageData* stages, int numStages, Planar in, PlanarOut out, int n) noexcept
 {
-    if (numStages == 1)
-        pipelinedDown (stages, in, out, n, std::integer_sequence<int, 0> {});
-    else if (numStages == 2)
-        pipelinedDown (stages, in, out, n, std::integer_sequence<int, 0, 1> {});
-    else
-        pipelinedDown (stages, in, out, n, std::integer_sequence<int, 0, 1, 2> {});
+    withStageIndices (numStages, [&] (auto indices) { pipelinedDown (stages, in, out, n, indices); });
 }
 } // namespace
 } // namespace drovak::dsp
