@@ -283,6 +283,11 @@ TEST (ReturningHandOver, TheAudioThreadNeverFreesAndEndsOnTheLastOffer)
         h.offer (o.make (i));
         if (i % 5 == 0)
             std::this_thread::yield();
+        // Every thousand offers, wait for the audio thread to take one, so the objects it fades from
+        // are many even when it barely gets scheduled.
+        if (i % 1000 == 0)
+            while (takes.load() < i / 1000)
+                std::this_thread::yield();
     }
     offering = false;
     // The audio thread ends once it plays the last offer alone and the rest is freed.
