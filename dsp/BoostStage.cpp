@@ -3,8 +3,6 @@
 #include "dsp/pedals/StereoKernels.h"
 #include "dsp/pedals/StereoLanes.h"
 
-#include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -61,20 +59,10 @@ struct Lanes<2>
     static void store (float* const* x, int i, T v) noexcept { drovak::dsp::storeStereo (x[0], x[1], i, v); }
 };
 
-// flushTiny, taken as a branch: the test then stays off the recursions' dependency chains.
-KORVEX_INLINE double flushedRarely (double v) noexcept
-{
-    if (std::abs (v) < 1.0e-20)
-        v = 0.0;
-    return v;
-}
-KORVEX_INLINE Stereo flushedRarely (Stereo v) noexcept
-{
-    const auto tiny = abs (v) < Stereo::both (1.0e-20);
-    if (tiny.bits() != 0)
-        v = zeroWhere (tiny, v);
-    return v;
-}
+// flushTiny on the states a stretch leaves: set to 0 below 1e-20, long before a decay reaches the
+// denormal range, so the output is the per-sample flush's unless a state falls that low.
+KORVEX_INLINE double flushedTiny (double v) noexcept { return drovak::dsp::flushTiny (v); }
+KORVEX_INLINE Stereo flushedTiny (Stereo v) noexcept { return drovak::dsp::flushTiny (v); }
 
 // The same member of each of C stages.
 template <int C, typename Get>
@@ -106,12 +94,13 @@ struct BiquadLanes
     KORVEX_INLINE T process (T x) noexcept
     {
         const T y = b0 * x + s1;
-        s1 = flushedRarely (b1 * x - a1 * y + s2);
-        s2 = flushedRarely (b2 * x - a2 * y);
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
         return y;
     }
-    void save() const noexcept
+    void save() noexcept
     {
+        s1 = flushedTiny (s1), s2 = flushedTiny (s2);
         for (size_t c = 0; c < C; ++c)
             q[c]->s1 = L::at (s1, static_cast<int> (c)), q[c]->s2 = L::at (s2, static_cast<int> (c));
     }
@@ -132,11 +121,12 @@ struct DcLanes
     {
         const T y = x - x1 + R * y1;
         x1 = x;
-        y1 = flushedRarely (y);
+        y1 = y;
         return y;
     }
-    void save() const noexcept
+    void save() noexcept
     {
+        y1 = flushedTiny (y1);
         for (size_t c = 0; c < C; ++c)
             q[c]->x1 = L::at (x1, static_cast<int> (c)), q[c]->y1 = L::at (y1, static_cast<int> (c));
     }
@@ -149,75 +139,53 @@ typename L::T rampAt (typename L::T p, typename L::T a, int j, int N) noexcept
     return N < 2 ? p : p + L::all (j) * (a - p) / L::all (N - 1);
 }
 
+// True when the amount of each of C stages stays the same over the block: each ramp is then its
+// start value, and what depends on it alone is worked out once.
+template <int C>
+bool settled (BoostStage* const* stages) noexcept
+{
+    for (int c = 0; c < C; ++c)
+        if (stages[c]->previousAmount != stages[c]->amount)
+            return false;
+    return true;
+}
+
 // Oversampled samples per stretch that the stages run over one after another.
 constexpr int stretch = 128;
 
-// TanhMemory::process over a stretch of n values (see tanhMemoryAvx2).
-KORVEX_AUDIO_THREAD void tanhMemories (const double* u, double* f, int n, int stride, double* lastF) noexcept
+// The symmetric shape of the pedals' anti-aliased tanh: k = 1, no offset, no bias.
+constexpr double tanhShape[6] { 1.0, 1.0, 0.0, 0.0, 1.0, 1.0 };
+
+// The anti-aliased tanh over n values of C interleaved channels, in place.
+KORVEX_AUDIO_THREAD void antiAliasedTanh (double* x, int n, double* state, int channels) noexcept
 {
 #if KORVEX_STEREO_KERNELS
     if (drovak::dsp::stereo_kernels::avx2Active())
     {
-        drovak::dsp::stereo_kernels::tanhMemoryAvx2 (u, f, n, stride, lastF);
+        drovak::dsp::stereo_kernels::antiAliasedTanhAvx2 (x, n, tanhShape, state, channels);
         return;
     }
 #endif
-    int i = 0;
-#if KORVEX_STEREO_SSE
-    for (; i + 2 <= n; i += 2)
-    {
-        const Stereo F = stereoTanhAntiderivative (abs (Stereo::of (u[i], u[i + 1])));
-        f[i] = F.left(), f[i + 1] = F.right();
-    }
-#endif
-    for (; i < n; ++i)
-        f[i] = tanhAntiderivative (std::abs (u[i]));
-    for (int j = 0; j < stride; ++j)
-        lastF[j] = f[n - stride + j];
-    // Backwards, so each value reads the antiderivative before it before that is replaced. A held
-    // signal repeats its midpoint: the last tanh is kept for it.
-    std::uint64_t heldBits = 0;
-    double held = 0.0;
-    for (i = n - 1; i >= 0; --i)
-    {
-        const double delta = u[i] - u[i - stride];
-        if (std::abs (delta) >= 1.0e-5)
-        {
-            f[i] = (f[i] - f[i - stride]) / delta;
-            continue;
-        }
-        const double mid = 0.5 * (u[i] + u[i - stride]);
-        std::uint64_t bits;
-        std::memcpy (&bits, &mid, sizeof bits);
-        if (bits != heldBits)
-            heldBits = bits, held = std::tanh (mid);
-        f[i] = held;
-    }
+    drovak::dsp::stereo_kernels::antiAliasedTanhPortable (x, n, tanhShape, state, channels);
 }
 
-// C channels' saturators over m samples: u[1 .. m] in, f[1 .. m] out (element 0 of each is used
-// for the saturators' previous input and its antiderivative).
+// C channels' saturators over u[0 .. m - 1], in place.
 template <int C, typename T>
-KORVEX_AUDIO_THREAD void saturate (std::array<BoostStage::TanhMemory*, C> t, T* u, T* f, int m) noexcept
+KORVEX_AUDIO_THREAD void saturate (std::array<BoostStage::TanhMemory*, C> t, T* u, int m) noexcept
 {
-    using L = Lanes<C>;
-    u[0] = L::gather ([&] (int c) { return t[static_cast<size_t> (c)]->x1; });
-    f[0] = L::gather ([&] (int c) { return t[static_cast<size_t> (c)]->F1; });
-    double lastF[C];
-    tanhMemories (reinterpret_cast<const double*> (u + 1), reinterpret_cast<double*> (f + 1), C * m, C, lastF);
+    double state[4] { t[0]->x1, t[C - 1]->x1, t[0]->e1, t[C - 1]->e1 };
+    antiAliasedTanh (reinterpret_cast<double*> (u), C * m, state, C);
     for (size_t c = 0; c < C; ++c)
-        t[c]->x1 = L::at (u[m], static_cast<int> (c)), t[c]->F1 = lastF[c];
+        t[c]->x1 = state[c], t[c]->e1 = state[2 + c];
 }
 } // namespace
 
 double BoostStage::TanhMemory::process (double u) noexcept
 {
-    const double F = tanhAntiderivative (std::abs (u));
-    const double delta = u - x1;
-    const double y = std::abs (delta) >= 1.0e-5 ? (F - F1) / delta : std::tanh (0.5 * (u + x1));
-    x1 = u;
-    F1 = F;
-    return y;
+    double state[4] { x1, x1, e1, e1 };
+    antiAliasedTanh (&u, 1, state, 1);
+    x1 = state[0], e1 = state[2];
+    return u;
 }
 
 double BoostStage::dcCoefficientFor (double rate) noexcept { return std::pow (0.995, 48000.0 / rate); }
@@ -294,28 +262,34 @@ void BoostStage::runPre (BoostStage* const* st, float* const* x, int n) noexcept
     const int N = 4 * n;
     const T p = L::gather ([&] (int c) { return static_cast<double> (st[c]->previousAmount); });
     const T a = L::gather ([&] (int c) { return static_cast<double> (st[c]->amount); });
-    T d[stretch], s[stretch];
-    // Element 0 holds the saturator's previous input and its antiderivative.
-    T u[stretch + 1], f[stretch + 1];
+    const bool steady = settled<C> (st);
+    T d[stretch], s[stretch], u[stretch];
     for (int j0 = 0; j0 < N; j0 += stretch)
     {
         const int m = std::min (stretch, N - j0);
         for (int i = 0; i < m; ++i)
-        {
-            d[i] = rampAt<L> (p, a, j0 + i, N);
             s[i] = L::load (v, j0 + i);
-        }
+        if (! steady)
+            for (int i = 0; i < m; ++i)
+                d[i] = rampAt<L> (p, a, j0 + i, N);
         for (size_t k = 0; k < 3; ++k)
         {
             const T slope = L::all (stageSlope[k] - 1.0), bias = L::all (stageBias[k]);
-            for (int i = 0; i < m; ++i)
-                u[i + 1] = (slope * d[i] + L::all (1.0)) * s[i] + d[i] * bias;
-            saturate<C> (each<C> (st, [k] (BoostStage& b) -> TanhMemory& { return b.stageTanh[k]; }), u, f, m);
+            if (steady)
+            {
+                const T g = slope * p + L::all (1.0), o = p * bias;
+                for (int i = 0; i < m; ++i)
+                    u[i] = g * s[i] + o;
+            }
+            else
+                for (int i = 0; i < m; ++i)
+                    u[i] = (slope * d[i] + L::all (1.0)) * s[i] + d[i] * bias;
+            saturate<C> (each<C> (st, [k] (BoostStage& b) -> TanhMemory& { return b.stageTanh[k]; }), u, m);
             DcLanes<C> dc (each<C> (st, [k] (BoostStage& b) -> Dc& { return b.stageDc[k]; }));
             BiquadLanes<C> highPass (each<C> (st, [k] (BoostStage& b) -> Biquad& { return b.stageHighPass[k]; }));
             BiquadLanes<C> lowPass (each<C> (st, [k] (BoostStage& b) -> Biquad& { return b.stageLowPass[k]; }));
             for (int i = 0; i < m; ++i)
-                s[i] = lowPass.process (highPass.process (dc.process (f[i + 1])));
+                s[i] = lowPass.process (highPass.process (dc.process (u[i])));
             dc.save(), highPass.save(), lowPass.save();
         }
         for (int i = 0; i < m; ++i)
@@ -356,19 +330,25 @@ void BoostStage::runPost (BoostStage* const* st, float* const* x, int n) noexcep
     const int N = 4 * n;
     const T p = L::gather ([&] (int c) { return static_cast<double> (st[c]->previousAmount); });
     const T a = L::gather ([&] (int c) { return static_cast<double> (st[c]->amount); });
-    T u[stretch + 1], f[stretch + 1];
+    const bool steady = settled<C> (st);
+    const T g = L::all (1.0) + L::all (0.45) * p, o = L::all (0.06) * p;
+    T u[stretch];
     for (int j0 = 0; j0 < N; j0 += stretch)
     {
         const int m = std::min (stretch, N - j0);
-        for (int i = 0; i < m; ++i)
-        {
-            const T c = rampAt<L> (p, a, j0 + i, N);
-            u[i + 1] = (L::all (1.0) + L::all (0.45) * c) * L::load (v, j0 + i) + L::all (0.06) * c;
-        }
-        saturate<C> (each<C> (st, [] (BoostStage& b) -> TanhMemory& { return b.postTanh; }), u, f, m);
+        if (steady)
+            for (int i = 0; i < m; ++i)
+                u[i] = g * L::load (v, j0 + i) + o;
+        else
+            for (int i = 0; i < m; ++i)
+            {
+                const T c = rampAt<L> (p, a, j0 + i, N);
+                u[i] = (L::all (1.0) + L::all (0.45) * c) * L::load (v, j0 + i) + L::all (0.06) * c;
+            }
+        saturate<C> (each<C> (st, [] (BoostStage& b) -> TanhMemory& { return b.postTanh; }), u, m);
         BiquadLanes<C> lowPass (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.postLowPass; }));
         for (int i = 0; i < m; ++i)
-            L::store (v, j0 + i, lowPass.process (f[i + 1]));
+            L::store (v, j0 + i, lowPass.process (u[i]));
         lowPass.save();
     }
     st[0]->postOversampler.processDown (x, C, n);

@@ -11,12 +11,13 @@
 class BoostStage
 {
 public:
-    // Tanh with first-order antiderivative anti-aliasing, in double.
+    // Tanh with first-order antiderivative anti-aliasing: the pedals' single-precision kernel
+    // (StereoAntiAliasedTanh's, symmetric) on one channel.
     struct TanhMemory
     {
-        double x1 = 0.0, F1 = 0.0;
+        double x1 = 0.0, e1 = 1.0; // the previous input and e^(-2 |x1|) as the kernel keeps it
         KORVEX_AUDIO_THREAD double process (double u) noexcept;
-        void clear() noexcept { x1 = F1 = 0.0; }
+        void clear() noexcept { x1 = 0.0, e1 = 1.0; }
     };
 
     void prepare (double sampleRate, int maxBlockSize);

@@ -61,14 +61,14 @@ double antiAliasedTanhExact (double d, double previous, const double* shape) noe
     return std::tanh (km * mid) / km - shape[2];
 }
 
-void antiAliasedTanhPortable (double* x, int n, const double* shape, double* state) noexcept
+void antiAliasedTanhPortable (double* x, int n, const double* shape, double* state, int channels) noexcept
 {
     const auto kPos = static_cast<float> (shape[0]), kNeg = static_cast<float> (shape[1]);
     const auto inversePos = static_cast<float> (1.0 / shape[0]), inverseNeg = static_cast<float> (1.0 / shape[1]);
     const double offset = shape[2], bias = shape[3];
     for (int i = 0; i < n; ++i)
     {
-        double* const lane = state + (i & 1);
+        double* const lane = state + (channels == 2 ? (i & 1) : 0);
         const double d = x[i] + bias, previous = lane[0];
         const auto a = static_cast<float> (d), b = static_cast<float> (previous);
         const bool positive = a >= 0.0f;

@@ -23,9 +23,10 @@ bool avx2Active() noexcept;
 // Lets tests compare the kernels with the portable loops (allowed by default).
 void allowAvx2 (bool allowed) noexcept;
 
-// StereoAntiAliasedTanh's chunk: x holds n lane values (both lanes of n / 2 samples, left first),
-// in place; shape is kPos, kNeg, offset, bias, 1 / kPos^2, 1 / kNeg^2; state is x1 (left, right), then
-// e1 = e^(-2 k |x1|) in single precision (left, right; 1 for x1 = 0).
+// StereoAntiAliasedTanh's chunk: x holds n lane values (both lanes of n / 2 samples, left first;
+// with channels 1, n samples of one), in place; shape is kPos, kNeg, offset, bias, 1 / kPos^2,
+// 1 / kNeg^2; state is x1 (left, right), then e1 = e^(-2 k |x1|) in single precision (left, right;
+// 1 for x1 = 0); one channel uses the left ones.
 //
 // The difference quotient (F (d) - F (x1)) / (d - x1), F (x) = ln cosh (k x) / k^2, in single
 // precision without cancellation: for d, x1 of one sign, A = k |d|, B = k |x1|, p = |A - B|,
@@ -33,21 +34,15 @@ void allowAvx2 (bool allowed) noexcept;
 // the numerator e^-2min (e^-2p - 1) (a series) where p < 0.35, the quotient then (1 + ln (..) / p) / k
 // with the sign of d. A lane whose step is below 1e-5 (the midpoint tanh), whose values lie on both
 // sides of 0 or which is not finite takes antiAliasedTanhExact.
-void antiAliasedTanhPortable (double* x, int n, const double* shape, double* state) noexcept;
+void antiAliasedTanhPortable (double* x, int n, const double* shape, double* state, int channels = 2) noexcept;
 // One lane of the stage in double: the quotient from d and the previous value, or the midpoint tanh.
 double antiAliasedTanhExact (double d, double previous, const double* shape) noexcept;
 
 #if KORVEX_STEREO_KERNELS
 // antiAliasedTanhPortable, eight lanes at a time.
-void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state) noexcept;
+void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state, int channels = 2) noexcept;
 // StereoAntiAliasedHardClip's chunk, laid out the same way; state is x1 (left, right), then F1.
 void antiAliasedHardClipAvx2 (double* x, int n, double* state) noexcept;
-// The symmetric anti-aliased tanh over a stretch of n values of u, value i following value
-// i - stride (stride 1 or 2, n a multiple of it): f[i] = (F (u[i]) - F (u[i - stride])) / (u[i] -
-// u[i - stride]) with F = tanhAntiderivative (|u|), or tanh of the midpoint where the step is below
-// 1e-5. On entry u[-stride .. -1] hold the previous values and f[-stride .. -1] their F; lastF gets
-// the F of the last stride values.
-void tanhMemoryAvx2 (const double* u, double* f, int n, int stride, double* lastF) noexcept;
 
 // The chorus's settled two-lane run on n frames (a multiple of 4) of two float channels (r null for
 // one), in place, in pieces of 64: drive and saturation, the input filter (order 3), the compander

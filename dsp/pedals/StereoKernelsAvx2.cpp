@@ -3,9 +3,7 @@
 // stand in for the baseline copy elsewhere.
 #include "dsp/pedals/StereoKernels.h"
 
-#include <cmath>
 #include <immintrin.h>
-#include <utility>
 
 namespace drovak::dsp::stereo_kernels
 {
@@ -14,92 +12,6 @@ namespace
 inline __m256d both (double v) { return _mm256_set1_pd (v); }
 inline __m256d absOf (__m256d v) { return _mm256_andnot_pd (both (-0.0), v); }
 inline __m256d selectWhere (__m256d mask, __m256d a, __m256d b) { return _mm256_blendv_pd (b, a, mask); }
-
-// op (0) .. op (K - 1) written out.
-template <typename Op, int... J>
-inline __attribute__ ((always_inline)) void eachOf (Op& op, std::integer_sequence<int, J...>)
-{
-    (op (J), ...);
-}
-template <int K, typename Op>
-inline __attribute__ ((always_inline)) void each (Op&& op)
-{
-    eachOf (op, std::make_integer_sequence<int, K> {});
-}
-
-// tanhAntiderivative4 on K vectors in place, operation for operation, each step taken on all K
-// before the next so that their dependency chains overlap. The exponential is left out when no
-// lane reaches 0.5 (the series form is then every lane's), a vector's series when its every lane does,
-// and everything but x - ln 2 when every lane is beyond 18.
-template <int K>
-inline __attribute__ ((always_inline)) void tanhAntiderivatives4 (__m256d (&x)[K])
-{
-    static constexpr double expTerms[] { 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0,
-                                         1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
-    static constexpr double sinhTerms[] { 1.0 / 5040.0, 1.0 / 120.0, 1.0 / 6.0 };
-    static constexpr double logTerms[] { 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0 };
-    auto term = [] (double c, __m256d v, __m256d p) { return _mm256_add_pd (both (c), _mm256_mul_pd (v, p)); };
-    const __m256d lnTwo = both (0.6931471805599453);
-    __m256d above[K], t[K] {};
-    int bits[K], anyAbove = 0;
-    each<K> ([&] (int j)
-    {
-        above[j] = _mm256_cmp_pd (x[j], both (0.5), _CMP_GE_OS);
-        bits[j] = _mm256_movemask_pd (above[j]);
-        anyAbove |= bits[j];
-    });
-    each<K> ([&] (int j)
-    {
-        if (bits[j] == 15)
-            return;
-        const __m256d h = _mm256_mul_pd (both (0.5), x[j]), h2 = _mm256_mul_pd (h, h);
-        __m256d sp = term (1.0 / 362880.0, h2, both (1.0 / 39916800.0));
-#pragma GCC unroll 16
-        for (const double c : sinhTerms)
-            sp = term (c, h2, sp);
-        const __m256d sh = _mm256_add_pd (h, _mm256_mul_pd (_mm256_mul_pd (h, h2), sp));
-        t[j] = _mm256_mul_pd (_mm256_mul_pd (both (2.0), sh), sh);
-    });
-    if (anyAbove != 0)
-    {
-        const __m256d magic = both (6755399441055744.0);
-        __m256d shifted[K], r[K], p[K];
-        each<K> ([&] (int j)
-        {
-            const __m256d y = _mm256_max_pd (_mm256_mul_pd (both (-2.0), x[j]), both (-37.0));
-            shifted[j] = _mm256_add_pd (_mm256_mul_pd (y, both (1.4426950408889634)), magic);
-            const __m256d k = _mm256_sub_pd (shifted[j], magic);
-            r[j] = _mm256_sub_pd (_mm256_sub_pd (y, _mm256_mul_pd (k, both (0.6931471803691238))), _mm256_mul_pd (k, both (1.9082149292705877e-10)));
-            p[j] = term (1.0 / 39916800.0, r[j], both (1.0 / 479001600.0));
-        });
-#pragma GCC unroll 16
-        for (const double c : expTerms)
-            each<K> ([&] (int j) { p[j] = term (c, r[j], p[j]); });
-        each<K> ([&] (int j)
-        {
-            const __m256i exponent = _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted[j]), _mm256_castpd_si256 (magic)),
-                                                                          _mm256_set1_epi64x (1023)), 52);
-            const __m256d large = _mm256_mul_pd (p[j], _mm256_castsi256_pd (exponent));
-            t[j] = bits[j] == 15 ? large : selectWhere (above[j], large, t[j]);
-        });
-    }
-    __m256d s[K], u[K], q[K];
-    each<K> ([&] (int j)
-    {
-        s[j] = _mm256_div_pd (t[j], _mm256_add_pd (both (2.0), t[j])), u[j] = _mm256_mul_pd (s[j], s[j]);
-        q[j] = term (1.0 / 17.0, u[j], both (1.0 / 19.0));
-    });
-#pragma GCC unroll 16
-    for (const double c : logTerms)
-        each<K> ([&] (int j) { q[j] = term (c, u[j], q[j]); });
-    each<K> ([&] (int j)
-    {
-        const __m256d log1pT = _mm256_mul_pd (_mm256_mul_pd (both (2.0), s[j]), q[j]);
-        const __m256d beyond = _mm256_cmp_pd (x[j], both (18.0), _CMP_GT_OS);
-        x[j] = anyAbove == 0 ? log1pT
-                             : selectWhere (above[j], selectWhere (beyond, _mm256_sub_pd (x[j], lnTwo), _mm256_sub_pd (_mm256_add_pd (log1pT, x[j]), lnTwo)), log1pT);
-    });
-}
 
 // Lanes i .. i+3 of a, or i, i+1 twice when only two are left.
 inline __m256d load (const double* a, int i, int n)
@@ -142,25 +54,28 @@ inline __m256 exponential8 (__m256 t)
     return times (p, _mm256_castsi256_ps (bits));
 }
 
-// Lanes (p6, p7, v0 .. v5): each lane's previous value, the previous vector's last two first.
+// Each lane's previous value of C interleaved channels: (p6, p7, v0 .. v5) for two, the previous
+// vector's last two first; (p7, v0 .. v6) for one.
+template <int C>
 inline __m256 previousLanes (__m256 before, __m256 v)
 {
     const __m256i joined = _mm256_castps_si256 (_mm256_permute2f128_ps (before, v, 0x21));
-    return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), joined, 8));
+    return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), joined, 16 - 4 * C));
 }
-} // namespace
 
-void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state) noexcept
+template <int C>
+void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) noexcept
 {
     const __m256 kPos = all (static_cast<float> (shape[0])), kNeg = all (static_cast<float> (shape[1]));
     const __m256 inversePos = all (static_cast<float> (1.0 / shape[0])), inverseNeg = all (static_cast<float> (1.0 / shape[1]));
     const __m256d offset = both (shape[2]), bias = both (shape[3]);
     const __m256 signBit = all (-0.0f), zero = _mm256_setzero_ps();
-    // The previous pair in lanes 6 and 7; d as doubles (two before each vector's) for the exact lanes.
-    __m256 previousA = _mm256_setr_ps (0, 0, 0, 0, 0, 0, static_cast<float> (state[0]), static_cast<float> (state[1]));
-    __m256 previousE = _mm256_setr_ps (0, 0, 0, 0, 0, 0, static_cast<float> (state[2]), static_cast<float> (state[3]));
+    // The previous values in the last lanes; d as doubles (two before each vector's) for the exact lanes.
+    const float before = C == 2 ? static_cast<float> (state[0]) : 0.0f, beforeE = C == 2 ? static_cast<float> (state[2]) : 0.0f;
+    __m256 previousA = _mm256_setr_ps (0, 0, 0, 0, 0, 0, before, static_cast<float> (state[C - 1]));
+    __m256 previousE = _mm256_setr_ps (0, 0, 0, 0, 0, 0, beforeE, static_cast<float> (state[C + 1]));
     alignas (32) double d[10];
-    d[8] = state[0], d[9] = state[1];
+    d[8] = state[0], d[9] = state[C - 1];
     int last = 8;
     for (int i = 0; i < n; i += 8)
     {
@@ -179,11 +94,11 @@ void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state) 
         _mm256_storeu_pd (d + 2, d0);
         _mm256_storeu_pd (d + 6, d1);
         const __m256 a = _mm256_set_m128 (_mm256_cvtpd_ps (d1), _mm256_cvtpd_ps (d0));
-        const __m256 b = previousLanes (previousA, a);
+        const __m256 b = previousLanes<C> (previousA, a);
         const __m256 positive = _mm256_cmp_ps (a, zero, _CMP_GE_OQ);
         const __m256 k = _mm256_blendv_ps (kNeg, kPos, positive);
         const __m256 ea = exponential8 (times (all (-2.0f), times (k, _mm256_andnot_ps (signBit, a))));
-        const __m256 eb = previousLanes (previousE, ea);
+        const __m256 eb = previousLanes<C> (previousE, ea);
         const __m256 step = _mm256_andnot_ps (signBit, _mm256_sub_ps (a, b));
         const __m256 sameSide = _mm256_xor_ps (positive, _mm256_cmp_ps (b, zero, _CMP_LT_OQ));
         const __m256 regular = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (step, all (1.0e-5f), _CMP_GE_OQ), _mm256_cmp_ps (step, all (1.0e30f), _CMP_LE_OQ)),
@@ -218,16 +133,27 @@ void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state) 
         // The rest lanes: steps below 1e-5, values on both sides of 0, values not finite.
         for (int exact = ~_mm256_movemask_ps (regular) & ((1 << count) - 1), j = 0; exact != 0; ++j, exact >>= 1)
             if ((exact & 1) != 0)
-                x[i + j] = antiAliasedTanhExact (d[j + 2], d[j], shape);
+                x[i + j] = antiAliasedTanhExact (d[j + 2], d[j + 2 - C], shape);
         previousA = a, previousE = ea, last = count;
     }
     if (n > 0)
     {
         alignas (32) float e[8];
         _mm256_store_ps (e, previousE);
-        state[0] = d[last], state[1] = d[last + 1];
-        state[2] = e[last - 2], state[3] = e[last - 1];
+        if constexpr (C == 2)
+            state[0] = d[last], state[1] = d[last + 1], state[2] = e[last - 2], state[3] = e[last - 1];
+        else
+            state[0] = d[last + 1], state[2] = e[last - 1];
     }
+}
+} // namespace
+
+void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state, int channels) noexcept
+{
+    if (channels == 2)
+        antiAliasedTanhOf<2> (x, n, shape, state);
+    else
+        antiAliasedTanhOf<1> (x, n, shape, state);
 }
 
 void antiAliasedHardClipAvx2 (double* x, int n, double* state) noexcept
@@ -253,62 +179,6 @@ void antiAliasedHardClipAvx2 (double* x, int n, double* state) noexcept
         const bool half = n % 4 != 0;
         _mm_storeu_pd (state, half ? _mm256_castpd256_pd128 (x1) : _mm256_extractf128_pd (x1, 1));
         _mm_storeu_pd (state + 2, half ? _mm256_castpd256_pd128 (F1) : _mm256_extractf128_pd (F1, 1));
-    }
-}
-
-void tanhMemoryAvx2 (const double* u, double* f, int n, int stride, double* lastF) noexcept
-{
-    int i = 0;
-    constexpr int K = 4;
-    for (; i + 4 * K <= n; i += 4 * K)
-    {
-        __m256d x[K];
-        each<K> ([&] (int j) { x[j] = absOf (_mm256_loadu_pd (u + i + 4 * j)); });
-        tanhAntiderivatives4 (x);
-        each<K> ([&] (int j) { _mm256_storeu_pd (f + i + 4 * j, x[j]); });
-    }
-    for (; i < n; i += 4)
-    {
-        alignas (32) double rest[4] {};
-        const int m = n - i < 4 ? n - i : 4;
-        for (int j = 0; j < m; ++j)
-            rest[j] = u[i + j];
-        __m256d x[1] { absOf (_mm256_load_pd (rest)) };
-        tanhAntiderivatives4 (x);
-        _mm256_store_pd (rest, x[0]);
-        for (int j = 0; j < m; ++j)
-            f[i + j] = rest[j];
-    }
-    for (int j = 0; j < stride; ++j)
-        lastF[j] = f[n - stride + j];
-    // Backwards, so each group reads the antiderivatives before it before they are replaced.
-    // A held signal repeats its midpoint: the last tanh is kept for it.
-    long long heldBits = 0;
-    double held = 0.0;
-    auto flatAt = [&] (int j)
-    {
-        const double mid = 0.5 * (u[j] + u[j - stride]);
-        const long long bits = _mm_cvtsi128_si64 (_mm_castpd_si128 (_mm_set_sd (mid)));
-        if (bits != heldBits)
-            heldBits = bits, held = std::tanh (mid);
-        return held;
-    };
-    const int head = n % 4;
-    for (i = n - 4; i >= head; i -= 4)
-    {
-        const __m256d delta = _mm256_sub_pd (_mm256_loadu_pd (u + i), _mm256_loadu_pd (u + i - stride));
-        const __m256d F = _mm256_loadu_pd (f + i), previousF = _mm256_loadu_pd (f + i - stride);
-        _mm256_storeu_pd (f + i, _mm256_div_pd (_mm256_sub_pd (F, previousF), delta));
-        // Where the input barely moved, tanh at the midpoint.
-        int flat = _mm256_movemask_pd (_mm256_cmp_pd (absOf (delta), both (1.0e-5), _CMP_GE_OS)) ^ 15;
-        for (int j = i; flat != 0; ++j, flat >>= 1)
-            if ((flat & 1) != 0)
-                f[j] = flatAt (j);
-    }
-    for (i = head - 1; i >= 0; --i)
-    {
-        const double delta = u[i] - u[i - stride];
-        f[i] = delta >= 1.0e-5 || delta <= -1.0e-5 ? (f[i] - f[i - stride]) / delta : flatAt (i);
     }
 }
 

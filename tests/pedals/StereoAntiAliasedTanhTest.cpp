@@ -164,3 +164,41 @@ TEST (StereoAntiAliasedTanh, NonFiniteInputsAsTheDoubleStage)
     }
     stereo_kernels::allowAvx2 (true);
 }
+
+// One channel through the kernels (the boost's saturators): each value follows the one before it,
+// against the long-double formula, and the wide kernel gives the portable kernel's bits, in chunks
+// of every length around the wide kernel's vector.
+TEST (StereoAntiAliasedTanh, OneChannelMatchesTheFormulaAndThePortableKernel)
+{
+    const auto u = cases();
+    for (const auto& shape : shapes)
+    {
+        AntiAliasedTanh scalar;
+        scalar.setShape (shape.bias, shape.asym);
+        StereoAntiAliasedTanh stage;
+        stage.setShape (shape.bias, shape.asym);
+        double portableState[4] { 0.0, 0.0, 1.0, 1.0 }, wideState[4] { 0.0, 0.0, 1.0, 1.0 }, previous = 0.0;
+        size_t i = 0;
+        for (int m = 1; i < u.size(); m = m % 19 + 1)
+        {
+            const int count = std::min (m, static_cast<int> (u.size() - i));
+            std::vector<double> x (u.begin() + static_cast<long> (i), u.begin() + static_cast<long> (i) + count), y = x;
+            stereo_kernels::antiAliasedTanhPortable (x.data(), count, stage.shape, portableState, 1);
+#if KORVEX_STEREO_KERNELS
+            if (stereo_kernels::avx2Active())
+            {
+                stereo_kernels::antiAliasedTanhAvx2 (y.data(), count, stage.shape, wideState, 1);
+                for (int j = 0; j < count; ++j)
+                    ASSERT_EQ (x[static_cast<size_t> (j)], y[static_cast<size_t> (j)]) << shape.asym << " " << i + static_cast<size_t> (j);
+            }
+#endif
+            for (int j = 0; j < count; ++j, ++i)
+            {
+                const double d = u[i] + scalar.bias;
+                EXPECT_LT (std::abs (static_cast<double> (x[static_cast<size_t> (j)] - reference (scalar, previous, d))), 8.0e-7)
+                    << shape.asym << " " << i << " " << u[i];
+                previous = d;
+            }
+        }
+    }
+}
