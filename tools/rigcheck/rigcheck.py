@@ -224,6 +224,14 @@ def play_models(names, x):
     return out
 
 
+def build_tools(args):
+    """Brings both binaries up to the tree: `ampforge play` renders the captures with the capture
+    point and the output trims compiled into it (ModelTrims.h, which levelforge rewrites after the
+    install builds ampforge), so a stale one gives the reference another level than the model files."""
+    for build, target in ((args.forge_build, "ampforge"), (args.build, "korvex_render")):
+        subprocess.run(["cmake", "--build", build, "--target", target], check=True, stdout=subprocess.DEVNULL)
+
+
 # ---------------------------------------------------------------- sections
 
 def section_transfer(rig, res):
@@ -441,11 +449,14 @@ def main():
     ap.add_argument("--jobs", type=int, default=6)
     ap.add_argument("--only", default="transfer,loudness,thd,dc,alias,esr")
     ap.add_argument("--json", default="")
+    ap.add_argument("--no-build", action="store_true", help="measure with the binaries as they are")
     ap.add_argument("--from-json", default="", help="print the table of an earlier run")
     args = ap.parse_args()
     if args.from_json:
         print(report(json.load(open(args.from_json))))
         return
+    if not args.no_build:
+        build_tools(args)
     rig = Rig(args)
     res = {}
     sections = {"transfer": section_transfer, "loudness": section_loudness, "thd": section_thd, "dc": section_dc,
