@@ -4,6 +4,7 @@
 
 #include "dsp/RealTime.h"
 #include "dsp/SseIntrinsics.h"
+#include "dsp/StaggeredBiquadPair.h"
 
 #include <array>
 
@@ -31,29 +32,23 @@ public:
                 frames[2 * i] = left[start + i];
                 frames[2 * i + 1] = right[start + i];
             }
-            // Two sections per pass over the piece, side by side in one register a sample apart:
-            // the first's lanes (0, 1) take sample i while the second's (2, 3) take the first's
-            // output of sample i - 1. The first step runs only the first, the last only the second.
+            // Two sections per pass over the piece, a frame apart in one register.
             size_t s = 0;
             for (; s + 1 < count; s += 2)
             {
-                Section p (filters[s], state[s], filters[s + 1], state[s + 1]);
-                auto* frame = reinterpret_cast<double*> (frames);
-                __m128 s1 = p.s1, s2 = p.s2;
-                __m128 y = p.tick (_mm_castpd_ps (_mm_load_sd (frame)));
-                p.s1 = _mm_shuffle_ps (p.s1, s1, _MM_SHUFFLE (3, 2, 1, 0));
-                p.s2 = _mm_shuffle_ps (p.s2, s2, _MM_SHUFFLE (3, 2, 1, 0));
-                for (int i = 1; i < k; ++i)
-                {
-                    y = p.tick (_mm_shuffle_ps (_mm_castpd_ps (_mm_load_sd (frame + i)), y, _MM_SHUFFLE (1, 0, 1, 0)));
-                    _mm_store_sd (frame + i - 1, _mm_castps_pd (_mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 2, 3, 2))));
-                }
-                s1 = p.s1, s2 = p.s2;
-                y = p.tick (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 0, 1, 0)));
-                p.s1 = _mm_shuffle_ps (s1, p.s1, _MM_SHUFFLE (3, 2, 1, 0));
-                p.s2 = _mm_shuffle_ps (s2, p.s2, _MM_SHUFFLE (3, 2, 1, 0));
-                _mm_store_sd (frame + k - 1, _mm_castps_pd (_mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 2, 3, 2))));
-                p.store (state[s], state[s + 1], start + k == n);
+                auto& st = state[s];
+                auto& nd = state[s + 1];
+                StaggeredBiquadPair p (coefficientsOf (filters[s]), coefficientsOf (filters[s + 1]), _mm_setr_ps (st[0], st[1], nd[0], nd[1]),
+                                       _mm_setr_ps (st[2], st[3], nd[2], nd[3]));
+                p.run (frames, k);
+                float v1[4], v2[4];
+                p.storeStates (v1, v2);
+                st = { v1[0], v1[1], v2[0], v2[1] };
+                nd = { v1[2], v1[3], v2[2], v2[3] };
+                if (start + k == n)
+                    for (auto* a : { &st, &nd })
+                        for (auto& v : *a)
+                            v = snap (v);
             }
             if (s < count)
             {
@@ -108,18 +103,6 @@ private:
             s2 = _mm_setr_ps (st[2], st[3], 0.0f, 0.0f);
         }
 
-        // Two sections: the first on lanes 0 and 1, the second on lanes 2 and 3.
-        Section (const juce::dsp::IIR::Filter<float>& first, const std::array<float, 4>& st, const juce::dsp::IIR::Filter<float>& second,
-                 const std::array<float, 4>& nd)
-        {
-            const float* c = first.coefficients->getRawCoefficients();
-            const float* d = second.coefficients->getRawCoefficients();
-            b0 = _mm_setr_ps (c[0], c[0], d[0], d[0]), b1 = _mm_setr_ps (c[1], c[1], d[1], d[1]), b2 = _mm_setr_ps (c[2], c[2], d[2], d[2]);
-            a1 = _mm_setr_ps (c[3], c[3], d[3], d[3]), a2 = _mm_setr_ps (c[4], c[4], d[4], d[4]);
-            s1 = _mm_setr_ps (st[0], st[1], nd[0], nd[1]);
-            s2 = _mm_setr_ps (st[2], st[3], nd[2], nd[3]);
-        }
-
         __m128 tick (__m128 x)
         {
             const __m128 y = _mm_add_ps (_mm_mul_ps (x, b0), s1);
@@ -139,21 +122,14 @@ private:
                     v = snap (v);
         }
 
-        void store (std::array<float, 4>& st, std::array<float, 4>& nd, bool snapTiny) const
-        {
-            alignas (16) float v1[4], v2[4];
-            _mm_store_ps (v1, s1);
-            _mm_store_ps (v2, s2);
-            st = { v1[0], v1[1], v2[0], v2[1] };
-            nd = { v1[2], v1[3], v2[2], v2[3] };
-            if (snapTiny)
-                for (auto* a : { &st, &nd })
-                    for (auto& v : *a)
-                        v = snap (v);
-        }
-
         __m128 b0, b1, b2, a1, a2, s1, s2;
     };
+
+    static StaggeredBiquadPair::Coefficients coefficientsOf (const juce::dsp::IIR::Filter<float>& filter)
+    {
+        const float* c = filter.coefficients->getRawCoefficients();
+        return { c[0], c[1], c[2], c[3], c[4] };
+    }
 
     static float snap (float v) { return (v < -1.0e-8f || v > 1.0e-8f) ? v : 0.0f; }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/RealTime.h"
 #include "dsp/SseIntrinsics.h"
+#include "dsp/StaggeredBiquadPair.h"
 #include "dsp/effects/EffectFilters.h"
 
 #include <cfloat>
@@ -84,59 +85,24 @@ KORVEX_AUDIO_THREAD inline __m128 tanhLanes (__m128 x)
 inline __m128 loadFrame (const float* frame) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (frame))); }
 inline void storeFrame (float* frame, __m128 v) { _mm_store_sd (reinterpret_cast<double*> (frame), _mm_castps_pd (v)); }
 
-// Two stereo Biquads in sequence, side by side in one register a frame apart: the first's channels
-// (lanes 0 and 1) take frame i while the second's (lanes 2 and 3) take the first's output of frame
-// i - 1. Each lane does BiquadLanes' arithmetic, so the same bits. Each pair shares the coefficients
-// of its left Biquad.
-struct StaggeredBiquads
+// Two stereo Biquads in sequence, a frame apart in one register (StaggeredBiquadPair), each
+// pair sharing the coefficients of its left Biquad. Each lane does BiquadLanes' arithmetic, so the
+// same bits.
+struct StaggeredBiquads : StaggeredBiquadPair
 {
-    __m128 b0, b1, b2, a1, a2, s1, s2;
-
     StaggeredBiquads (const Biquad& firstLeft, const Biquad& firstRight, const Biquad& secondLeft, const Biquad& secondRight)
-        : b0 (_mm_setr_ps (firstLeft.b0, firstLeft.b0, secondLeft.b0, secondLeft.b0)),
-          b1 (_mm_setr_ps (firstLeft.b1, firstLeft.b1, secondLeft.b1, secondLeft.b1)),
-          b2 (_mm_setr_ps (firstLeft.b2, firstLeft.b2, secondLeft.b2, secondLeft.b2)),
-          a1 (_mm_setr_ps (firstLeft.a1, firstLeft.a1, secondLeft.a1, secondLeft.a1)),
-          a2 (_mm_setr_ps (firstLeft.a2, firstLeft.a2, secondLeft.a2, secondLeft.a2)),
-          s1 (_mm_setr_ps (firstLeft.s1, firstRight.s1, secondLeft.s1, secondRight.s1)),
-          s2 (_mm_setr_ps (firstLeft.s2, firstRight.s2, secondLeft.s2, secondRight.s2))
+        : StaggeredBiquadPair ({ firstLeft.b0, firstLeft.b1, firstLeft.b2, firstLeft.a1, firstLeft.a2 },
+                               { secondLeft.b0, secondLeft.b1, secondLeft.b2, secondLeft.a1, secondLeft.a2 },
+                               _mm_setr_ps (firstLeft.s1, firstRight.s1, secondLeft.s1, secondRight.s1),
+                               _mm_setr_ps (firstLeft.s2, firstRight.s2, secondLeft.s2, secondRight.s2))
     {
     }
     void store (Biquad& firstLeft, Biquad& firstRight, Biquad& secondLeft, Biquad& secondRight) const
     {
-        alignas (16) float v1[4], v2[4];
-        _mm_store_ps (v1, s1);
-        _mm_store_ps (v2, s2);
+        float v1[4], v2[4];
+        storeStates (v1, v2);
         firstLeft.s1 = v1[0], firstRight.s1 = v1[1], secondLeft.s1 = v1[2], secondRight.s1 = v1[3];
         firstLeft.s2 = v2[0], firstRight.s2 = v2[1], secondLeft.s2 = v2[2], secondRight.s2 = v2[3];
-    }
-    KORVEX_AUDIO_THREAD __m128 process (__m128 x)
-    {
-        const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
-        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
-        s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
-        return y;
-    }
-    // n interleaved stereo frames in place through both: the first step runs only the first
-    // Biquad, the last only the second (the other's states are put back).
-    KORVEX_AUDIO_THREAD void run (float* frames, int n)
-    {
-        if (n <= 0)
-            return;
-        __m128 t1 = s1, t2 = s2;
-        __m128 y = process (loadFrame (frames));
-        s1 = _mm_shuffle_ps (s1, t1, _MM_SHUFFLE (3, 2, 1, 0));
-        s2 = _mm_shuffle_ps (s2, t2, _MM_SHUFFLE (3, 2, 1, 0));
-        for (int i = 1; i < n; ++i)
-        {
-            y = process (_mm_shuffle_ps (loadFrame (frames + 2 * i), y, _MM_SHUFFLE (1, 0, 1, 0)));
-            storeFrame (frames + 2 * (i - 1), _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 2, 3, 2)));
-        }
-        t1 = s1, t2 = s2;
-        y = process (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 0, 1, 0)));
-        s1 = _mm_shuffle_ps (t1, s1, _MM_SHUFFLE (3, 2, 1, 0));
-        s2 = _mm_shuffle_ps (t2, s2, _MM_SHUFFLE (3, 2, 1, 0));
-        storeFrame (frames + 2 * (n - 1), _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 2, 3, 2)));
     }
 };
 } // namespace effects
