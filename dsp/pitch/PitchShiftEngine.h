@@ -70,7 +70,7 @@ private:
     KORVEX_AUDIO_THREAD double refinePeriod (double p, bool wide);
     KORVEX_AUDIO_THREAD void trackPeriod (int reach);
     static constexpr int maxSearchSamples = 300 + window;
-    static constexpr int coarseGroup = 8;
+    static constexpr int coarseGroup = 24;
     // The correlation of every second lag from minLag to reach, handed to finish (lag, sum).
     template <typename Finish>
     KORVEX_AUDIO_THREAD void scoreCoarseLags (const float (&x)[2][maxSearchSamples], int reach, int length, Finish&& finish) const;

@@ -37,21 +37,27 @@ void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], i
         for (int i = 0; i < std::min (2 * half, filled + 2 * coarseGroup + 2); ++i)
             split[c][i & 1][i >> 1] = i < filled ? static_cast<double> (x[c][i]) : 0.0;
 
-    // Eight lags (every second from k) at a time, each lag's sum in its own lane over the same
-    // products in the same order as the one-lag loop: the same bits.
+    // coarseGroup lags (every second from k) at a time, each lag's sum in its own lane over the same
+    // products in the same order as the one-lag loop: the same bits. The sums stay in registers
+    // (twelve of x86's sixteen); sample i reads from even + i / 2 or odd + i / 2 by its parity.
+    constexpr int pairs = coarseGroup / 2;
     for (int k = minLag; k <= reach; k += 2 * coarseGroup)
     {
-        Pair sum[coarseGroup / 2] {};
+        Pair sum[pairs] {};
         for (int c = 0; c < channels; ++c)
+        {
+            const double* even = split[c][k & 1] + (k >> 1);
+            const double* odd = split[c][(k + 1) & 1] + ((k + 1) >> 1);
             for (int i = 0; i < length; ++i)
             {
                 const double v = x[c][i];
                 const Pair xi { v, v };
-                const int q = i + k;
-                const double* s = split[c][q & 1] + (q >> 1);
-                for (int g = 0; g < coarseGroup / 2; ++g)
+                const double* s = ((i & 1) != 0 ? odd : even) + (i >> 1);
+#pragma GCC unroll 12
+                for (int g = 0; g < pairs; ++g)
                     sum[g] += xi * loadPair (s + 2 * g);
             }
+        }
         for (int g = 0; g < coarseGroup; ++g)
         {
             const int lag = k + 2 * g;
