@@ -268,16 +268,25 @@ void DechuggerDeharsher::filterStereo (float* left, float* right, int length)
 void DechuggerDeharsher::addPower (const std::array<float, fftSize>& samples, float scale)
 {
     // The oldest sample first: the history from its write position on, then from its start.
-    const auto split = static_cast<size_t> (fftSize - historyWritePos);
-    const auto older = static_cast<size_t> (historyWritePos);
-    for (size_t i = 0; i < split; ++i)
-        frame[i] = samples[older + i] * window[i];
-    for (size_t i = split; i < static_cast<size_t> (fftSize); ++i)
-        frame[i] = samples[i - split] * window[i];
+    const int split = fftSize - historyWritePos;
+    const auto windowed = [this] (int to, const float* from, int count)
+    {
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            _mm_storeu_ps (frame.data() + to + i, _mm_mul_ps (_mm_loadu_ps (from + i), _mm_loadu_ps (window.data() + to + i)));
+        for (; i < count; ++i)
+            frame[static_cast<size_t> (to + i)] = from[i] * window[static_cast<size_t> (to + i)];
+    };
+    windowed (0, samples.data() + historyWritePos, split);
+    windowed (split, samples.data(), historyWritePos);
     fft.forward (frame.data(), fftRe.data(), fftIm.data());
     // Every position's power in memory order, then each bin takes its own.
-    for (size_t p = 0; p < fftRe.size(); ++p)
-        framePower[p] = scale * (fftRe[p] * fftRe[p] + fftIm[p] * fftIm[p]);
+    const auto s = _mm_set1_ps (scale);
+    for (size_t p = 0; p < fftRe.size(); p += 4)
+    {
+        const auto re = _mm_loadu_ps (fftRe.data() + p), im = _mm_loadu_ps (fftIm.data() + p);
+        _mm_storeu_ps (framePower.data() + p, _mm_mul_ps (s, _mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))));
+    }
     for (int k = 1; k <= maxBin; ++k)
         power[static_cast<size_t> (k)] += framePower[static_cast<size_t> (fft.binPosition (k))];
 }
