@@ -1,4 +1,5 @@
 #include "dsp/convolution/RealFft.h"
+#include "dsp/convolution/RealFftKernels.h"
 
 #include "dsp/SseIntrinsics.h"
 
@@ -147,6 +148,35 @@ inline Vec mulConj (Vec a, Vec w) noexcept
 }
 } // namespace
 
+void real_fft_kernels::forwardPairBaseline (float* re, float* im, const float* tr, const float* ti, int m, int h) noexcept
+{
+    const int q = h / 2;
+    for (int b = 0; b < m; b += 2 * h)
+        for (int j = 0; j < q; j += 4)
+        {
+            float* r0 = re + b + j;
+            float* i0 = im + b + j;
+            const auto x0 = load (r0, i0), x1 = load (r0 + q, i0 + q), x2 = load (r0 + 2 * q, i0 + 2 * q), x3 = load (r0 + 3 * q, i0 + 3 * q);
+            const auto wa = load (tr + h + j, ti + h + j), wb = load (tr + h + j + q, ti + h + j + q), wc = load (tr + q + j, ti + q + j);
+            const auto y0 = add (x0, x2), y2 = mul (sub (x0, x2), wa);
+            const auto y1 = add (x1, x3), y3 = mul (sub (x1, x3), wb);
+            store (r0, i0, add (y0, y1));
+            store (r0 + q, i0 + q, mul (sub (y0, y1), wc));
+            store (r0 + 2 * q, i0 + 2 * q, add (y2, y3));
+            store (r0 + 3 * q, i0 + 3 * q, mul (sub (y2, y3), wc));
+        }
+}
+
+bool real_fft_kernels::avx2Available() noexcept
+{
+#if KORVEX_REAL_FFT_AVX2
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
+#else
+    return false;
+#endif
+}
+
 // Stages go in pairs (half-sizes 2q then q) while they can, so each value is loaded and stored
 // once per two stages.
 void RealFft::complexForward (float* re, float* im) const noexcept
@@ -154,24 +184,13 @@ void RealFft::complexForward (float* re, float* im) const noexcept
     const float* tr = stageRe.data();
     const float* ti = stageIm.data();
     int h = m / 2;
+#if KORVEX_REAL_FFT_AVX2
+    if (real_fft_kernels::avx2Available())
+        for (; h >= 16; h /= 4)
+            real_fft_kernels::forwardPairAvx2 (re, im, tr, ti, m, h);
+#endif
     for (; h >= 8; h /= 4)
-    {
-        const int q = h / 2;
-        for (int b = 0; b < m; b += 2 * h)
-            for (int j = 0; j < q; j += 4)
-            {
-                float* r0 = re + b + j;
-                float* i0 = im + b + j;
-                const auto x0 = load (r0, i0), x1 = load (r0 + q, i0 + q), x2 = load (r0 + 2 * q, i0 + 2 * q), x3 = load (r0 + 3 * q, i0 + 3 * q);
-                const auto wa = load (tr + h + j, ti + h + j), wb = load (tr + h + j + q, ti + h + j + q), wc = load (tr + q + j, ti + q + j);
-                const auto y0 = add (x0, x2), y2 = mul (sub (x0, x2), wa);
-                const auto y1 = add (x1, x3), y3 = mul (sub (x1, x3), wb);
-                store (r0, i0, add (y0, y1));
-                store (r0 + q, i0 + q, mul (sub (y0, y1), wc));
-                store (r0 + 2 * q, i0 + 2 * q, add (y2, y3));
-                store (r0 + 3 * q, i0 + 3 * q, mul (sub (y2, y3), wc));
-            }
-    }
+        real_fft_kernels::forwardPairBaseline (re, im, tr, ti, m, h);
     if (h == 4)
         for (int b = 0; b < m; b += 8)
         {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/convolution/RealFft.h"
+#include "dsp/convolution/RealFftKernels.h"
 
 #include <JuceHeader.h>
 
@@ -96,4 +97,30 @@ TEST (RealFft, ProductOfSpectraIsConvolution)
         }
         EXPECT_LT (error / peak, 1e-5);
     }
+}
+
+// The AVX kernel (where the processor has it) gives the baseline's bits for every stage pair it takes.
+TEST (RealFft, AvxStagePairsGiveTheBaselinesBits)
+{
+#if KORVEX_REAL_FFT_AVX2
+    if (! real_fft_kernels::avx2Available())
+        GTEST_SKIP() << "no AVX2";
+    for (int m = 32; m <= 16384; m *= 2)
+        for (int h = 16; h <= m / 2; h *= 2)
+        {
+            SCOPED_TRACE (testing::Message() << m << " values, half-size " << h);
+            const auto tr = noise (m, 1), ti = noise (m, 2);
+            auto re = noise (m, m + h), im = noise (m, 3 * m + h);
+            auto wantRe = re, wantIm = im;
+            real_fft_kernels::forwardPairBaseline (wantRe.data(), wantIm.data(), tr.data(), ti.data(), m, h);
+            real_fft_kernels::forwardPairAvx2 (re.data(), im.data(), tr.data(), ti.data(), m, h);
+            for (size_t i = 0; i < re.size(); ++i)
+            {
+                ASSERT_EQ (re[i], wantRe[i]) << i;
+                ASSERT_EQ (im[i], wantIm[i]) << i;
+            }
+        }
+#else
+    GTEST_SKIP() << "x86 only";
+#endif
 }

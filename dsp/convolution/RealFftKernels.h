@@ -1,0 +1,20 @@
+#pragma once
+
+// The AVX kernel exists on x86 only.
+#if defined(__x86_64__) || defined(__i386__)
+ #define KORVEX_REAL_FFT_AVX2 1
+#else
+ #define KORVEX_REAL_FFT_AVX2 0
+#endif
+
+// Two radix-2 stages of RealFft's forward complex transform (half-sizes h then h / 2) over the m
+// values of re and im, twiddles from the stage tables tr and ti. The AVX kernel needs h >= 16 and
+// does the same operations on each value in the same order as the baseline: the same bits.
+namespace real_fft_kernels
+{
+void forwardPairBaseline (float* re, float* im, const float* tr, const float* ti, int m, int h) noexcept;
+#if KORVEX_REAL_FFT_AVX2
+void forwardPairAvx2 (float* re, float* im, const float* tr, const float* ti, int m, int h) noexcept;
+#endif
+bool avx2Available() noexcept;
+} // namespace real_fft_kernels
