@@ -129,10 +129,13 @@ void BigOrseCircuit::measureLinearNetworks() noexcept
     // The direct networks keep running on their own states; measuring needs them cleared.
     if (directNetworks)
         return;
+    LinearNetworkForm<3, 2> inputForm;  // y = vA, iA
+    LinearNetworkForm<4, 1> gainForm;   // y = iC
     wdf::Capacitor* const inputCaps[3] { &input.C1, &input.C2, &input.C3 };
     inputForm.measure (input, inputCaps, [this] { return std::array<double, 2> { input.S1.voltage(), input.R2.current() }; });
     wdf::Capacitor* const gainCaps[4] { &gain.C1, &gain.C2, &gain.C3, &gain.C4 };
     gainForm.measure (gain, gainCaps, [this] { return std::array<double, 1> { gain.R3.current() }; });
+    networks.set (inputForm, gainForm);
 }
 
 void BigOrseCircuit::setFilters (const CircuitBiquad& f1, const CircuitBiquad& f2, const CircuitBiquad& f3,
@@ -149,8 +152,7 @@ void BigOrseCircuit::reset() noexcept
 {
     input.Vin.reset();
     gain.Vin.reset();
-    inputForm.reset();
-    gainForm.reset();
+    networks.reset();
     clipper.D1.reset();
     clipperForm.reset();
     for (auto* f : { &F1, &F2, &F3, &F4, &F5 })
@@ -164,8 +166,7 @@ void BigOrseCircuit::flushTinyStates() noexcept
 {
     for (auto* f : { &F1, &F2, &F3, &F4, &F5 })
         f->flushTiny();
-    inputForm.flushTiny();
-    gainForm.flushTiny();
+    networks.flushTiny();
     clipperForm.flushTiny();
 }
 
@@ -185,31 +186,28 @@ float BigOrseCircuit::processSample (float x) noexcept
 {
     const float u = float (F1.process (x));
 
-    double inputOut[2], gainOut[1];
+    double networkA, networkIA, networkIC;
     if (directNetworks)
     {
         input.Vin.setVoltage (u);
         input.Vin.process();
         gain.Vin.setVoltage (u);
         gain.Vin.process();
-        inputOut[0] = input.S1.voltage();
-        inputOut[1] = input.R2.current();
-        gainOut[0] = gain.R3.current();
+        networkA = input.S1.voltage();
+        networkIA = input.R2.current();
+        networkIC = gain.R3.current();
     }
     else
-    {
-        inputForm.process (u, inputOut);
-        gainForm.process (u, gainOut);
-    }
-    const float vA = float (inputOut[0]);
+        networks.process (u, networkA, networkIA, networkIC);
+    const float vA = float (networkA);
 
     const double gainStage = F2.process (vA);
     const float clipperIn = float (antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clipperClamp, lanewise::all1)
                                                : std::clamp (gainStage, -clipperLimit, clipperLimit));
     const float iB = processClipper (clipperIn);
 
-    float iA = float (inputOut[1]);
-    float iC = float (gainOut[0]);
+    float iA = float (networkIA);
+    float iC = float (networkIC);
     if (antiAliased)
     {
         // The clamp and the diode pair each answer a sample late: the clean currents wait two

@@ -42,26 +42,36 @@ struct CircuitBiquad
 // its share of the step: no difference of the large F2 is needed. Where the last three inputs are
 // all within the limits the mean is theirs, and where the last two are the step's mean of F1 is
 // (x^2 + x x1 + x1^2) / 6; when every lane has its three inputs within, that is all it computes.
+// Of the mean's state only x1, x2 and D1 carry over: the clamp and F1 of the last inputs (and F2,
+// 0) are taken from those inputs where they are needed.
 struct AntiAliasedClamp
 {
     template <typename L, typename Splat>
     KORVEX_AUDIO_THREAD KORVEX_INLINE static L process (L x, double limit, SecondOrderMean<L>& m, Splat all) noexcept
     {
         using namespace lanewise;
-        const L ax = magnitude (x), lim = all (limit), halfSquare = all (0.5 * limit * limit);
-        const L near1 = maximum (ax, magnitude (m.x1));
-        const auto bothInside = greater (lim, near1), allInside = greater (lim, maximum (near1, magnitude (m.x2)));
+        const L lim = all (limit);
+        const L near1 = maximum (magnitude (x), magnitude (m.x1));
+        const auto allInside = greater (lim, maximum (near1, magnitude (m.x2)));
         const L insideStep = (x * x + x * m.x1 + m.x1 * m.x1) * all (1.0 / 6.0);
-        const L insideMean = (x + m.y1 + m.y2) * all (1.0 / 3.0);
-        const auto inside = greater (lim, ax);
-        const L F1 = select (inside, all (0.5) * x * x, lim * ax - halfSquare);
         if (every (allInside))
         {
+            const L insideMean = (x + m.x1 + m.x2) * all (1.0 / 3.0);
             m.x2 = m.x1, m.x1 = x;
-            m.F1_1 = F1, m.F2_1 = all (0.0), m.D1 = insideStep;
-            m.y2 = m.y1, m.y1 = x;
+            m.D1 = insideStep;
             return minimum (maximum (insideMean, all (-limit)), lim);
         }
+        const L halfSquare = all (0.5 * limit * limit);
+        const auto clamp = [&] (L v) { return minimum (maximum (v, all (-limit)), lim); };
+        const auto F1of = [&] (L v)
+        {
+            const L av = magnitude (v);
+            return select (greater (lim, av), all (0.5) * v * v, lim * av - halfSquare);
+        };
+        m.y1 = clamp (m.x1), m.y2 = clamp (m.x2);
+        m.F1_1 = F1of (m.x1), m.F2_1 = all (0.0);
+        const auto bothInside = greater (lim, near1);
+        const L insideMean = (x + m.y1 + m.y2) * all (1.0 / 3.0);
         auto stepMean = [&] (L p, L q, L inverse, L)
         {
             const L lo = minimum (p, q), hi = maximum (p, q);
@@ -72,11 +82,11 @@ struct AntiAliasedClamp
             return ((c1 - lo) * below + (c2 - c1) * within + (hi - c2) * above) * magnitude (inverse);
         };
         // F2 is not needed: steps too short for the piecewise form take the trapezoid (tolerance 1 V).
-        L y = m.process (x, minimum (maximum (x, all (-limit)), lim), F1, all (0.0), 1.0, all, stepMean);
+        L y = m.process (x, clamp (x), F1of (x), all (0.0), 1.0, all, stepMean);
         m.D1 = select (bothInside, insideStep, m.D1);
         y = select (allInside, insideMean, y);
         // A mean of values within the limits, held there against rounding.
-        return minimum (maximum (y, all (-limit)), lim);
+        return clamp (y);
     }
 };
 
@@ -86,46 +96,6 @@ template <int N, int M>
 struct LinearNetworkForm
 {
     double A[N][N] {}, B[N] {}, C[M][N] {}, D[M] {};
-    double z[N] {};
-
-    KORVEX_AUDIO_THREAD void process (double u, double (&y)[M]) noexcept
-    {
-        KORVEX_UNROLL
-        for (int m = 0; m < M; ++m)
-        {
-            double s = D[m] * u;
-            KORVEX_UNROLL
-            for (int k = 0; k < N; ++k)
-                s += C[m][k] * z[k];
-            y[m] = s;
-        }
-        double next[N];
-        KORVEX_UNROLL
-        for (int i = 0; i < N; ++i)
-        {
-            double s = B[i] * u;
-            KORVEX_UNROLL
-            for (int k = 0; k < N; ++k)
-                s += A[i][k] * z[k];
-            next[i] = s;
-        }
-        KORVEX_UNROLL
-        for (int i = 0; i < N; ++i)
-            z[i] = next[i];
-    }
-
-    void flushTiny() noexcept
-    {
-        for (auto& s : z)
-            if (std::abs (s) < 1.0e-20)
-                s = 0.0;
-    }
-
-    void reset() noexcept
-    {
-        for (auto& s : z)
-            s = 0.0;
-    }
 
     // One step of the network per unit state and for a unit input gives the columns.
     template <typename Network, typename Outputs>
@@ -147,6 +117,75 @@ struct LinearNetworkForm
                 (k < N ? C[m][k] : D[m]) = y[size_t (m)];
         }
         net.Vin.reset();
+    }
+};
+
+// The input network (three states; outputs vA and iA) and the gain network (four states; output
+// iC), both driven by u, as two halves of five rows that are each a sum over u and the last values
+// of rows 0..3: rows 0..3 are the states, except that the input network's row 3 is its iA, and row
+// 4 holds vA and iC. Every row of every half is the same sum, so side by side the two halves of two
+// channels are four lanes of one operation. Each sum runs in the state-space form's order (u
+// first), the input network's terms ending with a 0 times its row 3.
+struct PairedNetworkForm
+{
+    static constexpr int states = 4, rows = states + 1, terms = states + 1;
+    double c[rows][terms][2] {}; // row, term (u, rows 0..3), half
+    double s[states][2] {};      // the last values of rows 0..3
+
+    void set (const LinearNetworkForm<3, 2>& input, const LinearNetworkForm<4, 1>& gain) noexcept
+    {
+        for (auto& row : c)
+            for (auto& term : row)
+                term[0] = term[1] = 0.0;
+        for (int r = 0; r < rows; ++r)
+        {
+            const bool output = r >= 3;
+            const int m = r == 3 ? 1 : 0; // iA in row 3, vA in row 4
+            c[r][0][0] = output ? input.D[m] : input.B[r];
+            for (int k = 0; k < 3; ++k)
+                c[r][k + 1][0] = output ? input.C[m][k] : input.A[r][k];
+            c[r][0][1] = r < 4 ? gain.B[r] : gain.D[0];
+            for (int k = 0; k < 4; ++k)
+                c[r][k + 1][1] = r < 4 ? gain.A[r][k] : gain.C[0][k];
+        }
+    }
+
+    KORVEX_AUDIO_THREAD void process (double u, double& vA, double& iA, double& iC) noexcept
+    {
+        double next[rows][2];
+        KORVEX_UNROLL
+        for (int r = 0; r < rows; ++r)
+        {
+            KORVEX_UNROLL
+            for (int h = 0; h < 2; ++h)
+            {
+                double sum = c[r][0][h] * u;
+                KORVEX_UNROLL
+                for (int k = 0; k < states; ++k)
+                    sum += c[r][k + 1][h] * s[k][h];
+                next[r][h] = sum;
+            }
+        }
+        KORVEX_UNROLL
+        for (int r = 0; r < states; ++r)
+            s[r][0] = next[r][0], s[r][1] = next[r][1];
+        vA = next[4][0];
+        iA = next[3][0];
+        iC = next[4][1];
+    }
+
+    void flushTiny() noexcept
+    {
+        for (auto& row : s)
+            for (auto& v : row)
+                if (std::abs (v) < 1.0e-20)
+                    v = 0.0;
+    }
+
+    void reset() noexcept
+    {
+        for (auto& row : s)
+            row[0] = row[1] = 0.0;
     }
 };
 
@@ -350,8 +389,7 @@ private:
 
     InputNetwork input;
     GainNetwork gain;
-    LinearNetworkForm<3, 2> inputForm;  // y = vA, iA
-    LinearNetworkForm<4, 1> gainForm;   // y = iC
+    PairedNetworkForm networks;
     bool directNetworks = false;
     ClipperNetwork clipper;
     ClipperNetworkForm clipperForm;

@@ -66,61 +66,57 @@ struct FirstOrder2
     }
 };
 
-template <int N, int M>
-struct Form2
-{
-    D2 A[N][N], B[N], C[M][N], D[M], z[N];
+// Four double lanes: the left and right channel of half 0 and then of half 1 of a
+// PairedNetworkForm. Written as a vector of the compiler's, so the AVX2 copy takes each operation
+// in one instruction and the baseline in two.
+typedef double Lane4 __attribute__ ((vector_size (32)));
+typedef float Float4 __attribute__ ((vector_size (16)));
 
-    Form2 (const LinearNetworkForm<N, M>& l, const LinearNetworkForm<N, M>& r) noexcept
+struct Paired4
+{
+    static constexpr int states = PairedNetworkForm::states, rows = PairedNetworkForm::rows;
+    Lane4 c[rows][PairedNetworkForm::terms], s[states];
+
+    Paired4 (const PairedNetworkForm& l, const PairedNetworkForm& r) noexcept
     {
         KORVEX_UNROLL
-        for (int i = 0; i < N; ++i)
+        for (int i = 0; i < rows; ++i)
         {
             KORVEX_UNROLL
-            for (int k = 0; k < N; ++k)
-                A[i][k] = all (l.A[i][k]);
-            B[i] = all (l.B[i]);
-            z[i] = twoLanes (l.z[i], r.z[i]);
+            for (int t = 0; t < PairedNetworkForm::terms; ++t)
+                c[i][t] = Lane4 { l.c[i][t][0], l.c[i][t][0], l.c[i][t][1], l.c[i][t][1] };
         }
         KORVEX_UNROLL
-        for (int m = 0; m < M; ++m)
+        for (int i = 0; i < states; ++i)
+            s[i] = Lane4 { l.s[i][0], r.s[i][0], l.s[i][1], r.s[i][1] };
+    }
+    void save (PairedNetworkForm& l, PairedNetworkForm& r) const noexcept
+    {
+        KORVEX_UNROLL
+        for (int i = 0; i < states; ++i)
         {
-            KORVEX_UNROLL
-            for (int k = 0; k < N; ++k)
-                C[m][k] = all (l.C[m][k]);
-            D[m] = all (l.D[m]);
+            l.s[i][0] = s[i][0], r.s[i][0] = s[i][1];
+            l.s[i][1] = s[i][2], r.s[i][1] = s[i][3];
         }
     }
-    void save (LinearNetworkForm<N, M>& l, LinearNetworkForm<N, M>& r) const noexcept
+    // One step for u in both channels; out gets row 4 (vA of both, then iC of both).
+    KORVEX_AUDIO_THREAD KORVEX_INLINE void process (D2 u, Lane4& out) noexcept
     {
+        const Lane4 uu = __builtin_shufflevector (u.v, u.v, 0, 1, 0, 1);
+        Lane4 next[rows];
         KORVEX_UNROLL
-        for (int i = 0; i < N; ++i)
-            l.z[i] = lane0 (z[i]), r.z[i] = lane1 (z[i]);
-    }
-    KORVEX_AUDIO_THREAD KORVEX_INLINE void process (D2 u, D2 (&y)[M]) noexcept
-    {
-        KORVEX_UNROLL
-        for (int m = 0; m < M; ++m)
+        for (int i = 0; i < rows; ++i)
         {
-            D2 s = D[m] * u;
+            Lane4 sum = c[i][0] * uu;
             KORVEX_UNROLL
-            for (int k = 0; k < N; ++k)
-                s = s + C[m][k] * z[k];
-            y[m] = s;
-        }
-        D2 next[N];
-        KORVEX_UNROLL
-        for (int i = 0; i < N; ++i)
-        {
-            D2 s = B[i] * u;
-            KORVEX_UNROLL
-            for (int k = 0; k < N; ++k)
-                s = s + A[i][k] * z[k];
-            next[i] = s;
+            for (int k = 0; k < states; ++k)
+                sum = sum + c[i][k + 1] * s[k];
+            next[i] = sum;
         }
         KORVEX_UNROLL
-        for (int i = 0; i < N; ++i)
-            z[i] = next[i];
+        for (int i = 0; i < states; ++i)
+            s[i] = next[i];
+        out = next[rows - 1];
     }
 };
 
@@ -200,25 +196,26 @@ struct BigOrseCircuit::StereoLanes
 
     Biquad2 f2;
     FirstOrder2 f1, f3, f4, f5;
-    Form2<3, 2> inputForm;
-    Form2<4, 1> gainForm;
+    Paired4 networks;
     Clipper2 clipper;
     SecondOrderMean<D2> clamp;
     Pair::Lanes pairs;
     const Pair& pair;
     bool antiAliased;
-    __m128 delayedA0, delayedA1, delayedC0, delayedC1;
+    // The clean currents of both channels by sample, [iA left, iA right, iC left, iC right] as
+    // floats: sample i in slot i % 8, the run's first in slot 0 and the two before it in slots 6 and 7.
+    __m128 currents[8];
+    int samples = 0; // in the last run
 
     StereoLanes (const BigOrseCircuit& left, const BigOrseCircuit& right) noexcept
         : f2 (left.F2, right.F2), f1 (left.F1, right.F1), f3 (left.F3, right.F3), f4 (left.F4, right.F4), f5 (left.F5, right.F5),
-          inputForm (left.inputForm, right.inputForm), gainForm (left.gainForm, right.gainForm),
+          networks (left.networks, right.networks),
           clipper (left.clipperForm, right.clipperForm), clamp (twoLanes (left.clipperClamp, right.clipperClamp)),
           pairs (Pair::lanes (left.clipper.D1, right.clipper.D1)), pair (left.clipper.D1), antiAliased (left.antiAliased),
-          delayedA0 (_mm_setr_ps (left.delayedA[0], right.delayedA[0], 0.0f, 0.0f)),
-          delayedA1 (_mm_setr_ps (left.delayedA[1], right.delayedA[1], 0.0f, 0.0f)),
-          delayedC0 (_mm_setr_ps (left.delayedC[0], right.delayedC[0], 0.0f, 0.0f)),
-          delayedC1 (_mm_setr_ps (left.delayedC[1], right.delayedC[1], 0.0f, 0.0f))
+          currents {}
     {
+        for (int k = 0; k < 2; ++k)
+            currents[6 + k] = _mm_setr_ps (left.delayedA[k], right.delayedA[k], left.delayedC[k], right.delayedC[k]);
     }
 
     void save (BigOrseCircuit& left, BigOrseCircuit& right) const noexcept
@@ -228,21 +225,18 @@ struct BigOrseCircuit::StereoLanes
         f3.save (left.F3, right.F3);
         f4.save (left.F4, right.F4);
         f5.save (left.F5, right.F5);
-        inputForm.save (left.inputForm, right.inputForm);
-        gainForm.save (left.gainForm, right.gainForm);
+        networks.save (left.networks, right.networks);
         clipper.save (left.clipperForm, right.clipperForm);
         splitLanes (clamp, left.clipperClamp, right.clipperClamp);
         Pair::keep (pairs, left.clipper.D1, right.clipper.D1);
-        const auto split = [] (__m128 both, float& l, float& r)
-        {
-            float d[4];
-            _mm_storeu_ps (d, both);
-            l = d[0], r = d[1];
-        };
-        split (delayedA0, left.delayedA[0], right.delayedA[0]);
-        split (delayedA1, left.delayedA[1], right.delayedA[1]);
-        split (delayedC0, left.delayedC[0], right.delayedC[0]);
-        split (delayedC1, left.delayedC[1], right.delayedC[1]);
+        // Plain, the currents are not delayed.
+        if (antiAliased)
+            for (int k = 0; k < 2; ++k)
+            {
+                float d[4];
+                _mm_storeu_ps (d, currents[(samples - 2 + k) & 7]);
+                left.delayedA[k] = d[0], right.delayedA[k] = d[1], left.delayedC[k] = d[2], right.delayedC[k] = d[3];
+            }
     }
 
     KORVEX_AUDIO_THREAD KORVEX_INLINE void run (float* l, float* r, int n) noexcept
@@ -251,26 +245,23 @@ struct BigOrseCircuit::StereoLanes
         // but its own last sample (the processor overlaps the two).
         constexpr int lead = 2, ring = 4;
         D2 clipperIn[ring];
-        __m128 iA[ring], iC[ring];
+        // The clamp and the diode pair each answer a sample late: the clean currents wait two
+        // samples so the three still add in phase.
+        const int delay = antiAliased ? 2 : 0;
+        samples = n;
         const auto clean = [&] (int i) KORVEX_INLINE_LAMBDA
         {
             const int j = i & (ring - 1);
             const D2 u = roundToFloat (f1.process (fromFloat (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f))));
-            D2 inputOut[2], gainOut[1];
-            inputForm.process (u, inputOut);
-            gainForm.process (u, gainOut);
-            const D2 vA = roundToFloat (inputOut[0]);
+            Lane4 out;
+            networks.process (u, out);
+            const __m128 rounded = (__m128) __builtin_convertvector (out, Float4); // vA, vA, iC, iC
+            const D2 vA = fromFloat (rounded);
             const D2 gainStage = f2.process (vA);
             clipperIn[j] = roundToFloat (antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clamp, lanewise::all2)
                                                      : clampTo (gainStage, -clipperLimit, clipperLimit));
-            iA[j] = toFloat (inputOut[1]);
-            iC[j] = toFloat (gainOut[0]);
-            if (antiAliased)
-            {
-                const __m128 nowA = iA[j], nowC = iC[j];
-                iA[j] = delayedA0, delayedA0 = delayedA1, delayedA1 = nowA;
-                iC[j] = delayedC0, delayedC0 = delayedC1, delayedC1 = nowC;
-            }
+            const __m128d iA = __builtin_shufflevector (networks.s[3], networks.s[3], 0, 1);
+            currents[i & 7] = _mm_shuffle_ps (_mm_cvtpd_ps (iA), rounded, _MM_SHUFFLE (3, 2, 1, 0));
         };
         for (int i = 0; i < ring; ++i)
             clipperIn[i] = all (0.0);
@@ -298,7 +289,8 @@ struct BigOrseCircuit::StereoLanes
             const D2 b = pair.reflect (pairs, a, guess);
             guess = nextGuess;
             const __m128 iB = toFloat (clipper.step (clipperIn[j], part, b));
-            const D2 sum = fromFloat (_mm_add_ps (_mm_add_ps (iA[j], iB), iC[j]));
+            const __m128 iAC = currents[(i - delay) & 7];
+            const D2 sum = fromFloat (_mm_add_ps (_mm_add_ps (iAC, iB), _mm_movehl_ps (iAC, iAC)));
             D2 y = clampTo (f3.process (sum), railLow, railHigh);
             y = clampTo (f4.process (y), railLow, railHigh);
             const __m128 out = toFloat (flushTiny (f5.process (y)));
