@@ -158,7 +158,7 @@ void BigOrseCircuit::reset() noexcept
     for (auto* f : { &F1, &F2, &F3, &F4, &F5 })
         f->reset();
     clipperClamp = {};
-    delayedA[0] = delayedA[1] = delayedC[0] = delayedC[1] = 0.0f;
+    delayedA[0] = delayedA[1] = delayedC[0] = delayedC[1] = 0.0;
     last = {};
 }
 
@@ -170,55 +170,52 @@ void BigOrseCircuit::flushTinyStates() noexcept
     clipperForm.flushTiny();
 }
 
-float BigOrseCircuit::processClipper (float v) noexcept
+double BigOrseCircuit::processClipper (double v) noexcept
 {
     if (directNetworks)
     {
         clipper.Vin.setVoltage (v);
         clipper.D1.process();
-        return float (clipper.C2.current());
+        return clipper.C2.current();
     }
     const double b = clipper.D1.reflect (clipperForm.wave (v));
-    return float (clipperForm.step (v, b));
+    return clipperForm.step (v, b);
 }
 
 float BigOrseCircuit::processSample (float x) noexcept
 {
-    const float u = float (F1.process (x));
+    const double u = F1.process (x);
 
-    double networkA, networkIA, networkIC;
+    double vA, iA, iC;
     if (directNetworks)
     {
         input.Vin.setVoltage (u);
         input.Vin.process();
         gain.Vin.setVoltage (u);
         gain.Vin.process();
-        networkA = input.S1.voltage();
-        networkIA = input.R2.current();
-        networkIC = gain.R3.current();
+        vA = input.S1.voltage();
+        iA = input.R2.current();
+        iC = gain.R3.current();
     }
     else
-        networks.process (u, networkA, networkIA, networkIC);
-    const float vA = float (networkA);
+        networks.process (u, vA, iA, iC);
 
     const double gainStage = F2.process (vA);
-    const float clipperIn = float (antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clipperClamp, lanewise::all1)
-                                               : std::clamp (gainStage, -clipperLimit, clipperLimit));
-    const float iB = processClipper (clipperIn);
+    const double clipperIn = antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clipperClamp, lanewise::all1)
+                                         : std::clamp (gainStage, -clipperLimit, clipperLimit);
+    const double iB = processClipper (clipperIn);
 
-    float iA = float (networkIA);
-    float iC = float (networkIC);
     if (antiAliased)
     {
         // The clamp and the diode pair each answer a sample late: the clean currents wait two
         // samples so the three still add in phase.
-        const float nowA = iA, nowC = iC;
+        const double nowA = iA, nowC = iC;
         iA = delayedA[0], delayedA[0] = delayedA[1], delayedA[1] = nowA;
         iC = delayedC[0], delayedC[0] = delayedC[1], delayedC[1] = nowC;
     }
-    last = { u, vA, clipperIn, iA, iB, iC };
+    last = { float (u), float (vA), float (clipperIn), float (iA), float (iB), float (iC) };
 
-    double y = std::clamp (F3.process (double (iA + iB + iC)), railLow, railHigh);
+    double y = std::clamp (F3.process (iA + iB + iC), railLow, railHigh);
     y = std::clamp (F4.process (y), railLow, railHigh);
     // The states are flushed only after a run: the output is, on every sample.
     const double out = F5.process (y);

@@ -282,7 +282,7 @@ public:
     struct StereoLanes;
 
     // One sample through the clipper network: the current through its 1 uF / 47 kOhm branch.
-    KORVEX_AUDIO_THREAD float processClipper (float v) noexcept;
+    KORVEX_AUDIO_THREAD double processClipper (double v) noexcept;
 
     void setExactDiodeSolve (bool exact) noexcept { clipper.D1.exactSolve = exact; }
     // The three networks stepped as wave digital filters instead of their state-space forms.
@@ -397,7 +397,7 @@ private:
     SecondOrderMean<double> clipperClamp {};
     bool antiAliased = true;
     // The clean currents iA and iC of the last two samples, waiting for the clipper's.
-    float delayedA[2] {}, delayedC[2] {};
+    double delayedA[2] {}, delayedC[2] {};
     Taps last;
 };
 } // namespace drovak::dsp

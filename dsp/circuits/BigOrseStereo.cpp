@@ -21,10 +21,8 @@ using lanewise::magnitude;
 using lanewise::select;
 inline D2 all (double x) noexcept { return lanewise::all2 (x); }
 inline D2 clampTo (D2 x, double lo, double hi) noexcept { return { _mm_min_pd (_mm_max_pd (x.v, _mm_set1_pd (lo)), _mm_set1_pd (hi)) }; }
-// Rounded to float and back, as the circuit rounds its branch signals.
 inline __m128 toFloat (D2 a) noexcept { return _mm_cvtpd_ps (a.v); }
 inline D2 fromFloat (__m128 a) noexcept { return { _mm_cvtps_pd (a) }; }
-inline D2 roundToFloat (D2 a) noexcept { return fromFloat (toFloat (a)); }
 
 struct Biquad2
 {
@@ -70,7 +68,8 @@ struct FirstOrder2
 // PairedNetworkForm. Written as a vector of the compiler's, so the AVX2 copy takes each operation
 // in one instruction and the baseline in two.
 typedef double Lane4 __attribute__ ((vector_size (32)));
-typedef float Float4 __attribute__ ((vector_size (16)));
+inline D2 lowHalf (const Lane4& a) noexcept { return { __builtin_shufflevector (a, a, 0, 1) }; }
+inline D2 highHalf (const Lane4& a) noexcept { return { __builtin_shufflevector (a, a, 2, 3) }; }
 
 struct Paired4
 {
@@ -202,12 +201,14 @@ struct BigOrseCircuit::StereoLanes
     Pair::Lanes pairs;
     const Pair& pair;
     bool antiAliased;
-    // The clean currents of both channels by sample, [iA left, iA right, iC left, iC right] as
-    // floats: sample i in slot i % 8, the run's first in slot 0 and the two before it in slots 6 and 7.
-    __m128 currents[8];
+    // The clean currents of both channels by sample, [iA left, iA right, iC left, iC right]: sample
+    // i in slot i % 8, the run's first in slot 0 and the two before it in slots 6 and 7.
+    Lane4 currents[8];
     int samples = 0; // in the last run
 
-    StereoLanes (const BigOrseCircuit& left, const BigOrseCircuit& right) noexcept
+    // Inlined with save, so the lanes are never seen outside the run and the compiler keeps
+    // its states where it likes (an outlined call in the run cannot reach them).
+    KORVEX_INLINE StereoLanes (const BigOrseCircuit& left, const BigOrseCircuit& right) noexcept
         : f2 (left.F2, right.F2), f1 (left.F1, right.F1), f3 (left.F3, right.F3), f4 (left.F4, right.F4), f5 (left.F5, right.F5),
           networks (left.networks, right.networks),
           clipper (left.clipperForm, right.clipperForm), clamp (twoLanes (left.clipperClamp, right.clipperClamp)),
@@ -215,10 +216,10 @@ struct BigOrseCircuit::StereoLanes
           currents {}
     {
         for (int k = 0; k < 2; ++k)
-            currents[6 + k] = _mm_setr_ps (left.delayedA[k], right.delayedA[k], left.delayedC[k], right.delayedC[k]);
+            currents[6 + k] = Lane4 { left.delayedA[k], right.delayedA[k], left.delayedC[k], right.delayedC[k] };
     }
 
-    void save (BigOrseCircuit& left, BigOrseCircuit& right) const noexcept
+    KORVEX_INLINE void save (BigOrseCircuit& left, BigOrseCircuit& right) const noexcept
     {
         f1.save (left.F1, right.F1);
         f2.save (left.F2, right.F2);
@@ -233,8 +234,7 @@ struct BigOrseCircuit::StereoLanes
         if (antiAliased)
             for (int k = 0; k < 2; ++k)
             {
-                float d[4];
-                _mm_storeu_ps (d, currents[(samples - 2 + k) & 7]);
+                const Lane4& d = currents[(samples - 2 + k) & 7];
                 left.delayedA[k] = d[0], right.delayedA[k] = d[1], left.delayedC[k] = d[2], right.delayedC[k] = d[3];
             }
     }
@@ -252,16 +252,13 @@ struct BigOrseCircuit::StereoLanes
         const auto clean = [&] (int i) KORVEX_INLINE_LAMBDA
         {
             const int j = i & (ring - 1);
-            const D2 u = roundToFloat (f1.process (fromFloat (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f))));
-            Lane4 out;
+            const D2 u = f1.process (fromFloat (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f)));
+            Lane4 out; // vA, vA, iC, iC
             networks.process (u, out);
-            const __m128 rounded = (__m128) __builtin_convertvector (out, Float4); // vA, vA, iC, iC
-            const D2 vA = fromFloat (rounded);
-            const D2 gainStage = f2.process (vA);
-            clipperIn[j] = roundToFloat (antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clamp, lanewise::all2)
-                                                     : clampTo (gainStage, -clipperLimit, clipperLimit));
-            const __m128d iA = __builtin_shufflevector (networks.s[3], networks.s[3], 0, 1);
-            currents[i & 7] = _mm_shuffle_ps (_mm_cvtpd_ps (iA), rounded, _MM_SHUFFLE (3, 2, 1, 0));
+            const D2 gainStage = f2.process (lowHalf (out));
+            clipperIn[j] = antiAliased ? AntiAliasedClamp::process (gainStage, clipperLimit, clamp, lanewise::all2)
+                                       : clampTo (gainStage, -clipperLimit, clipperLimit);
+            currents[i & 7] = __builtin_shufflevector (networks.s[3], out, 0, 1, 6, 7);
         };
         for (int i = 0; i < ring; ++i)
             clipperIn[i] = all (0.0);
@@ -288,9 +285,9 @@ struct BigOrseCircuit::StereoLanes
             bBefore = clipper.b;
             const D2 b = pair.reflect (pairs, a, guess);
             guess = nextGuess;
-            const __m128 iB = toFloat (clipper.step (clipperIn[j], part, b));
-            const __m128 iAC = currents[(i - delay) & 7];
-            const D2 sum = fromFloat (_mm_add_ps (_mm_add_ps (iAC, iB), _mm_movehl_ps (iAC, iAC)));
+            const D2 iB = clipper.step (clipperIn[j], part, b);
+            const Lane4& iAC = currents[(i - delay) & 7];
+            const D2 sum = (lowHalf (iAC) + iB) + highHalf (iAC);
             D2 y = clampTo (f3.process (sum), railLow, railHigh);
             y = clampTo (f4.process (y), railLow, railHigh);
             const __m128 out = toFloat (flushTiny (f5.process (y)));
