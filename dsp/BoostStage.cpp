@@ -1,5 +1,6 @@
 #include "dsp/BoostStage.h"
 
+#include "dsp/BoostStageKernels.h"
 #include "dsp/pedals/StereoKernels.h"
 #include "dsp/pedals/StereoLanes.h"
 
@@ -131,6 +132,35 @@ struct DcLanes
             q[c]->x1 = L::at (x1, static_cast<int> (c)), q[c]->y1 = L::at (y1, static_cast<int> (c));
     }
 };
+
+// A saturator stage's filters over m values from u to s, on the wide kernel for two channels.
+template <int C, typename T>
+KORVEX_AUDIO_THREAD void stageFilters (DcLanes<C>& dc, BiquadLanes<C>& highPass, BiquadLanes<C>& lowPass, const T* u, T* s, int m) noexcept
+{
+#if KORVEX_STEREO_KERNELS
+    if constexpr (C == 2)
+        if (drovak::dsp::stereo_kernels::avx2Active())
+        {
+            double coefficients[22], state[12];
+            auto put = [] (double* to, Stereo v) { to[0] = v.left(), to[1] = v.right(); };
+            auto get = [] (const double* from) { return Stereo::of (from[0], from[1]); };
+            put (coefficients, dc.R);
+            double* to = coefficients + 2;
+            for (const auto* q : { &highPass, &lowPass })
+                for (const Stereo v : { q->b0, q->b1, q->b2, q->a1, q->a2 })
+                    put (to, v), to += 2;
+            put (state, dc.x1), put (state + 2, dc.y1);
+            put (state + 4, highPass.s1), put (state + 6, highPass.s2), put (state + 8, lowPass.s1), put (state + 10, lowPass.s2);
+            drovak::dsp::boost_stage_kernels::stageFiltersAvx2 (reinterpret_cast<const double*> (u), reinterpret_cast<double*> (s), m,
+                                                               coefficients, state);
+            dc.x1 = get (state), dc.y1 = get (state + 2);
+            highPass.s1 = get (state + 4), highPass.s2 = get (state + 6), lowPass.s1 = get (state + 8), lowPass.s2 = get (state + 10);
+            return;
+        }
+#endif
+    for (int i = 0; i < m; ++i)
+        s[i] = lowPass.process (highPass.process (dc.process (u[i])));
+}
 
 // Value at oversampled sample j of a ramp from p to a over N samples.
 template <typename L>
@@ -288,8 +318,7 @@ void BoostStage::runPre (BoostStage* const* st, float* const* x, int n) noexcept
             DcLanes<C> dc (each<C> (st, [k] (BoostStage& b) -> Dc& { return b.stageDc[k]; }));
             BiquadLanes<C> highPass (each<C> (st, [k] (BoostStage& b) -> Biquad& { return b.stageHighPass[k]; }));
             BiquadLanes<C> lowPass (each<C> (st, [k] (BoostStage& b) -> Biquad& { return b.stageLowPass[k]; }));
-            for (int i = 0; i < m; ++i)
-                s[i] = lowPass.process (highPass.process (dc.process (u[i])));
+            stageFilters (dc, highPass, lowPass, u, s, m);
             dc.save(), highPass.save(), lowPass.save();
         }
         for (int i = 0; i < m; ++i)

@@ -131,9 +131,11 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
                 x[i + j] = rest[j];
         }
         // The rest lanes: steps below 1e-5, values on both sides of 0, values not finite.
-        for (int exact = ~_mm256_movemask_ps (regular) & ((1 << count) - 1), j = 0; exact != 0; ++j, exact >>= 1)
-            if ((exact & 1) != 0)
-                x[i + j] = antiAliasedTanhExact (d[j + 2], d[j + 2 - C], shape);
+        for (int exact = ~_mm256_movemask_ps (regular) & ((1 << count) - 1); exact != 0; exact &= exact - 1)
+        {
+            const int j = __builtin_ctz (static_cast<unsigned> (exact));
+            x[i + j] = antiAliasedTanhExact (d[j + 2], d[j + 2 - C], shape);
+        }
         previousA = a, previousE = ea, last = count;
     }
     if (n > 0)
