@@ -43,7 +43,8 @@ struct CircuitBiquad
 // all within the limits the mean is theirs, and where the last two are the step's mean of F1 is
 // (x^2 + x x1 + x1^2) / 6; when every lane has its three inputs within, that is all it computes.
 // Of the mean's state only x1, x2 and D1 carry over: the clamp and F1 of the last inputs (and F2,
-// 0) are taken from those inputs where they are needed.
+// 0) are taken from those inputs where they are needed, and where the fast path left D1 out (F2_1
+// set to 1 marks it) so is D1.
 struct AntiAliasedClamp
 {
     template <typename L, typename Splat>
@@ -58,10 +59,11 @@ struct AntiAliasedClamp
         {
             const L insideMean = (x + m.x1 + m.x2) * all (1.0 / 3.0);
             m.x2 = m.x1, m.x1 = x;
-            m.D1 = insideStep;
+            m.F2_1 = all (1.0); // D1 left out: insideStep of the last two inputs
             return minimum (maximum (insideMean, all (-limit)), lim);
         }
         const L halfSquare = all (0.5 * limit * limit);
+        m.D1 = select (greater (m.F2_1, all (0.0)), (m.x1 * m.x1 + m.x1 * m.x2 + m.x2 * m.x2) * all (1.0 / 6.0), m.D1);
         const auto clamp = [&] (L v) { return minimum (maximum (v, all (-limit)), lim); };
         const auto F1of = [&] (L v)
         {
