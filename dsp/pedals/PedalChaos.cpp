@@ -86,10 +86,12 @@ Stereo PedalChaos::deadZone (Stereo r) noexcept
 void PedalChaos::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
 {
     float* r = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    float* l = block.getChannelPointer (0);
+    // One loop per copy: their stages then stay in registers.
     if (crush)
-        runCrush (block.getChannelPointer (0), r, numSamples);
+        withFusedLoops ([&] { runCrush (l, r, numSamples); });
     else
-        runNormal (block.getChannelPointer (0), r, numSamples);
+        withFusedLoops ([&] { runNormal (l, r, numSamples); });
 }
 
 void PedalChaos::runNormal (float* l, float* r, int numSamples) noexcept
@@ -101,13 +103,13 @@ void PedalChaos::runNormal (float* l, float* r, int numSamples) noexcept
     auto p1 = q[pre1], p2 = q[pre2], p3 = q[pre3];
     auto dc1 = c.dc1, dc2 = c.dc2;
     auto e1 = q[eq1], e2 = q[eq2], e3 = q[eq3], lowPass = q[output];
-    auto input = [&] (Stereo x) { return 0.5 * (gain * p3.process (p2.process (p1.process (x)))); };
-    auto between = [&] (Stereo x)
+    auto input = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return 0.5 * (gain * p3.process (p2.process (p1.process (x)))); };
+    auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         const Stereo u = dc1.process (x);
         return 2.242 * deadZone (u) + 0.228 * u;
     };
-    auto eqAndOutput = [&] (Stereo x) { return lowPass.process (e3.process (e2.process (e1.process (dc2.process (x))))); };
+    auto eqAndOutput = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return lowPass.process (e3.process (e2.process (e1.process (dc2.process (x))))); };
     auto clip1 = [&c] (Stereo* x, int m) { c.stage1.process (x, m); };
     auto clip2 = [&c] (Stereo* x, int m) { c.stage2.process (x, m); };
     forEachStereoChunkPipelined (l, r, numSamples, std::tie (input, between, eqAndOutput), std::tie (clip1, clip2));
@@ -126,9 +128,9 @@ void PedalChaos::runCrush (float* l, float* r, int numSamples) noexcept
     auto dc1 = c.dc1, dc2 = c.dc2;
     auto envelope = c.envelope;
     auto e1 = q[eq1], e2 = q[eq2], e3 = q[eq3], e4 = q[eq4], e5 = q[eq5], e6 = q[eq6], lowPass = q[output];
-    auto input = [&] (Stereo x) { return 0.45 * (gain * p3.process (p2.process (p1.process (x)))); };
-    auto between = [&] (Stereo x) { return 2.4 * dc1.process (x); };
-    auto eqAndOutput = [&] (Stereo b)
+    auto input = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return 0.45 * (gain * p3.process (p2.process (p1.process (x)))); };
+    auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return 2.4 * dc1.process (x); };
+    auto eqAndOutput = [&] (Stereo b) KORVEX_INLINE_LAMBDA
     {
         const Stereo level = abs (b);
         envelope = level + (envelope - level) * select (envelope < level, attackLanes, releaseLanes);

@@ -30,8 +30,8 @@ private:
         Stereo envelope = Stereo::both (0.0);
         std::array<StereoBiquad, numSlots> biquads;
     };
-    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void runNormal (float* l, float* r, int numSamples) noexcept;
-    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void runCrush (float* l, float* r, int numSamples) noexcept;
+    KORVEX_INLINE KORVEX_AUDIO_THREAD void runNormal (float* l, float* r, int numSamples) noexcept;
+    KORVEX_INLINE KORVEX_AUDIO_THREAD void runCrush (float* l, float* r, int numSamples) noexcept;
 
     Circuit circuit;
     UpdateCache<float, float, float, float, float, bool> cache;

@@ -54,10 +54,15 @@ void PedalHyper::process (const juce::dsp::AudioBlock<float>& block, int numSamp
     float* l = block.getChannelPointer (0);
     float* r = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
     const bool burn = B > 1.0e-4f;
-    if (square)
-        burn ? run<true, true> (l, r, numSamples) : run<true, false> (l, r, numSamples);
+    // One loop per copy: their stages then stay in registers.
+    if (square && burn)
+        withFusedLoops ([&] { run<true, true> (l, r, numSamples); });
+    else if (square)
+        withFusedLoops ([&] { run<true, false> (l, r, numSamples); });
+    else if (burn)
+        withFusedLoops ([&] { run<false, true> (l, r, numSamples); });
     else
-        burn ? run<false, true> (l, r, numSamples) : run<false, false> (l, r, numSamples);
+        withFusedLoops ([&] { run<false, false> (l, r, numSamples); });
 }
 
 template <bool squareMode, bool burn>
@@ -75,7 +80,7 @@ void PedalHyper::run (float* l, float* r, int numSamples) noexcept
     auto outputLowPass = c.outputLowPass;
     auto bassShelf = c.bassShelf, trebleShelf = c.trebleShelf;
     // A full-wave rectifier rounded near zero (the octave-up), band-passed and blended in.
-    auto burnBlend = [&] (Stereo s)
+    auto burnBlend = [&] (Stereo s) KORVEX_INLINE_LAMBDA
     {
         if constexpr (! burn)
             return s;
@@ -83,14 +88,14 @@ void PedalHyper::run (float* l, float* r, int numSamples) noexcept
         const Stereo b = burnBandPass.process (rectifierDc.process (rectified));
         return dry * s + wet * b;
     };
-    auto input = [&] (Stereo x)
+    auto input = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         if constexpr (! squareMode)
             return gain * burnBlend (preClipDc.process (preClipShelf.process (x)));
         else
             return squareGain * burnBlend (x) + squareBias;
     };
-    auto output = [&] (Stereo x)
+    auto output = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         const Stereo u = postClipDc.process (x);
         return outputLowPass.process (shelved ? trebleShelf.process (bassShelf.process (u)) : u);

@@ -30,7 +30,7 @@ public:
 
 private:
     template <bool square, bool burn>
-    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
+    KORVEX_INLINE KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
 
     Circuit circuit;
     UpdateCache<float, float, float, float, bool> cache;

@@ -63,7 +63,9 @@ void PedalOdx::update (float drive, float tone, float levelKnob, float bassKnob,
 
 void PedalOdx::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
 {
-    run (block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr, numSamples);
+    float* l = block.getChannelPointer (0);
+    float* r = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    withFusedLoops ([&] { run (l, r, numSamples); });
 }
 
 void PedalOdx::run (float* l, float* r, int numSamples) noexcept
@@ -78,12 +80,12 @@ void PedalOdx::run (float* l, float* r, int numSamples) noexcept
     auto postLowPass = c.postLowPass;
     auto dc = c.dc;
     auto bassPeak = q[bass], trebleShelf = q[treble], shelf = q[pushShelf], mid = q[midPeak], lowPass = q[output];
-    auto opAmp = [&] (Stereo in)
+    auto opAmp = [&] (Stereo in) KORVEX_INLINE_LAMBDA
     {
         const Stereo h = in - preFilter.process (in);
         return opAmpPole.process (in + gain * h);
     };
-    auto toneAndOutput = [&] (Stereo x)
+    auto toneAndOutput = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         const Stereo v = postLowPass.process (dc.process (x));
         const Stereo a = shelf.process (trebleShelf.process (bassPeak.process (v)));

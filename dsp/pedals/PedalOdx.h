@@ -53,7 +53,7 @@ private:
         StereoDcBlocker dc;
         std::array<StereoBiquad, numSlots> biquads;
     };
-    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
+    KORVEX_INLINE KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
 
     Circuit circuit;
     LinearRamp push;

@@ -61,10 +61,12 @@ void PedalScream::update (float drive, float tone, float levelKnob, float mixKno
 void PedalScream::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
 {
     float* r = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    float* l = block.getChannelPointer (0);
+    // One loop per copy: their stages then stay in registers.
     if (focus)
-        run<true> (block.getChannelPointer (0), r, numSamples);
+        withFusedLoops ([&] { run<true> (l, r, numSamples); });
     else
-        run<false> (block.getChannelPointer (0), r, numSamples);
+        withFusedLoops ([&] { run<false> (l, r, numSamples); });
 }
 
 template <bool focused>
@@ -78,14 +80,14 @@ void PedalScream::run (float* l, float* r, int numSamples) noexcept
     auto dc = c.dc;
     auto toneLowPass1 = c.toneLowPass1, toneLowPass2 = c.toneLowPass2, outputLowPass = c.outputLowPass;
     auto focusPeak = c.focusPeak;
-    auto drive = [&] (Stereo in)
+    auto drive = [&] (Stereo in) KORVEX_INLINE_LAMBDA
     {
         Stereo h = in - preEmphasis.process (in);
         if constexpr (focused)
             h += band * focusBandPass.process (in);
         return opAmpPole.process (in + gain * h);
     };
-    auto toneAndOutput = [&] (Stereo x)
+    auto toneAndOutput = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         const Stereo v = dc.process (x);
         const Stereo a = toneLowPass1.process (v), b = toneLowPass2.process (v);

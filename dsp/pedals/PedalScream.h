@@ -29,7 +29,7 @@ private:
         StereoDcBlocker dc;
     };
     template <bool focused>
-    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
+    KORVEX_INLINE KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
 
     Circuit circuit;
     float G = 10.0f;

@@ -72,10 +72,12 @@ void PedalSnarl::update (float distortion, float tone, float levelKnob, float mi
 void PedalSnarl::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
 {
     float* r = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    float* l = block.getChannelPointer (0);
+    // One loop per copy: their stages then stay in registers.
     if (orange)
-        runOrange (block.getChannelPointer (0), r, numSamples);
+        withFusedLoops ([&] { runOrange (l, r, numSamples); });
     else
-        runDrive (block.getChannelPointer (0), r, numSamples);
+        withFusedLoops ([&] { runDrive (l, r, numSamples); });
 }
 
 void PedalSnarl::runDrive (float* l, float* r, int numSamples) noexcept
@@ -88,12 +90,12 @@ void PedalSnarl::runDrive (float* l, float* r, int numSamples) noexcept
     auto dc1 = c.dc1;
     auto toneLowPass1 = c.toneLowPass1, toneLowPass2 = c.toneLowPass2;
     auto lowPass = q[D];
-    auto opAmp = [&] (Stereo in)
+    auto opAmp = [&] (Stereo in) KORVEX_INLINE_LAMBDA
     {
         const Stereo h = in - preFilter.process (in);
         return opAmpPole.process (in + gain * h);
     };
-    auto toneAndOutput = [&] (Stereo x)
+    auto toneAndOutput = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         const Stereo v = dc1.process (x);
         const Stereo a = toneLowPass1.process (v), b = toneLowPass2.process (v);
@@ -112,7 +114,7 @@ void PedalSnarl::runOrange (float* l, float* r, int numSamples) noexcept
     const Stereo clipGain = Stereo::both (0.3 * G);
     auto c = circuit;
     auto& q = c.biquads;
-    forEachStereoSample (l, r, numSamples, [&] (Stereo in)
+    forEachStereoSample (l, r, numSamples, [&] (Stereo in) KORVEX_INLINE_LAMBDA
     {
         const Stereo h = in - c.preFilter.process (in);
         const Stereo v = c.dc1.process (c.clip.process (clipGain * h));

@@ -28,8 +28,8 @@ private:
         StereoDcBlocker dc1, dc2;
         std::array<StereoBiquad, 4> biquads;
     };
-    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void runDrive (float* l, float* r, int numSamples) noexcept;
-    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void runOrange (float* l, float* r, int numSamples) noexcept;
+    KORVEX_INLINE KORVEX_AUDIO_THREAD void runDrive (float* l, float* r, int numSamples) noexcept;
+    KORVEX_INLINE KORVEX_AUDIO_THREAD void runOrange (float* l, float* r, int numSamples) noexcept;
 
     Circuit circuit;
     UpdateCache<float, float, float, float, bool> cache;

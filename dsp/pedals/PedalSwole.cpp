@@ -89,10 +89,12 @@ void PedalSwole::updateToneStack (float filter, bool scoop)
 void PedalSwole::process (const juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels)
 {
     float* r = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    float* l = block.getChannelPointer (0);
+    // One loop per copy: their stages then stay in registers.
     if (crunch)
-        run<true> (block.getChannelPointer (0), r, numSamples);
+        withFusedLoops ([&] { run<true> (l, r, numSamples); });
     else
-        run<false> (block.getChannelPointer (0), r, numSamples);
+        withFusedLoops ([&] { run<false> (l, r, numSamples); });
 }
 
 template <bool crunched>
@@ -110,18 +112,18 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
     auto dc2 = c.dc2, dc3 = c.dc3;
     auto toneStack = c.toneStack;
     auto output9000 = c.output9000;
-    auto input = [&] (Stereo in) { return 6.0 * (in - input30.process (in)); };
-    auto firstCoupling = [&] (Stereo x)
+    auto input = [&] (Stereo in) KORVEX_INLINE_LAMBDA { return 6.0 * (in - input30.process (in)); };
+    auto firstCoupling = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         const Stereo u = sustainGain * x;
         return g1 * (u - coupling1.process (u));
     };
-    auto between = [&] (Stereo x)
+    auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         const Stereo e = dc1.process (lowPass1.process (x));
         return g1 * (e - coupling2.process (e));
     };
-    auto output = [&] (Stereo x)
+    auto output = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         const Stereo w = dc2.process (lowPass2.process (x));
         // The tone stack's output passes through float, as it always has.
@@ -142,7 +144,7 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
     }
     else
     {
-        auto inputAndCoupling = [&] (Stereo in) { return firstCoupling (input (in)); };
+        auto inputAndCoupling = [&] (Stereo in) KORVEX_INLINE_LAMBDA { return firstCoupling (input (in)); };
         forEachStereoChunkPipelined (l, r, numSamples, std::tie (inputAndCoupling, between, output), std::tie (clip1, clip2));
     }
     c.input30 = input30, c.coupling1 = coupling1;

@@ -32,7 +32,7 @@ private:
         StereoBiquad toneStack;
     };
     template <bool crunched>
-    KORVEX_FLATTEN KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
+    KORVEX_INLINE KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
 
     Circuit circuit;
     UpdateCache<float, float, float, float, bool, bool> cache;

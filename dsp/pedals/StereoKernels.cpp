@@ -21,7 +21,17 @@ bool avx2Present() noexcept
 #endif
 }
 
-std::atomic<bool> avx2Allowed { true };
+bool fmaPresent() noexcept
+{
+#if KORVEX_STEREO_KERNELS && defined(__GNUC__)
+    static const bool present = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return present;
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool> avx2Allowed { true }, fusedAllowed { true };
 
 // e^t for t <= 0, t held at -24 or above: t = n ln 2 + r, e^r by its series to r^7, 2^n put into
 // the exponent. Adding and taking away 1.5 x 2^23 rounds to the nearest integer; its low bits hold n.
@@ -45,6 +55,8 @@ float exponential (float t) noexcept
 
 bool avx2Active() noexcept { return avx2Present() && avx2Allowed.load (std::memory_order_relaxed); }
 void allowAvx2 (bool allowed) noexcept { avx2Allowed.store (allowed, std::memory_order_relaxed); }
+bool fusedActive() noexcept { return avx2Active() && fmaPresent() && fusedAllowed.load (std::memory_order_relaxed); }
+void allowFused (bool allowed) noexcept { fusedAllowed.store (allowed, std::memory_order_relaxed); }
 
 double antiAliasedTanhExact (double d, double previous, const double* shape) noexcept
 {

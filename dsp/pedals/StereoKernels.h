@@ -22,6 +22,11 @@ struct ChorusTap
 bool avx2Active() noexcept;
 // Lets tests compare the kernels with the portable loops (allowed by default).
 void allowAvx2 (bool allowed) noexcept;
+// True when the AVX2 kernels are active, the processor has FMA and the fused forms are allowed:
+// the circuits' loops and the kernels that round differently from the portable code.
+bool fusedActive() noexcept;
+// Lets tests compare the fused forms with the unfused ones (allowed by default).
+void allowFused (bool allowed) noexcept;
 
 // StereoAntiAliasedTanh's chunk: x holds n lane values (both lanes of n / 2 samples, left first;
 // with channels 1, n samples of one), in place; shape is kPos, kNeg, offset, bias, 1 / kPos^2,

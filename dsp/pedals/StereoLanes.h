@@ -2,6 +2,7 @@
 
 #include "dsp/FilterDesign.h"
 #include "dsp/RealTime.h"
+#include "dsp/pedals/StereoKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,7 +255,7 @@ KORVEX_INLINE void runPasses (Passes& passes, Stereo* const* x, int from, int to
 {
     for (int i = from; i < to; ++i)
     {
-        auto one = [&] (auto j)
+        auto one = [&] (auto j) KORVEX_INLINE_LAMBDA
         {
             constexpr std::size_t k = decltype (j)::value;
             if constexpr (((Mask >> k) & 1u) != 0)
@@ -271,7 +272,7 @@ KORVEX_INLINE void runStep (Passes& passes, Stereo* const* x, const int* m, std:
     int common = stereoChunk;
     ((((Mask >> J) & 1u) != 0 ? (void) (common = std::min (common, m[J])) : (void) 0), ...);
     runPasses<Mask> (passes, x, 0, common, all);
-    auto rest = [&] (auto j)
+    auto rest = [&] (auto j) KORVEX_INLINE_LAMBDA
     {
         constexpr std::size_t k = decltype (j)::value;
         if constexpr (((Mask >> k) & 1u) != 0)
@@ -320,7 +321,7 @@ KORVEX_AUDIO_THREAD inline void forEachStereoChunkPipelined (float* l, float* r,
             mask |= active ? 1u << j : 0u;
         }
         pipeline::dispatch (mask, passes, x, m, std::make_index_sequence<K + 1> {}, std::make_integer_sequence<unsigned, 1u << (K + 1)> {});
-        auto saturate = [&] (auto j)
+        auto saturate = [&] (auto j) KORVEX_INLINE_LAMBDA
         {
             constexpr int k = decltype (j)::value;
             if (m[k] > 0)
@@ -333,6 +334,34 @@ KORVEX_AUDIO_THREAD inline void forEachStereoChunkPipelined (float* l, float* r,
             storeStereoChunk (l + c * stereoChunk, r != nullptr ? r + c * stereoChunk : nullptr, x[K], m[K]);
         }
     }
+}
+
+// body() inlined whole into one of two copies: one for processors with AVX2 and FMA, picked at run
+// time (stereo_kernels::fusedActive()), with three-operand forms and each product fused into the
+// sum that takes it (rounding once where the other rounds twice), and the baseline one.
+#if KORVEX_STEREO_KERNELS && defined(__GNUC__)
+template <typename Body>
+__attribute__ ((target ("avx2,fma"))) KORVEX_FLATTEN void runFusedCopy (Body& body) noexcept
+{
+    body();
+}
+#endif
+template <typename Body>
+KORVEX_FLATTEN void runBaselineCopy (Body& body) noexcept
+{
+    body();
+}
+template <typename Body>
+KORVEX_AUDIO_THREAD inline void withFusedLoops (Body&& body) noexcept
+{
+#if KORVEX_STEREO_KERNELS && defined(__GNUC__)
+    if (stereo_kernels::fusedActive())
+    {
+        runFusedCopy (body);
+        return;
+    }
+#endif
+    runBaselineCopy (body);
 }
 } // namespace drovak::dsp
 

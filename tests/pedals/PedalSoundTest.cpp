@@ -151,3 +151,66 @@ TEST (Pedals, OdxPushPeakFadesInOverFiveMilliseconds)
     EXPECT_EQ (values[4], 1.0);
     EXPECT_EQ (values[5], 1.0);
 }
+
+namespace
+{
+// The output of a pedal of type P, updated by update before each block, for input in blocks of 100.
+template <typename P, typename Update>
+std::function<juce::AudioBuffer<float> (const juce::AudioBuffer<float>&)> playedBy (Update update)
+{
+    return [update] (const juce::AudioBuffer<float>& input)
+    {
+        P p;
+        p.prepare (48000.0, 128);
+        p.enabled = true;
+        return runInBlocks (input, 100, [&] (auto& b) { update (p); p.processBlock (b); });
+    };
+}
+} // namespace
+
+// The copy of each circuit's loop for processors with FMA rounds each fused product once instead of
+// twice, nothing more: its output stays within -100 dB of the other copy's on a loud chord with
+// different channels (each voicing, blocks that leave part of a chunk).
+TEST (Pedals, FusedLoopsKeepThePortableSound)
+{
+    const std::pair<const char*, std::function<juce::AudioBuffer<float> (const juce::AudioBuffer<float>&)>> pedals[] {
+        { "Scream", playedBy<PedalScream> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f, 1.0f, false); }) },
+        { "Scream focus", playedBy<PedalScream> ([] (auto& p) { p.update (0.6f, 0.5f, 0.5f, 0.5f, true); }) },
+        { "Snarl", playedBy<PedalSnarl> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f, 1.0f, false); }) },
+        { "Snarl orange", playedBy<PedalSnarl> ([] (auto& p) { p.update (1.0f, 0.7f, 0.5f, 1.0f, true); }) },
+        { "Hyper", playedBy<PedalHyper> ([] (auto& p) { p.update (1.0f, 0.5f, 0.0f, 1.0f, false); }) },
+        { "Hyper burn", playedBy<PedalHyper> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f, 1.0f, false); }) },
+        { "Hyper square", playedBy<PedalHyper> ([] (auto& p) { p.update (1.0f, 0.7f, 0.5f, 1.0f, true); }) },
+        { "Chaos", playedBy<PedalChaos> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f, 0.5f, 1.0f, false); }) },
+        { "Chaos crush", playedBy<PedalChaos> ([] (auto& p) { p.update (1.0f, 0.5f, 0.7f, 0.5f, 1.0f, true); }) },
+        { "OD-X push", playedBy<PedalOdx> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f, 0.5f, true); }) },
+        { "Swole", playedBy<PedalSwole> ([] (auto& p) { p.update (1.0f, 0.5f, 0.5f, 1.0f, false, false); }) },
+        { "Swole crunch", playedBy<PedalSwole> ([] (auto& p) { p.update (1.0f, 0.3f, 0.5f, 1.0f, true, true); }) },
+    };
+    auto input = sineBuffer (2, 9600, 110.0, 48000.0, 0.4f);
+    const auto fifth = sineBuffer (2, 9600, 164.8, 48000.0, 0.3f);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        input.addSample (0, i, fifth.getSample (0, i));
+        input.setSample (1, i, 0.8f * input.getSample (1, i) + fifth.getSample (1, (3 * i) % 9600));
+    }
+    for (const auto& [name, play] : pedals)
+    {
+        juce::AudioBuffer<float> out[2];
+        for (const bool fused : { false, true })
+        {
+            stereo_kernels::allowFused (fused);
+            out[fused ? 1 : 0] = play (input);
+        }
+        stereo_kernels::allowFused (true);
+        double difference = 0.0, level = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                const double a = out[0].getSample (c, i), b = out[1].getSample (c, i);
+                difference += (a - b) * (a - b), level += a * a;
+            }
+        EXPECT_GT (level, 1.0) << name;
+        EXPECT_LT (10.0 * std::log10 (difference / level + 1.0e-30), -100.0) << name;
+    }
+}
