@@ -2,6 +2,8 @@
 // refined at full rate on the ring, with a lock, re-checks and a two-search confirmation.
 #include "dsp/pitch/PitchShiftEngine.h"
 
+#include "dsp/SseIntrinsics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,6 +24,17 @@ inline Pair loadPair (const double* p)
     Pair v;
     std::memcpy (&v, p, sizeof v);
     return v;
+}
+
+// Two neighbouring floats as doubles.
+inline Pair widen (const float* p)
+{
+    double both;
+    std::memcpy (&both, p, sizeof both);
+    const __m128d v = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (&both)));
+    Pair w;
+    std::memcpy (&w, &v, sizeof w);
+    return w;
 }
 } // namespace
 
@@ -206,10 +219,22 @@ void PitchShiftEngine::trackPeriod (int reach)
     {
         if (! known[lag])
         {
+            // Two exact products (floats multiplied in double) at a time, added one by one.
             double cross = 0.0;
             for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < length; ++i)
-                    cross += static_cast<double> (x[c][i]) * x[c][i + lag];
+            {
+                const float* a = x[c];
+                const float* b = x[c] + lag;
+                int i = 0;
+                for (; i + 2 <= length; i += 2)
+                {
+                    const Pair p = widen (a + i) * widen (b + i);
+                    cross += p[0];
+                    cross += p[1];
+                }
+                if (i < length)
+                    cross += static_cast<double> (a[i]) * b[i];
+            }
             finish (lag, cross);
         }
         return cache[lag];
