@@ -1,5 +1,6 @@
 #include "dsp/convolution/RealFft.h"
 #include "dsp/convolution/RealFftKernels.h"
+#include "dsp/convolution/SplitComplexLanes.h"
 
 #include "dsp/SseIntrinsics.h"
 
@@ -125,46 +126,28 @@ RealFft::RealFft (int size) : n (size), m (size / 2)
 
 namespace
 {
-struct Vec
+struct SseOps
 {
-    __m128 r, i;
+    using Reg = __m128;
+    static constexpr int width = 4;
+    static Reg load (const float* p) noexcept { return _mm_loadu_ps (p); }
+    static void store (float* p, Reg v) noexcept { _mm_storeu_ps (p, v); }
+    static Reg add (Reg a, Reg b) noexcept { return _mm_add_ps (a, b); }
+    static Reg sub (Reg a, Reg b) noexcept { return _mm_sub_ps (a, b); }
+    static Reg mul (Reg a, Reg b) noexcept { return _mm_mul_ps (a, b); }
 };
-
-inline Vec load (const float* re, const float* im) noexcept { return { _mm_loadu_ps (re), _mm_loadu_ps (im) }; }
-inline void store (float* re, float* im, Vec v) noexcept
-{
-    _mm_storeu_ps (re, v.r);
-    _mm_storeu_ps (im, v.i);
-}
-inline Vec add (Vec a, Vec b) noexcept { return { _mm_add_ps (a.r, b.r), _mm_add_ps (a.i, b.i) }; }
-inline Vec sub (Vec a, Vec b) noexcept { return { _mm_sub_ps (a.r, b.r), _mm_sub_ps (a.i, b.i) }; }
-inline Vec mul (Vec a, Vec w) noexcept
-{
-    return { _mm_sub_ps (_mm_mul_ps (a.r, w.r), _mm_mul_ps (a.i, w.i)), _mm_add_ps (_mm_mul_ps (a.r, w.i), _mm_mul_ps (a.i, w.r)) };
-}
-inline Vec mulConj (Vec a, Vec w) noexcept
-{
-    return { _mm_add_ps (_mm_mul_ps (a.r, w.r), _mm_mul_ps (a.i, w.i)), _mm_sub_ps (_mm_mul_ps (a.i, w.r), _mm_mul_ps (a.r, w.i)) };
-}
+using Vec = split_complex::Lanes<SseOps>;
+inline Vec load (const float* re, const float* im) noexcept { return Vec::load (re, im); }
+using split_complex::add;
+using split_complex::mul;
+using split_complex::mulConj;
+using split_complex::store;
+using split_complex::sub;
 } // namespace
 
 void real_fft_kernels::forwardPairBaseline (float* re, float* im, const float* tr, const float* ti, int m, int h) noexcept
 {
-    const int q = h / 2;
-    for (int b = 0; b < m; b += 2 * h)
-        for (int j = 0; j < q; j += 4)
-        {
-            float* r0 = re + b + j;
-            float* i0 = im + b + j;
-            const auto x0 = load (r0, i0), x1 = load (r0 + q, i0 + q), x2 = load (r0 + 2 * q, i0 + 2 * q), x3 = load (r0 + 3 * q, i0 + 3 * q);
-            const auto wa = load (tr + h + j, ti + h + j), wb = load (tr + h + j + q, ti + h + j + q), wc = load (tr + q + j, ti + q + j);
-            const auto y0 = add (x0, x2), y2 = mul (sub (x0, x2), wa);
-            const auto y1 = add (x1, x3), y3 = mul (sub (x1, x3), wb);
-            store (r0, i0, add (y0, y1));
-            store (r0 + q, i0 + q, mul (sub (y0, y1), wc));
-            store (r0 + 2 * q, i0 + 2 * q, add (y2, y3));
-            store (r0 + 3 * q, i0 + 3 * q, mul (sub (y2, y3), wc));
-        }
+    split_complex::forwardPair<SseOps> (re, im, tr, ti, m, h);
 }
 
 bool real_fft_kernels::avx2Available() noexcept
