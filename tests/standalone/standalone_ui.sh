@@ -51,6 +51,18 @@ run() {
     grep -v "BadAtom" "$work/app.log" | grep -i "assert\|error" && failed=$((failed + 1))
 }
 
+settings_shown() { [ "$(x xdotool search --onlyvisible --name '^Audio/MIDI Settings$' | wc -l)" = 1 ]; }
+
+# The preset bar's settings button, design (1486, 134, 28, 28) at scale 0.5. Like the close
+# button, a click taken while a sanitizer build is still building art may be lost: up to three
+# clicks, 10 s apart, each only while no dialog shows.
+open_settings() {
+    for _ in 1 2 3; do
+        x xdotool mousemove $(( ex + 750 )) $(( ey + 74 )) click 1
+        for _ in $(seq 1 40); do settings_shown && return; sleep 0.25; done
+    done
+}
+
 first_start() {
     local before
     before=$(windows)
@@ -59,13 +71,7 @@ first_start() {
     sleep 0.7
     check "[ $(windows) = $before ]" "the window's Options button is hidden (a click there opens no menu)"
     x xdotool key Escape
-    # The preset bar's settings button, design (1486, 134, 28, 28) at scale 0.5.
-    x xdotool mousemove $(( ex + 750 )) $(( ey + 74 )) click 1
-    # A busy machine can take a while to show it.
-    for _ in $(seq 1 40); do
-        [ "$(x xdotool search --onlyvisible --name '^Audio/MIDI Settings$' | wc -l)" = 1 ] && break
-        sleep 0.25
-    done
+    open_settings
     check "[ \$(x xdotool search --onlyvisible --name '^Audio/MIDI Settings\$' | wc -l) = 1 ]" "the settings button opens the audio/MIDI settings dialog"
     x xdotool mousemove $(( ex + 750 )) $(( ey + 74 )) click 1
     sleep 0.7
@@ -79,11 +85,7 @@ first_start() {
 # Asked to quit (as a desktop session's logout does) while the settings dialog is open: the
 # program ends cleanly (the dialog's device panel must go before the device manager it shows).
 quit_with_settings_open() {
-    x xdotool mousemove $(( ex + 750 )) $(( ey + 74 )) click 1
-    for _ in $(seq 1 40); do
-        [ "$(x xdotool search --onlyvisible --name '^Audio/MIDI Settings$' | wc -l)" = 1 ] && break
-        sleep 0.25
-    done
+    open_settings
     kill -INT "$app_pid"
     for _ in $(seq 1 40); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.25; done
 }
