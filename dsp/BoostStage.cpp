@@ -62,8 +62,7 @@ struct Lanes<2>
 
 // flushTiny on the states a stretch leaves: set to 0 below 1e-20, long before a decay reaches the
 // denormal range, so the output is the per-sample flush's unless a state falls that low.
-KORVEX_INLINE double flushedTiny (double v) noexcept { return drovak::dsp::flushTiny (v); }
-KORVEX_INLINE Stereo flushedTiny (Stereo v) noexcept { return drovak::dsp::flushTiny (v); }
+using drovak::dsp::flushTiny;
 
 // The same member of each of C stages.
 template <int C, typename Get>
@@ -101,7 +100,7 @@ struct BiquadLanes
     }
     void save() noexcept
     {
-        s1 = flushedTiny (s1), s2 = flushedTiny (s2);
+        s1 = flushTiny (s1), s2 = flushTiny (s2);
         for (size_t c = 0; c < C; ++c)
             q[c]->s1 = L::at (s1, static_cast<int> (c)), q[c]->s2 = L::at (s2, static_cast<int> (c));
     }
@@ -127,7 +126,7 @@ struct DcLanes
     }
     void save() noexcept
     {
-        y1 = flushedTiny (y1);
+        y1 = flushTiny (y1);
         for (size_t c = 0; c < C; ++c)
             q[c]->x1 = L::at (x1, static_cast<int> (c)), q[c]->y1 = L::at (y1, static_cast<int> (c));
     }

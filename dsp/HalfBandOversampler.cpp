@@ -1,4 +1,5 @@
 #include "dsp/HalfBandOversampler.h"
+#include "dsp/CpuFeatures.h"
 
 #include "dsp/HalfBandPipeline.h"
 
@@ -185,8 +186,8 @@ KORVEX_AUDIO_THREAD void snapTiny (Stage& st) noexcept
 
 bool half_band_kernels::fmaPresent() noexcept
 {
-#if KORVEX_OVERSAMPLER_FMA_KERNELS && defined(__GNUC__)
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#if KORVEX_OVERSAMPLER_FMA_KERNELS
+    return drovak::dsp::cpu_features::avx2AndFma();
 #else
     return false;
 #endif

@@ -2,6 +2,7 @@
 #include "dsp/convolution/RealFftKernels.h"
 #include "dsp/convolution/SplitComplexLanes.h"
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/SseIntrinsics.h"
 
 #include <cassert>
@@ -153,8 +154,7 @@ void real_fft_kernels::forwardPairBaseline (float* re, float* im, const float* t
 bool real_fft_kernels::avx2Available() noexcept
 {
 #if KORVEX_REAL_FFT_AVX2
-    static const bool available = __builtin_cpu_supports ("avx2");
-    return available;
+    return drovak::dsp::cpu_features::avx2();
 #else
     return false;
 #endif

@@ -1,5 +1,6 @@
 #include "dsp/convolution/SpectrumKernels.h"
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/SseIntrinsics.h"
 
 namespace spectrum_kernels
@@ -7,8 +8,7 @@ namespace spectrum_kernels
 bool avx2Available() noexcept
 {
 #if KORVEX_SPECTRUM_AVX2
-    static const bool available = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    return available;
+    return drovak::dsp::cpu_features::avx2AndFma();
 #else
     return false;
 #endif

@@ -1,5 +1,6 @@
 #include "dsp/pedals/StereoKernels.h"
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/FilterDesign.h"
 
 #include <atomic>
@@ -11,25 +12,8 @@ namespace drovak::dsp::stereo_kernels
 {
 namespace
 {
-bool avx2Present() noexcept
-{
-#if KORVEX_STEREO_KERNELS && defined(__GNUC__)
-    static const bool present = __builtin_cpu_supports ("avx2");
-    return present;
-#else
-    return false;
-#endif
-}
-
-bool fmaPresent() noexcept
-{
-#if KORVEX_STEREO_KERNELS && defined(__GNUC__)
-    static const bool present = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    return present;
-#else
-    return false;
-#endif
-}
+bool avx2Present() noexcept { return KORVEX_STEREO_KERNELS && cpu_features::avx2(); }
+bool fmaPresent() noexcept { return KORVEX_STEREO_KERNELS && cpu_features::avx2AndFma(); }
 
 std::atomic<bool> avx2Allowed { true }, fusedAllowed { true };
 
