@@ -6,6 +6,7 @@
 // own, so no AVX2 copy of one can stand in for the baseline copy elsewhere.
 #include "dsp/RealTime.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -92,6 +93,18 @@ inline void storeFramePair (float* l, float* r, F4 a) noexcept
     _mm_storeh_pi (reinterpret_cast<__m64*> (r), s);
 }
 inline void storeFramePair (float* lr, F4 a) noexcept { _mm_store_ps (lr, a.v); }
+// Four consecutive frames of each channel: (L0, R0, L1, R1) and (L2, R2, L3, R3).
+inline void framePairs (const float* l, const float* r, F4& first, F4& second) noexcept
+{
+    const __m128 a = _mm_loadu_ps (l), b = _mm_loadu_ps (r);
+    first = { _mm_unpacklo_ps (a, b) };
+    second = { _mm_unpackhi_ps (a, b) };
+}
+inline void storeFramePairs (float* l, float* r, F4 first, F4 second) noexcept
+{
+    _mm_storeu_ps (l, _mm_shuffle_ps (first.v, second.v, _MM_SHUFFLE (2, 0, 2, 0)));
+    _mm_storeu_ps (r, _mm_shuffle_ps (first.v, second.v, _MM_SHUFFLE (3, 1, 3, 1)));
+}
 // (a2, a3, a2, a3)
 inline F4 delayedHalf (F4 a) noexcept { return { _mm_movehl_ps (a.v, a.v) }; }
 inline void storeFrame (float* l, float* r, F4 a) noexcept
@@ -129,6 +142,16 @@ inline void storeFramePair (float* l, float* r, F4 a) noexcept
     l[0] = a.v[0], r[0] = a.v[1], l[1] = a.v[2], r[1] = a.v[3];
 }
 inline void storeFramePair (float* lr, F4 a) noexcept { store (lr, a); }
+inline void framePairs (const float* l, const float* r, F4& first, F4& second) noexcept
+{
+    first = framePair (l, r);
+    second = framePair (l + 2, r + 2);
+}
+inline void storeFramePairs (float* l, float* r, F4 first, F4 second) noexcept
+{
+    storeFramePair (l, r, first);
+    storeFramePair (l + 2, r + 2, second);
+}
 inline F4 delayedHalf (F4 a) noexcept { return { { a.v[2], a.v[3], a.v[2], a.v[3] } }; }
 inline void storeFrame (float* l, float* r, F4 a) noexcept { *l = a.v[0], *r = a.v[1]; }
 inline void storeFrame (float* lr, F4 a) noexcept { lr[0] = a.v[0], lr[1] = a.v[1]; }
@@ -222,14 +245,15 @@ using DownStage = Pipelined<downShapes[K].pairs, downShapes[K].extra>;
 constexpr int maxStages = 3;
 using Held = F4[maxStages][1 << (maxStages - 1)];
 
-template <int K, typename Chain>
+// Edge: a step near the block's start or end, where some stages have no frame.
+template <bool Edge, int K, typename Chain>
 KORVEX_AUDIO_THREAD KORVEX_OVERSAMPLER_INLINE void upStep (Chain& chain, Held& held, Planar in, float*& l, float*& r, int i, int n) noexcept
 {
     constexpr int top = static_cast<int> (std::tuple_size_v<Chain>) - 1;
     auto& stage = std::get<K> (chain);
     if constexpr (K == 0)
     {
-        if (i < n)
+        if (! Edge || i < n)
         {
             const F4 y = stage.run (twice (in.l[i], in.r[i]));
             if constexpr (top == 0)
@@ -238,7 +262,7 @@ KORVEX_AUDIO_THREAD KORVEX_OVERSAMPLER_INLINE void upStep (Chain& chain, Held& h
                 held[0][0] = y;
         }
     }
-    else if (i >= K && i - K < n)
+    else if (! Edge || (i >= K && i - K < n))
     {
         KORVEX_OVERSAMPLER_UNROLL
         for (int j = 0; j < (1 << (K - 1)); ++j)
@@ -247,8 +271,7 @@ KORVEX_AUDIO_THREAD KORVEX_OVERSAMPLER_INLINE void upStep (Chain& chain, Held& h
             const F4 second = stage.run (highFrame (held[K - 1][j]));
             if constexpr (K == top)
             {
-                storeFramePair (l, r, first);
-                storeFramePair (l + 2, r + 2, second);
+                storeFramePairs (l, r, first, second);
                 l += 4, r += 4;
             }
             else
@@ -260,21 +283,33 @@ KORVEX_AUDIO_THREAD KORVEX_OVERSAMPLER_INLINE void upStep (Chain& chain, Held& h
     }
 }
 
-template <int K, typename Chain>
+template <bool Edge, int K, typename Chain>
 KORVEX_AUDIO_THREAD KORVEX_OVERSAMPLER_INLINE void downStep (Chain& chain, Held& held, F4* previous, Planar in, PlanarOut out, int i, int n) noexcept
 {
     constexpr int top = static_cast<int> (std::tuple_size_v<Chain>) - 1;
     const int frame = i - (top - K);
-    if (frame < 0 || frame >= n)
+    if (Edge && (frame < 0 || frame >= n))
         return;
     auto& stage = std::get<K> (chain);
     const F4 half = broadcast (0.5f);
+    F4 input[1 << K];
+    if constexpr (K == top)
+    {
+        const float* l = in.l + (frame << (K + 1));
+        const float* r = in.r + (frame << (K + 1));
+        if constexpr (K == 0)
+            input[0] = framePair (l, r);
+        else
+            KORVEX_OVERSAMPLER_UNROLL
+            for (int j = 0; j < (1 << K); j += 2)
+                framePairs (l + 2 * j, r + 2 * j, input[j], input[j + 1]);
+    }
     KORVEX_OVERSAMPLER_UNROLL
     for (int j = 0; j < (1 << K); ++j)
     {
         F4 x;
         if constexpr (K == top)
-            x = framePair (in.l + (frame << (K + 1)) + 2 * j, in.r + (frame << (K + 1)) + 2 * j);
+            x = input[j];
         else
             x = joinFrames (held[K + 1][2 * j], held[K + 1][2 * j + 1]);
         const F4 y = stage.run (x);
@@ -295,11 +330,15 @@ KORVEX_AUDIO_THREAD void pipelinedUp (const StageData* stages, Planar in, Planar
     Held held {};
     float* l = out.l;
     float* r = out.r;
-    for (int i = 0; i < n + top; ++i)
-    {
-        // The last stage first: it takes what the stage before gave in the previous step.
-        (upStep<top - K> (chain, held, in, l, r, i, n), ...);
-    }
+    // The last stage first: it takes what the stage before gave in the previous step. Between the
+    // first steps and the last, every stage has a frame.
+    int i = 0;
+    for (; i < std::min (top, n); ++i)
+        (upStep<true, top - K> (chain, held, in, l, r, i, n), ...);
+    for (; i < n; ++i)
+        (upStep<false, top - K> (chain, held, in, l, r, i, n), ...);
+    for (; i < n + top; ++i)
+        (upStep<true, top - K> (chain, held, in, l, r, i, n), ...);
     (std::get<K> (chain).save (stages[K]), ...);
 }
 
@@ -310,8 +349,14 @@ KORVEX_AUDIO_THREAD void pipelinedDown (const StageData* stages, Planar in, Plan
     std::tuple<DownStage<K>...> chain { DownStage<K> (stages[K])... };
     F4 previous[] { load (stages[K].delayed)... };
     Held held {};
-    for (int i = 0; i < n + top; ++i)
-        (downStep<K> (chain, held, previous, in, out, i, n), ...); // stage 0 first, the top stage last
+    // Stage 0 first, the top stage last.
+    int i = 0;
+    for (; i < std::min (top, n); ++i)
+        (downStep<true, K> (chain, held, previous, in, out, i, n), ...);
+    for (; i < n; ++i)
+        (downStep<false, K> (chain, held, previous, in, out, i, n), ...);
+    for (; i < n + top; ++i)
+        (downStep<true, K> (chain, held, previous, in, out, i, n), ...);
     (std::get<K> (chain).save (stages[K]), ...);
     (store (stages[K].delayed, previous[K]), ...);
 }
