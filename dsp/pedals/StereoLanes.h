@@ -2,6 +2,7 @@
 
 #include "dsp/FilterDesign.h"
 #include "dsp/RealTime.h"
+#include "dsp/pedals/StereoChunkCopies.h"
 #include "dsp/pedals/StereoKernels.h"
 
 #include <algorithm>
@@ -212,15 +213,32 @@ KORVEX_AUDIO_THREAD inline void forEachStereoSample (float* l, float* r, int n, 
 // With r null (mono) both lanes read the left channel and only the left lane is written back.
 constexpr int stereoChunk = 64;
 
-// One chunk of m samples from l (and r, or l again when r is null) into x, and back.
-KORVEX_AUDIO_THREAD inline void loadStereoChunk (Stereo* x, const float* l, const float* r, int m) noexcept
+// One chunk of m samples from l (and r, or l again when r is null) into x, and back; wide when the
+// AVX2 copies may be used (stereo_kernels::avx2Active(), asked once per block).
+KORVEX_AUDIO_THREAD inline void loadStereoChunk (Stereo* x, const float* l, const float* r, int m, bool wide = false) noexcept
 {
+#if KORVEX_STEREO_KERNELS
+    if (wide && r != nullptr)
+    {
+        stereo_kernels::loadStereoChunkAvx2 (reinterpret_cast<double*> (x), l, r, m);
+        return;
+    }
+#endif
+    (void) wide;
     for (int i = 0; i < m; ++i)
         x[i] = loadStereo (l, r != nullptr ? r : l, i);
 }
 
-KORVEX_AUDIO_THREAD inline void storeStereoChunk (float* l, float* r, const Stereo* x, int m) noexcept
+KORVEX_AUDIO_THREAD inline void storeStereoChunk (float* l, float* r, const Stereo* x, int m, bool wide = false) noexcept
 {
+#if KORVEX_STEREO_KERNELS
+    if (wide && r != nullptr)
+    {
+        stereo_kernels::storeStereoChunkAvx2 (l, r, reinterpret_cast<const double*> (x), m);
+        return;
+    }
+#endif
+    (void) wide;
     if (r != nullptr)
         for (int i = 0; i < m; ++i)
             storeStereo (l, r, i, x[i]);
@@ -233,12 +251,13 @@ template <typename Body>
 KORVEX_AUDIO_THREAD inline void forEachStereoChunk (float* l, float* r, int n, Body&& body) noexcept
 {
     Stereo x[stereoChunk];
+    const bool wide = stereo_kernels::avx2Active();
     for (int start = 0; start < n; start += stereoChunk)
     {
         const int m = std::min (stereoChunk, n - start);
-        loadStereoChunk (x, l + start, r != nullptr ? r + start : nullptr, m);
+        loadStereoChunk (x, l + start, r != nullptr ? r + start : nullptr, m, wide);
         body (x, m);
-        storeStereoChunk (l + start, r != nullptr ? r + start : nullptr, x, m);
+        storeStereoChunk (l + start, r != nullptr ? r + start : nullptr, x, m, wide);
     }
 }
 
@@ -305,10 +324,11 @@ KORVEX_AUDIO_THREAD inline void forEachStereoChunkPipelined (float* l, float* r,
     Stereo buffers[K + 1][stereoChunk];
     const int chunks = (n + stereoChunk - 1) / stereoChunk;
     auto length = [n] (int c) { return std::min (stereoChunk, n - c * stereoChunk); };
+    const bool wide = stereo_kernels::avx2Active();
     for (int t = 0; t < chunks + K; ++t)
     {
         if (t < chunks)
-            loadStereoChunk (buffers[t % (K + 1)], l + t * stereoChunk, r != nullptr ? r + t * stereoChunk : nullptr, length (t));
+            loadStereoChunk (buffers[t % (K + 1)], l + t * stereoChunk, r != nullptr ? r + t * stereoChunk : nullptr, length (t), wide);
         Stereo* x[K + 1];
         int m[K + 1];
         unsigned mask = 0;
@@ -331,7 +351,7 @@ KORVEX_AUDIO_THREAD inline void forEachStereoChunkPipelined (float* l, float* r,
         if (m[K] > 0)
         {
             const int c = t - K;
-            storeStereoChunk (l + c * stereoChunk, r != nullptr ? r + c * stereoChunk : nullptr, x[K], m[K]);
+            storeStereoChunk (l + c * stereoChunk, r != nullptr ? r + c * stereoChunk : nullptr, x[K], m[K], wide);
         }
     }
 }

@@ -244,3 +244,33 @@ TEST (StereoLanes, PipelinedChunksMatchPassByPass)
                 EXPECT_EQ (pr, r) << n << " samples, " << saturators << " saturators" << (mono ? ", mono" : "");
             }
 }
+
+// The wide chunk copies against the two-lane ones, to the bit, for every length of a chunk (the
+// tails after the last four frames included) and values that round on the way back to float.
+TEST (StereoLanes, WideChunkCopiesMatchTheTwoLaneOnes)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> d (-4.0f, 4.0f);
+    for (int m = 0; m <= stereoChunk; ++m)
+    {
+        std::vector<float> l (static_cast<size_t> (m) + 1), r (l.size());
+        for (auto* c : { &l, &r })
+            for (auto& v : *c)
+                v = d (random);
+        Stereo narrow[stereoChunk + 1], wide[stereoChunk + 1];
+        narrow[m] = wide[m] = Stereo::both (5.0);
+        loadStereoChunk (narrow, l.data(), r.data(), m, false);
+        loadStereoChunk (wide, l.data(), r.data(), m, stereo_kernels::avx2Active());
+        for (int i = 0; i <= m; ++i)
+            for (const int lane : { 0, 1 })
+                ASSERT_EQ (wide[i].lane (lane), narrow[i].lane (lane)) << m << " " << i;
+        // Values with bits below float precision, so the store has to round.
+        for (int i = 0; i < m; ++i)
+            narrow[i] = Stereo::of (narrow[i].left() * (1.0 + 1.0e-9), narrow[i].right() / 3.0);
+        std::vector<float> nl (l.size(), 7.0f), nr (l.size(), 7.0f), wl (nl), wr (nr);
+        storeStereoChunk (nl.data(), nr.data(), narrow, m, false);
+        storeStereoChunk (wl.data(), wr.data(), narrow, m, stereo_kernels::avx2Active());
+        EXPECT_EQ (wl, nl) << m;
+        EXPECT_EQ (wr, nr) << m;
+    }
+}
