@@ -183,8 +183,10 @@ struct PlanarOut
 
 // The same section as y[n] = a x[n] + x[n-1] - a y[n-1], its feedback one multiply and one subtraction
 // long instead of three operations: the same response, rounded differently. h[0] holds the previous
-// input, h[k + 1] the previous output of section k.
-template <int P, bool E>
+// input, h[k + 1] the previous output of section k. Through: as a x[n] + (x[n-1] - a y[n-1]), the
+// input one multiply-add from the output and the feedback two, for the stages that run fewer times
+// a frame than the top one (their sections' chains, not their feedback, hold the cascade back).
+template <int P, bool E, bool Through = false>
 struct Pipelined
 {
     static constexpr int count = P + (E ? 1 : 0);
@@ -211,7 +213,11 @@ struct Pipelined
         KORVEX_OVERSAMPLER_UNROLL
         for (int k = 0; k < count; ++k)
         {
-            const F4 y = minusProduct (mulAdd (a[k], in, h[k]), a[k], h[k + 1]);
+            F4 y;
+            if constexpr (Through)
+                y = mulAdd (a[k], in, minusProduct (h[k], a[k], h[k + 1]));
+            else
+                y = minusProduct (mulAdd (a[k], in, h[k]), a[k], h[k + 1]);
             h[k] = in;
             before = in;
             in = y;
@@ -232,10 +238,10 @@ struct Shape
 constexpr Shape upShapes[] { { 3, true }, { 2, true }, { 2, false } };
 constexpr Shape downShapes[] { { 3, false }, { 2, false }, { 1, true } };
 
-template <int K>
-using UpStage = Pipelined<upShapes[K].pairs, upShapes[K].extra>;
-template <int K>
-using DownStage = Pipelined<downShapes[K].pairs, downShapes[K].extra>;
+template <int K, int Top>
+using UpStage = Pipelined<upShapes[K].pairs, upShapes[K].extra, (K < Top)>;
+template <int K, int Top>
+using DownStage = Pipelined<downShapes[K].pairs, downShapes[K].extra, (K < Top)>;
 
 // The cascade software-pipelined: in the loop's step i, stage k works on base frame i - k (upwards)
 // or i - (top - k) (downwards), on what the stage before gave in step i - 1. The stages' work in a
@@ -326,7 +332,7 @@ template <int... K>
 KORVEX_AUDIO_THREAD void pipelinedUp (const StageData* stages, Planar in, PlanarOut out, int n, std::integer_sequence<int, K...>) noexcept
 {
     constexpr int top = static_cast<int> (sizeof... (K)) - 1;
-    std::tuple<UpStage<K>...> chain { UpStage<K> (stages[K])... };
+    std::tuple<UpStage<K, top>...> chain { UpStage<K, top> (stages[K])... };
     Held held {};
     float* l = out.l;
     float* r = out.r;
@@ -346,7 +352,7 @@ template <int... K>
 KORVEX_AUDIO_THREAD void pipelinedDown (const StageData* stages, Planar in, PlanarOut out, int n, std::integer_sequence<int, K...>) noexcept
 {
     constexpr int top = static_cast<int> (sizeof... (K)) - 1;
-    std::tuple<DownStage<K>...> chain { DownStage<K> (stages[K])... };
+    std::tuple<DownStage<K, top>...> chain { DownStage<K, top> (stages[K])... };
     F4 previous[] { load (stages[K].delayed)... };
     Held held {};
     // Stage 0 first, the top stage last.
