@@ -1,6 +1,8 @@
 // x-real-time of the model engine at 48 kHz, one thread. Not a test: it only reports.
 //   nam_bench                 all cases, blocks 64 and 512
+//   nam_bench --case CASE [--reps N]   one case's row, best of N runs (3 unless set)
 //   nam_bench CASE BLOCK SECONDS   one case (for valgrind --tool=callgrind --toggle-collect=...)
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -51,7 +53,7 @@ __attribute__ ((noinline)) void runBlocks (nam::DSP& dsp, std::vector<float>& bu
         dsp.process (&p, &p, block);
 }
 
-double measure (nam::DSP& dsp, int block, double seconds)
+double measure (nam::DSP& dsp, int block, double seconds, int reps)
 {
     std::vector<float> buffer ((size_t) block);
     uint32_t s = 1;
@@ -62,7 +64,7 @@ double measure (nam::DSP& dsp, int block, double seconds)
     }
     const long long samples = (long long) (seconds * 48000.0) / block * block;
     double best = 0.0;
-    for (int rep = 0; rep < 3; ++rep)
+    for (int rep = 0; rep < reps; ++rep)
     {
         const auto t0 = std::chrono::steady_clock::now();
         runBlocks (dsp, buffer, block, samples);
@@ -92,16 +94,25 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "unknown case %s\n", argv[1]);
         return 1;
     }
+    const char* only = nullptr;
+    int reps = 3;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (std::strcmp (argv[i], "--case") == 0)
+            only = argv[i + 1];
+        else if (std::strcmp (argv[i], "--reps") == 0)
+            reps = std::max (1, std::atoi (argv[i + 1]));
     std::printf ("%-20s %12s %12s %14s %18s\n", "case", "xRT@64", "xRT@512", "state bytes", "load+prewarm ms");
     for (const auto& c : cases)
     {
+        if (only != nullptr && std::strcmp (c.name, only) != 0)
+            continue;
         const auto t0 = std::chrono::steady_clock::now();
         auto dsp = load (c, 64);
         dsp->prewarm();
         const double loadMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
-        const double x64 = measure (*dsp, 64, 2.0);
+        const double x64 = measure (*dsp, 64, 2.0, reps);
         auto dsp512 = load (c, 512);
-        const double x512 = measure (*dsp512, 512, 2.0);
+        const double x512 = measure (*dsp512, 512, 2.0, reps);
         std::string bytes = "-";
         if (const auto* f = dynamic_cast<const nam::wavenet::FastWaveNet*> (dsp.get()))
             bytes = std::to_string (f->stateBytes()) + (f->usesAvx2() ? " avx2" : "");
