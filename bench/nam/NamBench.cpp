@@ -1,6 +1,6 @@
 // x-real-time of the model engine at 48 kHz, one thread. Not a test: it only reports.
 //   nam_bench                 all cases, blocks 64 and 512
-//   nam_bench --case CASE [--reps N]   one case's row, best of N runs (3 unless set)
+//   nam_bench --case CASE [--reps N] [--seconds S]   one case's row, best of N runs of S seconds (3 of 2)
 //   nam_bench CASE BLOCK SECONDS   one case (for valgrind --tool=callgrind --toggle-collect=...)
 #include <algorithm>
 #include <chrono>
@@ -96,11 +96,14 @@ int main (int argc, char** argv)
     }
     const char* only = nullptr;
     int reps = 3;
+    double seconds = 2.0;
     for (int i = 1; i + 1 < argc; i += 2)
         if (std::strcmp (argv[i], "--case") == 0)
             only = argv[i + 1];
         else if (std::strcmp (argv[i], "--reps") == 0)
             reps = std::max (1, std::atoi (argv[i + 1]));
+        else if (std::strcmp (argv[i], "--seconds") == 0)
+            seconds = std::max (0.01, std::atof (argv[i + 1]));
     std::printf ("%-20s %12s %12s %14s %18s\n", "case", "xRT@64", "xRT@512", "state bytes", "load+prewarm ms");
     for (const auto& c : cases)
     {
@@ -110,9 +113,9 @@ int main (int argc, char** argv)
         auto dsp = load (c, 64);
         dsp->prewarm();
         const double loadMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
-        const double x64 = measure (*dsp, 64, 2.0, reps);
+        const double x64 = measure (*dsp, 64, seconds, reps);
         auto dsp512 = load (c, 512);
-        const double x512 = measure (*dsp512, 512, 2.0, reps);
+        const double x512 = measure (*dsp512, 512, seconds, reps);
         std::string bytes = "-";
         if (const auto* f = dynamic_cast<const nam::wavenet::FastWaveNet*> (dsp.get()))
             bytes = std::to_string (f->stateBytes()) + (f->usesAvx2() ? " avx2" : "");
