@@ -35,6 +35,27 @@ float exponential (float t) noexcept
     std::memcpy (&scale, &bits, sizeof scale);
     return p * scale;
 }
+
+// e^z - 1 for -0.7 <= z <= 0 by its series to z^9.
+float exponentialLessOne (float z) noexcept
+{
+    return z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f + z * (1.0f / 720.0f
+                + z * (1.0f / 5040.0f + z * (1.0f / 40320.0f + z * (1.0f / 362880.0f)))))))));
+}
+
+// ln (1 + q), q = numerator / (1 + high) in [-1/2, 0]: 2 atanh (s), s = q / (2 + q), its odd series (|s| <= 1/3).
+float logOnePlus (float numerator, float high) noexcept
+{
+    const float s = numerator / ((1.0f + high) * 2.0f + numerator), u = s * s;
+    const float series = 1.0f + u * (1.0f / 3.0f + u * (1.0f / 5.0f + u * (1.0f / 7.0f + u * (1.0f / 9.0f + u * (1.0f / 11.0f + u * (1.0f / 13.0f))))));
+    return 2.0f * s * series;
+}
+
+// ln cosh v from e = e^-2v (v >= 0): the quotient's formula for the step from 0 to v.
+float lnCoshFromZero (float v, float e) noexcept
+{
+    return v + logOnePlus (v < 0.35f ? exponentialLessOne (-2.0f * v) : e - 1.0f, 1.0f);
+}
 } // namespace
 
 bool avx2Active() noexcept { return avx2Present() && avx2Allowed.load (std::memory_order_relaxed); }
@@ -61,6 +82,7 @@ void antiAliasedTanhPortable (double* x, int n, const double* shape, double* sta
 {
     const auto kPos = static_cast<float> (shape[0]), kNeg = static_cast<float> (shape[1]);
     const auto inversePos = static_cast<float> (1.0 / shape[0]), inverseNeg = static_cast<float> (1.0 / shape[1]);
+    const auto squarePos = static_cast<float> (shape[4]), squareNeg = static_cast<float> (shape[5]);
     const double offset = shape[2], bias = shape[3];
     for (int i = 0; i < n; ++i)
     {
@@ -74,15 +96,16 @@ void antiAliasedTanhPortable (double* x, int n, const double* shape, double* sta
         if (step >= 1.0e-5f && step <= 1.0e30f && positive == (b >= 0.0f))
         {
             const float p = k * step;
-            const float z = -2.0f * p;
-            const float w = z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f + z * (1.0f / 720.0f
-                            + z * (1.0f / 5040.0f + z * (1.0f / 40320.0f + z * (1.0f / 362880.0f)))))))));
             const float high = ea > eb ? ea : eb, low = ea < eb ? ea : eb;
-            const float numerator = p < 0.35f ? high * w : low - high;
-            // ln (1 + q) = 2 atanh (s), s = q / (2 + q), its odd series (|s| <= 1/3).
-            const float s = numerator / ((1.0f + high) * 2.0f + numerator), u = s * s;
-            const float series = 1.0f + u * (1.0f / 3.0f + u * (1.0f / 5.0f + u * (1.0f / 7.0f + u * (1.0f / 9.0f + u * (1.0f / 11.0f + u * (1.0f / 13.0f))))));
-            const float y = (positive ? inversePos : inverseNeg) * (1.0f + (2.0f * s * series) / p);
+            const float numerator = p < 0.35f ? high * exponentialLessOne (-2.0f * p) : low - high;
+            const float y = (positive ? inversePos : inverseNeg) * (1.0f + logOnePlus (numerator, high) / p);
+            x[i] = static_cast<double> (positive ? y : -y) - offset;
+        }
+        else if (step >= 1.0e-5f && step <= 1.0e30f)
+        {
+            // Across 0: ln cosh of each side from 0.
+            const float here = lnCoshFromZero (k * std::abs (a), ea), below = lnCoshFromZero ((positive ? kNeg : kPos) * std::abs (b), eb);
+            const float y = (here * (positive ? squarePos : squareNeg) - below * (positive ? squareNeg : squarePos)) / step;
             x[i] = static_cast<double> (positive ? y : -y) - offset;
         }
         else

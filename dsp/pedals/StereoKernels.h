@@ -37,8 +37,9 @@ void allowFused (bool allowed) noexcept;
 // precision without cancellation: for d, x1 of one sign, A = k |d|, B = k |x1|, p = |A - B|,
 //   ln cosh A - ln cosh B = p + ln (1 + (e^-2max(A,B) - e^-2min(A,B)) / (1 + e^-2min(A,B))),
 // the numerator e^-2min (e^-2p - 1) (a series) where p < 0.35, the quotient then (1 + ln (..) / p) / k
-// with the sign of d. A lane whose step is below 1e-5 (the midpoint tanh), whose values lie on both
-// sides of 0 or which is not finite takes antiAliasedTanhExact.
+// with the sign of d. For d, x1 on both sides of 0 each side's ln cosh is that formula from 0 (B = 0),
+// and the quotient their difference (each over its k^2) over |d| + |x1|. A lane whose step is below
+// 1e-5 (the midpoint tanh) or which is not finite takes antiAliasedTanhExact.
 void antiAliasedTanhPortable (double* x, int n, const double* shape, double* state, int channels = 2) noexcept;
 // One lane of the stage in double: the quotient from d and the previous value, or the midpoint tanh.
 double antiAliasedTanhExact (double d, double previous, const double* shape) noexcept;

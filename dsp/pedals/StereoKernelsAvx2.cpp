@@ -54,6 +54,33 @@ inline __m256 exponential8 (__m256 t)
     return times (p, _mm256_castsi256_ps (bits));
 }
 
+// The portable kernel's e^z - 1 (-0.7 <= z <= 0) on eight lanes.
+inline __m256 exponentialLessOne8 (__m256 z)
+{
+    __m256 w = term (1.0f / 40320.0f, z, all (1.0f / 362880.0f));
+    w = term (1.0f / 5040.0f, z, w), w = term (1.0f / 720.0f, z, w), w = term (1.0f / 120.0f, z, w), w = term (1.0f / 24.0f, z, w);
+    w = term (1.0f / 6.0f, z, w), w = term (0.5f, z, w), w = term (1.0f, z, w);
+    return times (z, w);
+}
+
+// The portable kernel's ln (1 + numerator / (1 + high)) on eight lanes.
+inline __m256 logOnePlus8 (__m256 numerator, __m256 high)
+{
+    const __m256 s = _mm256_div_ps (numerator, plus (times (plus (all (1.0f), high), all (2.0f)), numerator)), u = times (s, s);
+    __m256 series = term (1.0f / 11.0f, u, all (1.0f / 13.0f));
+    series = term (1.0f / 9.0f, u, series), series = term (1.0f / 7.0f, u, series), series = term (1.0f / 5.0f, u, series);
+    series = term (1.0f / 3.0f, u, series), series = term (1.0f, u, series);
+    return times (times (all (2.0f), s), series);
+}
+
+// The portable kernel's ln cosh v from e = e^-2v on eight lanes.
+inline __m256 lnCoshFromZero8 (__m256 v, __m256 e)
+{
+    const __m256 one = all (1.0f);
+    return plus (v, logOnePlus8 (_mm256_blendv_ps (_mm256_sub_ps (e, one), exponentialLessOne8 (times (all (-2.0f), v)), _mm256_cmp_ps (v, all (0.35f), _CMP_LT_OQ)),
+                                 one));
+}
+
 // Each lane's previous value of C interleaved channels: (p6, p7, v0 .. v5) for two, the previous
 // vector's last two first; (p7, v0 .. v6) for one.
 template <int C>
@@ -68,6 +95,7 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
 {
     const __m256 kPos = all (static_cast<float> (shape[0])), kNeg = all (static_cast<float> (shape[1]));
     const __m256 inversePos = all (static_cast<float> (1.0 / shape[0])), inverseNeg = all (static_cast<float> (1.0 / shape[1]));
+    const __m256 squarePos = all (static_cast<float> (shape[4])), squareNeg = all (static_cast<float> (shape[5]));
     const __m256d offset = both (shape[2]), bias = both (shape[3]);
     const __m256 signBit = all (-0.0f), zero = _mm256_setzero_ps();
     // The previous values in the last lanes; d as doubles (two before each vector's) for the exact lanes.
@@ -100,24 +128,23 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
         const __m256 ea = exponential8 (times (all (-2.0f), times (k, _mm256_andnot_ps (signBit, a))));
         const __m256 eb = previousLanes<C> (previousE, ea);
         const __m256 step = _mm256_andnot_ps (signBit, _mm256_sub_ps (a, b));
-        const __m256 sameSide = _mm256_xor_ps (positive, _mm256_cmp_ps (b, zero, _CMP_LT_OQ));
-        const __m256 regular = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (step, all (1.0e-5f), _CMP_GE_OQ), _mm256_cmp_ps (step, all (1.0e30f), _CMP_LE_OQ)),
-                                              sameSide);
-
+        const __m256 across = _mm256_xor_ps (positive, _mm256_cmp_ps (b, zero, _CMP_GE_OQ));
+        const __m256 irregular = _mm256_or_ps (_mm256_cmp_ps (step, all (1.0e-5f), _CMP_NGE_UQ), _mm256_cmp_ps (step, all (1.0e30f), _CMP_NLE_UQ));
         const __m256 p = times (k, step);
-        const __m256 z = times (all (-2.0f), p);
-        __m256 w = term (1.0f / 40320.0f, z, all (1.0f / 362880.0f));
-        w = term (1.0f / 5040.0f, z, w), w = term (1.0f / 720.0f, z, w), w = term (1.0f / 120.0f, z, w), w = term (1.0f / 24.0f, z, w);
-        w = term (1.0f / 6.0f, z, w), w = term (0.5f, z, w), w = term (1.0f, z, w);
-        w = times (z, w);
         const __m256 high = _mm256_max_ps (ea, eb), low = _mm256_min_ps (ea, eb);
-        const __m256 numerator = _mm256_blendv_ps (_mm256_sub_ps (low, high), times (high, w), _mm256_cmp_ps (p, all (0.35f), _CMP_LT_OQ));
-        const __m256 s = _mm256_div_ps (numerator, plus (times (plus (all (1.0f), high), all (2.0f)), numerator)), u = times (s, s);
-        __m256 series = term (1.0f / 11.0f, u, all (1.0f / 13.0f));
-        series = term (1.0f / 9.0f, u, series), series = term (1.0f / 7.0f, u, series), series = term (1.0f / 5.0f, u, series);
-        series = term (1.0f / 3.0f, u, series), series = term (1.0f, u, series);
-        const __m256 y = times (_mm256_blendv_ps (inverseNeg, inversePos, positive),
-                                plus (all (1.0f), _mm256_div_ps (times (times (all (2.0f), s), series), p)));
+        const __m256 numerator = _mm256_blendv_ps (_mm256_sub_ps (low, high), times (high, exponentialLessOne8 (times (all (-2.0f), p))),
+                                                   _mm256_cmp_ps (p, all (0.35f), _CMP_LT_OQ));
+        __m256 y = times (_mm256_blendv_ps (inverseNeg, inversePos, positive), plus (all (1.0f), _mm256_div_ps (logOnePlus8 (numerator, high), p)));
+        // Steps across 0: ln cosh of each side from 0.
+        const int special = _mm256_movemask_ps (_mm256_or_ps (across, irregular));
+        if (special != 0)
+        {
+            const __m256 here = lnCoshFromZero8 (times (k, _mm256_andnot_ps (signBit, a)), ea);
+            const __m256 below = lnCoshFromZero8 (times (_mm256_blendv_ps (kPos, kNeg, positive), _mm256_andnot_ps (signBit, b)), eb);
+            const __m256 difference = _mm256_sub_ps (times (here, _mm256_blendv_ps (squareNeg, squarePos, positive)),
+                                                     times (below, _mm256_blendv_ps (squarePos, squareNeg, positive)));
+            y = _mm256_blendv_ps (y, _mm256_div_ps (difference, step), across);
+        }
         const __m256 result = _mm256_xor_ps (y, _mm256_andnot_ps (positive, signBit));
         const __m256d y0 = _mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (result)), offset);
         const __m256d y1 = _mm256_sub_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (result, 1)), offset);
@@ -130,8 +157,8 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
             for (int j = 0; j < count; ++j)
                 x[i + j] = rest[j];
         }
-        // The rest lanes: steps below 1e-5, values on both sides of 0, values not finite.
-        for (int exact = ~_mm256_movemask_ps (regular) & ((1 << count) - 1); exact != 0; exact &= exact - 1)
+        // The rest lanes: steps below 1e-5, values not finite.
+        for (int exact = special != 0 ? _mm256_movemask_ps (irregular) & ((1 << count) - 1) : 0; exact != 0; exact &= exact - 1)
         {
             const int j = __builtin_ctz (static_cast<unsigned> (exact));
             x[i + j] = antiAliasedTanhExact (d[j + 2], d[j + 2 - C], shape);

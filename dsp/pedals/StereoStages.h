@@ -102,7 +102,7 @@ struct StereoDcBlocker
 
 // AntiAliasedTanh on both lanes, its difference quotient in single precision without cancellation
 // (see antiAliasedTanhPortable): within a few 1e-7 of the double stage, which the lanes fall back on
-// for steps below 1e-5, values on both sides of 0 and values that are not finite.
+// for steps below 1e-5 and values that are not finite.
 struct StereoAntiAliasedTanh
 {
     // kPos, kNeg, offset, bias, 1 / kPos^2, 1 / kNeg^2

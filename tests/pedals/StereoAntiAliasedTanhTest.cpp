@@ -102,6 +102,62 @@ TEST (StereoAntiAliasedTanh, MatchesTheFormulaToSinglePrecision)
     stereo_kernels::allowAvx2 (true);
 }
 
+// Steps across 0 (and from or to 0 on the other side) between magnitudes on both sides of the
+// series' switch-over, small and large: against the long-double formula on both kernels, the same
+// bits from both, and the single-precision quotient in use (not the double fallback).
+TEST (StereoAntiAliasedTanh, StepsAcrossZeroMatchTheFormula)
+{
+    const double magnitudes[] { 0.0, 3.0e-6, 6.0e-6, 2.0e-5, 1.0e-3, 0.02, 0.17, 0.18, 0.2, 0.5, 1.2, 3.0, 9.0, 20.0, 99.0 };
+    for (const auto& shape : shapes)
+    {
+        AntiAliasedTanh scalar;
+        scalar.setShape (shape.bias, shape.asym);
+        // Stage values d (the input less the bias): m, -n, m, ... for each pair of magnitudes.
+        std::vector<double> d;
+        for (const double m : magnitudes)
+            for (const double n : magnitudes)
+                d.push_back (m), d.push_back (-n), d.push_back (m);
+        std::vector<Stereo> outputs[2];
+        for (const bool wide : { false, true })
+        {
+            stereo_kernels::allowAvx2 (wide);
+            StereoAntiAliasedTanh stage;
+            stage.setShape (shape.bias, shape.asym);
+            double largest = 0.0, previousLeft = 0.0, previousRight = 0.0;
+            for (size_t i = 0; i < d.size(); i += 7)
+            {
+                Stereo x[7];
+                const size_t count = std::min<size_t> (7, d.size() - i);
+                for (size_t j = 0; j < count; ++j)
+                    x[j] = Stereo::of (d[i + j] - scalar.bias, -d[i + j] - scalar.bias);
+                stage.process (x, static_cast<int> (count));
+                for (size_t j = 0; j < count; ++j)
+                {
+                    const double left = d[i + j], right = -d[i + j];
+                    const double errors[] { x[j].left() - static_cast<double> (reference (scalar, previousLeft, left)),
+                                            x[j].right() - static_cast<double> (reference (scalar, previousRight, right)) };
+                    for (const double e : errors)
+                    {
+                        EXPECT_LT (std::abs (e), 8.0e-7) << wide << " " << shape.asym << " " << previousLeft << " " << left;
+                        if (std::abs (left - previousLeft) >= 1.0e-4 && (left < 0.0) != (previousLeft < 0.0))
+                            largest = std::max (largest, std::abs (e));
+                    }
+                    previousLeft = left, previousRight = right;
+                    outputs[wide ? 1 : 0].push_back (x[j]);
+                }
+            }
+            EXPECT_GT (largest, 1.0e-9) << wide << " " << shape.asym;
+        }
+        if (stereo_kernels::avx2Active())
+        {
+            for (size_t i = 0; i < outputs[0].size(); ++i)
+                for (int lane = 0; lane < 2; ++lane)
+                    ASSERT_EQ (outputs[0][i].lane (lane), outputs[1][i].lane (lane)) << shape.asym << " " << i << " " << lane;
+        }
+    }
+    stereo_kernels::allowAvx2 (true);
+}
+
 // The wide kernel gives the portable kernel's bits, lane for lane, whatever the chunk lengths.
 TEST (StereoAntiAliasedTanh, WideKernelMatchesThePortableOne)
 {
