@@ -188,14 +188,7 @@ constexpr double tanhShape[6] { 1.0, 1.0, 0.0, 0.0, 1.0, 1.0 };
 // The anti-aliased tanh over n values of C interleaved channels, in place.
 KORVEX_AUDIO_THREAD void antiAliasedTanh (double* x, int n, double* state, int channels) noexcept
 {
-#if KORVEX_STEREO_KERNELS
-    if (drovak::dsp::stereo_kernels::avx2Active())
-    {
-        drovak::dsp::stereo_kernels::antiAliasedTanhAvx2 (x, n, tanhShape, state, channels);
-        return;
-    }
-#endif
-    drovak::dsp::stereo_kernels::antiAliasedTanhPortable (x, n, tanhShape, state, channels);
+    drovak::dsp::stereo_kernels::antiAliasedTanh (x, n, tanhShape, state, channels);
 }
 
 // C channels' saturators over u[0 .. m - 1], in place.

@@ -114,4 +114,21 @@ void antiAliasedTanhPortable (double* x, int n, const double* shape, double* sta
         lane[2] = ea;
     }
 }
+
+void antiAliasedTanh (double* x, int n, const double* shape, double* state, int channels) noexcept
+{
+#if KORVEX_STEREO_KERNELS
+    if (fusedActive())
+    {
+        antiAliasedTanhFma (x, n, shape, state, channels);
+        return;
+    }
+    if (avx2Active())
+    {
+        antiAliasedTanhAvx2 (x, n, shape, state, channels);
+        return;
+    }
+#endif
+    antiAliasedTanhPortable (x, n, shape, state, channels);
+}
 } // namespace drovak::dsp::stereo_kernels

@@ -43,10 +43,15 @@ void allowFused (bool allowed) noexcept;
 void antiAliasedTanhPortable (double* x, int n, const double* shape, double* state, int channels = 2) noexcept;
 // One lane of the stage in double: the quotient from d and the previous value, or the midpoint tanh.
 double antiAliasedTanhExact (double d, double previous, const double* shape) noexcept;
+// The chunk on the widest kernel allowed: fused (fusedActive()), AVX2 (avx2Active()) or portable.
+void antiAliasedTanh (double* x, int n, const double* shape, double* state, int channels = 2) noexcept;
 
 #if KORVEX_STEREO_KERNELS
 // antiAliasedTanhPortable, eight lanes at a time.
 void antiAliasedTanhAvx2 (double* x, int n, const double* shape, double* state, int channels = 2) noexcept;
+// antiAliasedTanhAvx2 with each product fused into the sum that takes it (rounding once where that
+// rounds twice); for processors with FMA.
+void antiAliasedTanhFma (double* x, int n, const double* shape, double* state, int channels = 2) noexcept;
 // StereoAntiAliasedHardClip's chunk, laid out the same way; state is x1 (left, right), then F1.
 void antiAliasedHardClipAvx2 (double* x, int n, double* state) noexcept;
 

@@ -125,14 +125,7 @@ struct StereoAntiAliasedTanh
     }
     KORVEX_AUDIO_THREAD void process (Stereo* x, int m) noexcept
     {
-#if KORVEX_STEREO_KERNELS
-        if (stereo_kernels::avx2Active())
-        {
-            stereo_kernels::antiAliasedTanhAvx2 (reinterpret_cast<double*> (x), 2 * m, shape, state);
-            return;
-        }
-#endif
-        stereo_kernels::antiAliasedTanhPortable (reinterpret_cast<double*> (x), 2 * m, shape, state);
+        stereo_kernels::antiAliasedTanh (reinterpret_cast<double*> (x), 2 * m, shape, state);
     }
     void clear() noexcept
     {

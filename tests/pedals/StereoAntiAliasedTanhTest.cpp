@@ -57,6 +57,22 @@ std::vector<double> cases()
     }
     return u;
 }
+
+// The kernel the stage picks: the portable one, the AVX2 one or the fused one (each where the
+// processor has it, the next narrower one otherwise).
+enum class Kernel
+{
+    portable,
+    wide,
+    fused
+};
+constexpr Kernel kernels[] { Kernel::portable, Kernel::wide, Kernel::fused };
+
+void use (Kernel kernel)
+{
+    stereo_kernels::allowAvx2 (kernel != Kernel::portable);
+    stereo_kernels::allowFused (kernel == Kernel::fused);
+}
 } // namespace
 
 // Against the long-double formula, both lanes (the right one negated and scaled), in chunks of
@@ -64,9 +80,9 @@ std::vector<double> cases()
 TEST (StereoAntiAliasedTanh, MatchesTheFormulaToSinglePrecision)
 {
     const auto u = cases();
-    for (const bool wide : { false, true })
+    for (const Kernel kernel : kernels)
     {
-        stereo_kernels::allowAvx2 (wide);
+        use (kernel);
         for (const auto& shape : shapes)
         {
             AntiAliasedTanh scalar;
@@ -89,17 +105,17 @@ TEST (StereoAntiAliasedTanh, MatchesTheFormulaToSinglePrecision)
                                             static_cast<double> (x[j].right() - reference (scalar, previousRight, right)) };
                     for (const double e : errors)
                     {
-                        EXPECT_LT (std::abs (e), 8.0e-7) << wide << " " << shape.asym << " " << i << " " << u[i];
+                        EXPECT_LT (std::abs (e), 8.0e-7) << int (kernel) << " " << shape.asym << " " << i << " " << u[i];
                         largest = std::max (largest, std::abs (e));
                     }
                     previousLeft = left, previousRight = right;
                 }
             }
             // Not the double stage's bits: the single-precision quotient is in use.
-            EXPECT_GT (largest, 1.0e-9) << wide;
+            EXPECT_GT (largest, 1.0e-9) << int (kernel);
         }
     }
-    stereo_kernels::allowAvx2 (true);
+    use (Kernel::fused);
 }
 
 // Steps across 0 (and from or to 0 on the other side) between magnitudes on both sides of the
@@ -117,10 +133,10 @@ TEST (StereoAntiAliasedTanh, StepsAcrossZeroMatchTheFormula)
         for (const double m : magnitudes)
             for (const double n : magnitudes)
                 d.push_back (m), d.push_back (-n), d.push_back (m);
-        std::vector<Stereo> outputs[2];
-        for (const bool wide : { false, true })
+        std::vector<Stereo> outputs[3];
+        for (const Kernel kernel : kernels)
         {
-            stereo_kernels::allowAvx2 (wide);
+            use (kernel);
             StereoAntiAliasedTanh stage;
             stage.setShape (shape.bias, shape.asym);
             double largest = 0.0, previousLeft = 0.0, previousRight = 0.0;
@@ -138,15 +154,15 @@ TEST (StereoAntiAliasedTanh, StepsAcrossZeroMatchTheFormula)
                                             x[j].right() - static_cast<double> (reference (scalar, previousRight, right)) };
                     for (const double e : errors)
                     {
-                        EXPECT_LT (std::abs (e), 8.0e-7) << wide << " " << shape.asym << " " << previousLeft << " " << left;
+                        EXPECT_LT (std::abs (e), 8.0e-7) << int (kernel) << " " << shape.asym << " " << previousLeft << " " << left;
                         if (std::abs (left - previousLeft) >= 1.0e-4 && (left < 0.0) != (previousLeft < 0.0))
                             largest = std::max (largest, std::abs (e));
                     }
                     previousLeft = left, previousRight = right;
-                    outputs[wide ? 1 : 0].push_back (x[j]);
+                    outputs[static_cast<int> (kernel)].push_back (x[j]);
                 }
             }
-            EXPECT_GT (largest, 1.0e-9) << wide << " " << shape.asym;
+            EXPECT_GT (largest, 1.0e-9) << int (kernel) << " " << shape.asym;
         }
         if (stereo_kernels::avx2Active())
         {
@@ -155,7 +171,7 @@ TEST (StereoAntiAliasedTanh, StepsAcrossZeroMatchTheFormula)
                     ASSERT_EQ (outputs[0][i].lane (lane), outputs[1][i].lane (lane)) << shape.asym << " " << i << " " << lane;
         }
     }
-    stereo_kernels::allowAvx2 (true);
+    use (Kernel::fused);
 }
 
 // The wide kernel gives the portable kernel's bits, lane for lane, whatever the chunk lengths.
@@ -173,15 +189,16 @@ TEST (StereoAntiAliasedTanh, WideKernelMatchesThePortableOne)
         Stereo x[64], y[64];
         for (int j = 0; j < m; ++j)
             x[j] = y[j] = Stereo::of (u[i + static_cast<size_t> (j)], u[i + static_cast<size_t> (j) + 1]);
-        stereo_kernels::allowAvx2 (false);
+        use (Kernel::portable);
         portable.process (x, m);
-        stereo_kernels::allowAvx2 (true);
+        use (Kernel::wide);
         wide.process (y, m);
         for (int j = 0; j < m; ++j)
             for (int lane = 0; lane < 2; ++lane)
                 ASSERT_EQ (x[j].lane (lane), y[j].lane (lane)) << i + static_cast<size_t> (j) << " " << lane;
         i += static_cast<size_t> (m);
     }
+    use (Kernel::fused);
 }
 
 // A value that is not finite gives what the double stage gives (not a number, in that sample and
@@ -189,9 +206,9 @@ TEST (StereoAntiAliasedTanh, WideKernelMatchesThePortableOne)
 TEST (StereoAntiAliasedTanh, NonFiniteInputsAsTheDoubleStage)
 {
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
-    for (const bool wide : { false, true })
+    for (const Kernel kernel : kernels)
     {
-        stereo_kernels::allowAvx2 (wide);
+        use (kernel);
         for (const double bad : { nan, inf, -inf, 1.0e300 })
         {
             AntiAliasedTanh scalar;
@@ -218,12 +235,12 @@ TEST (StereoAntiAliasedTanh, NonFiniteInputsAsTheDoubleStage)
             EXPECT_EQ (y.left(), y.right());
         }
     }
-    stereo_kernels::allowAvx2 (true);
+    use (Kernel::fused);
 }
 
 // One channel through the kernels (the boost's saturators): each value follows the one before it,
-// against the long-double formula, and the wide kernel gives the portable kernel's bits, in chunks
-// of every length around the wide kernel's vector.
+// against the long-double formula (the portable and the fused kernel), and the wide kernel gives the
+// portable kernel's bits, in chunks of every length around the wide kernel's vector.
 TEST (StereoAntiAliasedTanh, OneChannelMatchesTheFormulaAndThePortableKernel)
 {
     const auto u = cases();
@@ -233,12 +250,13 @@ TEST (StereoAntiAliasedTanh, OneChannelMatchesTheFormulaAndThePortableKernel)
         scalar.setShape (shape.bias, shape.asym);
         StereoAntiAliasedTanh stage;
         stage.setShape (shape.bias, shape.asym);
-        double portableState[4] { 0.0, 0.0, 1.0, 1.0 }, wideState[4] { 0.0, 0.0, 1.0, 1.0 }, previous = 0.0;
+        double portableState[4] { 0.0, 0.0, 1.0, 1.0 }, wideState[4] { 0.0, 0.0, 1.0, 1.0 }, fusedState[4] { 0.0, 0.0, 1.0, 1.0 };
+        double previous = 0.0;
         size_t i = 0;
         for (int m = 1; i < u.size(); m = m % 19 + 1)
         {
             const int count = std::min (m, static_cast<int> (u.size() - i));
-            std::vector<double> x (u.begin() + static_cast<long> (i), u.begin() + static_cast<long> (i) + count), y = x;
+            std::vector<double> x (u.begin() + static_cast<long> (i), u.begin() + static_cast<long> (i) + count), y = x, z = x;
             stereo_kernels::antiAliasedTanhPortable (x.data(), count, stage.shape, portableState, 1);
 #if KORVEX_STEREO_KERNELS
             if (stereo_kernels::avx2Active())
@@ -247,14 +265,50 @@ TEST (StereoAntiAliasedTanh, OneChannelMatchesTheFormulaAndThePortableKernel)
                 for (int j = 0; j < count; ++j)
                     ASSERT_EQ (x[static_cast<size_t> (j)], y[static_cast<size_t> (j)]) << shape.asym << " " << i + static_cast<size_t> (j);
             }
+            if (stereo_kernels::fusedActive())
+                stereo_kernels::antiAliasedTanhFma (z.data(), count, stage.shape, fusedState, 1);
 #endif
             for (int j = 0; j < count; ++j, ++i)
             {
                 const double d = u[i] + scalar.bias;
-                EXPECT_LT (std::abs (static_cast<double> (x[static_cast<size_t> (j)] - reference (scalar, previous, d))), 8.0e-7)
-                    << shape.asym << " " << i << " " << u[i];
+                const auto expected = reference (scalar, previous, d);
+                EXPECT_LT (std::abs (static_cast<double> (x[static_cast<size_t> (j)] - expected)), 8.0e-7) << shape.asym << " " << i << " " << u[i];
+                EXPECT_LT (std::abs (static_cast<double> (z[static_cast<size_t> (j)] - expected)), 8.0e-7) << shape.asym << " " << i << " " << u[i];
                 previous = d;
             }
         }
+    }
+}
+
+// The fused kernel rounds differently from the unfused one, by a few units in the last place of a
+// float (below 6e-7), on the same chunks.
+TEST (StereoAntiAliasedTanh, FusedKernelStaysWithinRoundingOfTheUnfusedOne)
+{
+    if (! stereo_kernels::fusedActive())
+        GTEST_SKIP() << "no fused kernel on this processor";
+    const auto u = cases();
+    for (const auto& shape : shapes)
+    {
+        StereoAntiAliasedTanh unfused, fused;
+        unfused.setShape (shape.bias, shape.asym);
+        fused.setShape (shape.bias, shape.asym);
+        double largest = 0.0;
+        size_t i = 0;
+        for (int m = 1; i + 64 < u.size(); m = (5 * m + 3) % 64 + 1)
+        {
+            Stereo x[64], y[64];
+            for (int j = 0; j < m; ++j)
+                x[j] = y[j] = Stereo::of (u[i + static_cast<size_t> (j)], -u[i + static_cast<size_t> (j) + 1]);
+            use (Kernel::wide);
+            unfused.process (x, m);
+            use (Kernel::fused);
+            fused.process (y, m);
+            for (int j = 0; j < m; ++j)
+                for (int lane = 0; lane < 2; ++lane)
+                    largest = std::max (largest, std::abs (x[j].lane (lane) - y[j].lane (lane)));
+            i += static_cast<size_t> (m);
+        }
+        EXPECT_LT (largest, 6.0e-7) << shape.asym;
+        EXPECT_GT (largest, 0.0) << shape.asym;
     }
 }

@@ -1,0 +1,201 @@
+#pragma once
+
+// The anti-aliased tanh's chunk on eight float lanes, for StereoKernelsAvx2.cpp (the portable
+// kernel's operations, unfused) and, built with FMA, StereoKernelsFusedAvx2.cpp (each product fused into
+// the sum that takes it). All of it has internal linkage (each file its own copy), and it includes
+// nothing with inline functions of its own, so no copy of one can stand in for another elsewhere.
+#include "dsp/pedals/StereoKernels.h"
+
+#include <immintrin.h>
+
+#if defined(__FMA__)
+ #define KORVEX_TANH_LANES_FMA 1
+#else
+ #define KORVEX_TANH_LANES_FMA 0
+#endif
+
+namespace drovak::dsp::stereo_kernels
+{
+namespace
+{
+inline __m256 all (float v) { return _mm256_set1_ps (v); }
+inline __m256 plus (__m256 a, __m256 b) { return _mm256_add_ps (a, b); }
+inline __m256 times (__m256 a, __m256 b) { return _mm256_mul_ps (a, b); }
+// a b + c, rounded once when Fused.
+template <bool Fused>
+inline __m256 mulAdd (__m256 a, __m256 b, __m256 c)
+{
+#if defined(__FMA__)
+    if constexpr (Fused)
+        return _mm256_fmadd_ps (a, b, c);
+#endif
+    static_assert (! Fused || KORVEX_TANH_LANES_FMA, "the fused copy is built with FMA");
+    return plus (times (a, b), c);
+}
+// c - a b, rounded once when Fused.
+template <bool Fused>
+inline __m256 negatedMulAdd (__m256 a, __m256 b, __m256 c)
+{
+#if defined(__FMA__)
+    if constexpr (Fused)
+        return _mm256_fnmadd_ps (a, b, c);
+#endif
+    return _mm256_sub_ps (c, times (a, b));
+}
+// c + v p
+template <bool Fused>
+inline __m256 term (float c, __m256 v, __m256 p) { return mulAdd<Fused> (v, p, all (c)); }
+
+// The portable kernel's exponential on eight lanes, operation for operation.
+template <bool Fused>
+inline __m256 exponential8 (__m256 t)
+{
+    t = _mm256_max_ps (t, all (-24.0f));
+    const __m256 magic = all (12582912.0f);
+    const __m256 shifted = mulAdd<Fused> (t, all (1.44269504f), magic);
+    const __m256 n = _mm256_sub_ps (shifted, magic);
+    const __m256 r = negatedMulAdd<Fused> (n, all (1.42860677e-6f), negatedMulAdd<Fused> (n, all (0.693145752f), t));
+    __m256 p = term<Fused> (1.0f / 720.0f, r, all (1.0f / 5040.0f));
+    p = term<Fused> (1.0f / 120.0f, r, p), p = term<Fused> (1.0f / 24.0f, r, p), p = term<Fused> (1.0f / 6.0f, r, p);
+    p = term<Fused> (0.5f, r, p), p = term<Fused> (1.0f, r, p), p = term<Fused> (1.0f, r, p);
+    const __m256i bits = _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_sub_epi32 (_mm256_castps_si256 (shifted), _mm256_castps_si256 (magic)),
+                                                              _mm256_set1_epi32 (127)), 23);
+    return times (p, _mm256_castsi256_ps (bits));
+}
+
+// The portable kernel's e^z - 1 (-0.7 <= z <= 0) on eight lanes.
+template <bool Fused>
+inline __m256 exponentialLessOne8 (__m256 z)
+{
+    __m256 w = term<Fused> (1.0f / 40320.0f, z, all (1.0f / 362880.0f));
+    w = term<Fused> (1.0f / 5040.0f, z, w), w = term<Fused> (1.0f / 720.0f, z, w), w = term<Fused> (1.0f / 120.0f, z, w), w = term<Fused> (1.0f / 24.0f, z, w);
+    w = term<Fused> (1.0f / 6.0f, z, w), w = term<Fused> (0.5f, z, w), w = term<Fused> (1.0f, z, w);
+    return times (z, w);
+}
+
+// The portable kernel's ln (1 + numerator / (1 + high)) on eight lanes.
+template <bool Fused>
+inline __m256 logOnePlus8 (__m256 numerator, __m256 high)
+{
+    const __m256 s = _mm256_div_ps (numerator, mulAdd<Fused> (plus (all (1.0f), high), all (2.0f), numerator)), u = times (s, s);
+    __m256 series = term<Fused> (1.0f / 11.0f, u, all (1.0f / 13.0f));
+    series = term<Fused> (1.0f / 9.0f, u, series), series = term<Fused> (1.0f / 7.0f, u, series), series = term<Fused> (1.0f / 5.0f, u, series);
+    series = term<Fused> (1.0f / 3.0f, u, series), series = term<Fused> (1.0f, u, series);
+    return times (times (all (2.0f), s), series);
+}
+
+// The portable kernel's ln cosh v from e = e^-2v on eight lanes.
+template <bool Fused>
+inline __m256 lnCoshFromZero8 (__m256 v, __m256 e)
+{
+    const __m256 one = all (1.0f);
+    return plus (v, logOnePlus8<Fused> (_mm256_blendv_ps (_mm256_sub_ps (e, one), exponentialLessOne8<Fused> (times (all (-2.0f), v)), _mm256_cmp_ps (v, all (0.35f), _CMP_LT_OQ)),
+                                 one));
+}
+
+// Each lane's previous value of C interleaved channels: (p6, p7, v0 .. v5) for two, the previous
+// vector's last two first; (p7, v0 .. v6) for one.
+template <int C>
+inline __m256 previousLanes (__m256 before, __m256 v)
+{
+    const __m256i joined = _mm256_castps_si256 (_mm256_permute2f128_ps (before, v, 0x21));
+    return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), joined, 16 - 4 * C));
+}
+
+template <int C, bool Fused>
+void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) noexcept
+{
+    const __m256 kPos = all (static_cast<float> (shape[0])), kNeg = all (static_cast<float> (shape[1]));
+    const __m256 inversePos = all (static_cast<float> (1.0 / shape[0])), inverseNeg = all (static_cast<float> (1.0 / shape[1]));
+    const __m256 squarePos = all (static_cast<float> (shape[4])), squareNeg = all (static_cast<float> (shape[5]));
+    const __m256d offset = _mm256_set1_pd (shape[2]), bias = _mm256_set1_pd (shape[3]);
+    const __m256 signBit = all (-0.0f), zero = _mm256_setzero_ps();
+    // The previous values in the last lanes; d as doubles (two before each vector's) for the exact lanes.
+    const float before = C == 2 ? static_cast<float> (state[0]) : 0.0f, beforeE = C == 2 ? static_cast<float> (state[2]) : 0.0f;
+    __m256 previousA = _mm256_setr_ps (0, 0, 0, 0, 0, 0, before, static_cast<float> (state[C - 1]));
+    __m256 previousE = _mm256_setr_ps (0, 0, 0, 0, 0, 0, beforeE, static_cast<float> (state[C + 1]));
+    alignas (32) double d[10];
+    d[8] = state[0], d[9] = state[C - 1];
+    int last = 8;
+    for (int i = 0; i < n; i += 8)
+    {
+        const int count = n - i < 8 ? n - i : 8;
+        d[0] = d[8], d[1] = d[9];
+        __m256d d0, d1;
+        if (count == 8)
+            d0 = _mm256_add_pd (_mm256_loadu_pd (x + i), bias), d1 = _mm256_add_pd (_mm256_loadu_pd (x + i + 4), bias);
+        else
+        {
+            alignas (32) double rest[8] {};
+            for (int j = 0; j < count; ++j)
+                rest[j] = x[i + j];
+            d0 = _mm256_add_pd (_mm256_load_pd (rest), bias), d1 = _mm256_add_pd (_mm256_load_pd (rest + 4), bias);
+        }
+        _mm256_storeu_pd (d + 2, d0);
+        _mm256_storeu_pd (d + 6, d1);
+        const __m256 a = _mm256_set_m128 (_mm256_cvtpd_ps (d1), _mm256_cvtpd_ps (d0));
+        const __m256 b = previousLanes<C> (previousA, a);
+        const __m256 positive = _mm256_cmp_ps (a, zero, _CMP_GE_OQ);
+        const __m256 k = _mm256_blendv_ps (kNeg, kPos, positive);
+        const __m256 ea = exponential8<Fused> (times (all (-2.0f), times (k, _mm256_andnot_ps (signBit, a))));
+        const __m256 eb = previousLanes<C> (previousE, ea);
+        const __m256 step = _mm256_andnot_ps (signBit, _mm256_sub_ps (a, b));
+        const __m256 across = _mm256_xor_ps (positive, _mm256_cmp_ps (b, zero, _CMP_GE_OQ));
+        const __m256 irregular = _mm256_or_ps (_mm256_cmp_ps (step, all (1.0e-5f), _CMP_NGE_UQ), _mm256_cmp_ps (step, all (1.0e30f), _CMP_NLE_UQ));
+        const __m256 p = times (k, step);
+        const __m256 high = _mm256_max_ps (ea, eb), low = _mm256_min_ps (ea, eb);
+        const __m256 numerator = _mm256_blendv_ps (_mm256_sub_ps (low, high), times (high, exponentialLessOne8<Fused> (times (all (-2.0f), p))),
+                                                   _mm256_cmp_ps (p, all (0.35f), _CMP_LT_OQ));
+        __m256 y = times (_mm256_blendv_ps (inverseNeg, inversePos, positive), plus (all (1.0f), _mm256_div_ps (logOnePlus8<Fused> (numerator, high), p)));
+        // Steps across 0: ln cosh of each side from 0.
+        const int special = _mm256_movemask_ps (_mm256_or_ps (across, irregular));
+        if (special != 0)
+        {
+            const __m256 here = lnCoshFromZero8<Fused> (times (k, _mm256_andnot_ps (signBit, a)), ea);
+            const __m256 below = lnCoshFromZero8<Fused> (times (_mm256_blendv_ps (kPos, kNeg, positive), _mm256_andnot_ps (signBit, b)), eb);
+            const __m256 difference = _mm256_sub_ps (times (here, _mm256_blendv_ps (squareNeg, squarePos, positive)),
+                                                     times (below, _mm256_blendv_ps (squarePos, squareNeg, positive)));
+            y = _mm256_blendv_ps (y, _mm256_div_ps (difference, step), across);
+        }
+        const __m256 result = _mm256_xor_ps (y, _mm256_andnot_ps (positive, signBit));
+        const __m256d y0 = _mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (result)), offset);
+        const __m256d y1 = _mm256_sub_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (result, 1)), offset);
+        if (count == 8)
+            _mm256_storeu_pd (x + i, y0), _mm256_storeu_pd (x + i + 4, y1);
+        else
+        {
+            alignas (32) double rest[8];
+            _mm256_store_pd (rest, y0), _mm256_store_pd (rest + 4, y1);
+            for (int j = 0; j < count; ++j)
+                x[i + j] = rest[j];
+        }
+        // The rest lanes: steps below 1e-5, values not finite.
+        for (int exact = special != 0 ? _mm256_movemask_ps (irregular) & ((1 << count) - 1) : 0; exact != 0; exact &= exact - 1)
+        {
+            const int j = __builtin_ctz (static_cast<unsigned> (exact));
+            x[i + j] = antiAliasedTanhExact (d[j + 2], d[j + 2 - C], shape);
+        }
+        previousA = a, previousE = ea, last = count;
+    }
+    if (n > 0)
+    {
+        alignas (32) float e[8];
+        _mm256_store_ps (e, previousE);
+        if constexpr (C == 2)
+            state[0] = d[last], state[1] = d[last + 1], state[2] = e[last - 2], state[3] = e[last - 1];
+        else
+            state[0] = d[last + 1], state[2] = e[last - 1];
+    }
+}
+
+// The chunk of C interleaved channels (1 or 2).
+template <bool Fused>
+void antiAliasedTanhLanes (double* x, int n, const double* shape, double* state, int channels) noexcept
+{
+    if (channels == 2)
+        antiAliasedTanhOf<2, Fused> (x, n, shape, state);
+    else
+        antiAliasedTanhOf<1, Fused> (x, n, shape, state);
+}
+} // namespace
+} // namespace drovak::dsp::stereo_kernels
