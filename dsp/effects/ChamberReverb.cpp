@@ -17,23 +17,6 @@ constexpr RoomType roomTypes[4] { { 0.45f, 5.0f, 0.5f }, { 0.75f, 12.0f, 0.5f },
 
 constexpr double lineBase[8] { 0.0317, 0.0379, 0.0433, 0.0509, 0.0593, 0.0671, 0.0797, 0.0973 };
 constexpr double diffuserBase[4] { 0.00471, 0.00637, 0.00913, 0.01271 };
-alignas (16) constexpr float inputSign[8] { 1, -1, 1, -1, 1, 1, -1, -1 };
-constexpr float leftWeight[8] { 0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0 };
-constexpr float rightWeight[8] { 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, 0.5f };
-constexpr float allPass = 0.62f;
-
-KORVEX_AUDIO_THREAD inline float readInterpolated (const std::vector<float>& line, int writePos, double delay)
-{
-    const int length = static_cast<int> (line.size());
-    const int k = static_cast<int> (delay);
-    const auto frac = static_cast<float> (delay - k);
-    int ia = writePos - k;
-    if (ia < 0)
-        ia += length;
-    const int ib = ia == 0 ? length - 1 : ia - 1;
-    const float a = line[static_cast<size_t> (ia)];
-    return a + (line[static_cast<size_t> (ib)] - a) * frac;
-}
 } // namespace
 
 double ChamberReverb::tailSeconds (const Controls& c)
@@ -225,26 +208,40 @@ void ChamberReverb::anchorWobble()
     wobble.count = 0;
 }
 
-void ChamberReverb::advanceWobble()
+void ChamberReverb::fillWobble (int n)
 {
-    wobble.lastSin1 = wobble.sin1;
-    wobble.lastSin5 = wobble.sin5;
-    // Set again from the phases every 256 samples of the unit's own count, so no host block size
-    // changes a bit; each phase wraps on its own (1.37 times a wrapped phase would jump).
-    if (++wobble.count == 256)
+    // Both wobbles in the lanes of one rotation (line 1 in lane 0).
+    __m128d sine = _mm_setr_pd (wobble.sin1, wobble.sin5), cosine = _mm_setr_pd (wobble.cos1, wobble.cos5);
+    const __m128d stepSin = _mm_setr_pd (wobbleStep.sin1, wobbleStep.sin5), stepCos = _mm_setr_pd (wobbleStep.cos1, wobbleStep.cos5);
+    for (int j = 0; j < n; ++j)
     {
-        const double step = twoPi * 0.7 / sampleRate;
-        lfoPhase = std::fmod (lfoPhase + 256.0 * step, twoPi);
-        lfoPhase5 = std::fmod (lfoPhase5 + 256.0 * 1.37 * step, twoPi);
-        anchorWobble();
-        return;
+        span.wobble1[j] = _mm_cvtsd_f64 (sine);
+        span.wobble5[j] = lane1 (sine);
+        // Set again from the phases every 256 samples of the unit's own count, so no host block size
+        // changes a bit; each phase wraps on its own (1.37 times a wrapped phase would jump).
+        if (++wobble.count == 256)
+        {
+            const double step = twoPi * 0.7 / sampleRate;
+            lfoPhase = std::fmod (lfoPhase + 256.0 * step, twoPi);
+            lfoPhase5 = std::fmod (lfoPhase5 + 256.0 * 1.37 * step, twoPi);
+            anchorWobble();
+            sine = _mm_setr_pd (wobble.sin1, wobble.sin5);
+            cosine = _mm_setr_pd (wobble.cos1, wobble.cos5);
+            continue;
+        }
+        const __m128d next = _mm_add_pd (_mm_mul_pd (sine, stepCos), _mm_mul_pd (cosine, stepSin));
+        cosine = _mm_sub_pd (_mm_mul_pd (cosine, stepCos), _mm_mul_pd (sine, stepSin));
+        sine = next;
     }
-    const double s1 = wobble.sin1 * wobbleStep.cos1 + wobble.cos1 * wobbleStep.sin1;
-    const double s5 = wobble.sin5 * wobbleStep.cos5 + wobble.cos5 * wobbleStep.sin5;
-    wobble.cos1 = wobble.cos1 * wobbleStep.cos1 - wobble.sin1 * wobbleStep.sin1;
-    wobble.cos5 = wobble.cos5 * wobbleStep.cos5 - wobble.sin5 * wobbleStep.sin5;
-    wobble.sin1 = s1;
-    wobble.sin5 = s5;
+    wobble.sin1 = _mm_cvtsd_f64 (sine);
+    wobble.sin5 = lane1 (sine);
+    wobble.cos1 = _mm_cvtsd_f64 (cosine);
+    wobble.cos5 = lane1 (cosine);
+    if (n > 0)
+    {
+        wobble.lastSin1 = span.wobble1[n - 1];
+        wobble.lastSin5 = span.wobble5[n - 1];
+    }
 }
 
 void ChamberReverb::snapToTargets()
@@ -360,7 +357,7 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
     const double depth = 0.0006 * sampleRate;
     const int predelayLength = static_cast<int> (predelayLine.size());
     const int N = static_cast<int> (reverseWindow.size());
-    const int length0 = lineLength[0];
+    const int limit = spanLimit (depth);
     BiquadLanes tone (toneLowPass[0], toneLowPass[1]);
     __m128 lowPassState = lanes (outputLowPass[0].state, outputLowPass[1].state);
     const __m128 lowPassCoef = _mm_set1_ps (outputLowPass[0].coefficient);
@@ -373,135 +370,91 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
     for (int start = 0; start < numSamples; start += maxBlock)
     {
         const int length = std::min (maxBlock, numSamples - start);
-        for (int j = 0; j < length; ++j)
+        for (int at = 0; at < length;)
         {
-            const int i = start + j;
-            blendSmoothed = smooth (blendSmoothed, blendTarget, blendCoef);
-            onFade = smooth (onFade, onTarget, onCoef);
-            stereoAmount = smooth (stereoAmount, stereoGoal, stereoCoef);
-            shimmerAmount = smooth (shimmerAmount, shimmerTarget, shimmerCoef);
-            darkAmount = smooth (darkAmount, dark ? 1.0f : 0.0f, darkCoef);
-            reverseAmount = smooth (reverseAmount, reverse ? 1.0f : 0.0f, reverseCoef);
-
-            const float in0 = finiteOrZero (channels[0][i]);
-            const float in1 = n == 2 ? finiteOrZero (channels[1][i]) : 0.0f;
-            const float x = n == 2 ? 0.5f * (in0 + in1) : in0;
-            const float h = inputHighPass.process (x);
-            int readPre = predelayWritePos - S;
-            if (readPre < 0)
-                readPre += predelayLength;
-            const float v = predelayLine[static_cast<size_t> (readPre)];
-            predelayLine[static_cast<size_t> (predelayWritePos)] = h;
-            if (++predelayWritePos == predelayLength)
-                predelayWritePos = 0;
-
-            float r = 0.0f;
-            if (shimmerActive && shimmerAvailable > 0)
+            const int count = std::min (limit, length - at);
+            for (int j = 0; j < count; ++j)
             {
-                r = shimmerRing[static_cast<size_t> (shimmerReadPos)] * shimmerFeedback * shimmerAmount;
-                if (++shimmerReadPos == shimmerRingLength)
-                    shimmerReadPos = 0;
-                --shimmerAvailable;
-            }
+                const int i = start + at + j;
+                shimmerAmount = smooth (shimmerAmount, shimmerTarget, shimmerCoef);
+                const float in0 = finiteOrZero (channels[0][i]);
+                const float in1 = n == 2 ? finiteOrZero (channels[1][i]) : 0.0f;
+                const float x = n == 2 ? 0.5f * (in0 + in1) : in0;
+                const float h = inputHighPass.process (x);
+                int readPre = predelayWritePos - S;
+                if (readPre < 0)
+                    readPre += predelayLength;
+                const float v = predelayLine[static_cast<size_t> (readPre)];
+                predelayLine[static_cast<size_t> (predelayWritePos)] = h;
+                if (++predelayWritePos == predelayLength)
+                    predelayWritePos = 0;
 
-            float s = r + v;
-#pragma GCC unroll 4
-            for (int k = 0; k < numDiffusers; ++k)
-            {
-                const auto kk = static_cast<size_t> (k);
-                auto& buffer = diffusers[kk];
-                int rp = diffuserWritePos[kk] - diffuserDelay[kk];
-                if (rp < 0)
-                    rp += diffuserLength[kk];
-                const float d = buffer[static_cast<size_t> (rp)];
-                const float w = flush (s + allPass * d);
-                buffer[static_cast<size_t> (diffuserWritePos[kk])] = w;
-                if (++diffuserWritePos[kk] == diffuserLength[kk])
-                    diffuserWritePos[kk] = 0;
-                s = d - allPass * w;
-            }
-            const float C = s;
-
-
-            // Every line has the same length and moves on together: one write position.
-            const int wp = lineWritePos;
-            alignas (16) float o[numLines];
-#pragma GCC unroll 8
-            for (int k = 0; k < numLines; ++k)
-            {
-                const auto kk = static_cast<size_t> (k);
-                if (k == 1 || k == 5)
-                    o[k] = readInterpolated (lines[kk], wp, lineDelay[kk] + (k == 1 ? wobble.sin1 : wobble.sin5) * depth);
-                else
+                float r = 0.0f;
+                if (shimmerActive && shimmerAvailable > 0)
                 {
-                    int rp = wp - lineDelay[kk];
-                    if (rp < 0)
-                        rp += length0;
-                    o[k] = lines[kk][static_cast<size_t> (rp)];
+                    r = shimmerRing[static_cast<size_t> (shimmerReadPos)] * shimmerFeedback * shimmerAmount;
+                    if (++shimmerReadPos == shimmerRingLength)
+                        shimmerReadPos = 0;
+                    --shimmerAvailable;
                 }
+                span.input[j] = r + v;
             }
-            float sum = 0.0f;
-#pragma GCC unroll 8
-            for (int k = 0; k < numLines; ++k)
-                sum += o[k];
-            const __m128 q = _mm_set1_ps (0.25f * sum);
-            const __m128 input = _mm_set1_ps (C);
-            alignas (16) float written[numLines];
-            for (int h = 0; h < numLines; h += 4)
-            {
-                const __m128 e = _mm_mul_ps (_mm_sub_ps (_mm_load_ps (o + h), q), _mm_load_ps (lineGain.data() + h));
-                const __m128 state = _mm_load_ps (lineDampState.data() + h);
-                const __m128 damped = flushLanes (_mm_add_ps (e, _mm_mul_ps (_mm_sub_ps (state, e), _mm_load_ps (lineDamping.data() + h))));
-                _mm_store_ps (lineDampState.data() + h, damped);
-                _mm_store_ps (written + h, flushLanes (_mm_add_ps (_mm_mul_ps (input, _mm_load_ps (inputSign + h)), damped)));
-            }
-            float L = 0.0f, R = 0.0f;
-#pragma GCC unroll 8
-            for (int k = 0; k < numLines; ++k)
-            {
-                lines[static_cast<size_t> (k)][static_cast<size_t> (wp)] = written[k];
-                L += o[k] * leftWeight[k];
-                R += o[k] * rightWeight[k];
-            }
-            if (++lineWritePos == length0)
-                lineWritePos = 0;
-            advanceWobble();
-            if (shimmerActive)
-                shimmerBuffer[static_cast<size_t> (j)] = 0.5f * (L + R);
+            fillWobble (count);
 
-            // Both sides in lanes: tone, output low-pass, DC blocker, reverse and dark.
-            const __m128 y = tone.process (lanes (L + 0.127f * R, R + 0.127f * L));
-            lowPassState = flushLanes (_mm_add_ps (lowPassState, _mm_mul_ps (lowPassCoef, _mm_sub_ps (y, lowPassState))));
-            const __m128 dcOut = flushLanes (_mm_add_ps (_mm_sub_ps (lowPassState, dcX1), _mm_mul_ps (dcR, dcY1)));
-            dcX1 = finiteLanes (lowPassState);
-            dcY1 = dcOut;
-            __m128 rd = _mm_mul_ps (dcOut, gain);
-            float w[2] { _mm_cvtss_f32 (rd), lane1 (rd) };
-            reverseBuffers[0][static_cast<size_t> (reverseWritePos)] = w[0];
-            reverseBuffers[1][static_cast<size_t> (reverseWritePos)] = w[1];
-            if (reverseAmount > 0.0f)
+            if (referencePath)
+                runNetworkBySample (count, depth);
+            else
+                runNetwork (count, depth);
+
+            for (int j = 0; j < count; ++j)
             {
-                for (int side = 0; side < 2; ++side)
-                    w[side] += (readReversed (side) - w[side]) * reverseAmount;
-                rd = lanes (w[0], w[1]);
+                const int i = start + at + j;
+                blendSmoothed = smooth (blendSmoothed, blendTarget, blendCoef);
+                onFade = smooth (onFade, onTarget, onCoef);
+                stereoAmount = smooth (stereoAmount, stereoGoal, stereoCoef);
+                darkAmount = smooth (darkAmount, dark ? 1.0f : 0.0f, darkCoef);
+                reverseAmount = smooth (reverseAmount, reverse ? 1.0f : 0.0f, reverseCoef);
+                const float in0 = finiteOrZero (channels[0][i]);
+                const float in1 = n == 2 ? finiteOrZero (channels[1][i]) : 0.0f;
+                const float L = span.left[j], R = span.right[j];
+                if (shimmerActive)
+                    shimmerBuffer[static_cast<size_t> (at + j)] = 0.5f * (L + R);
+
+                // Both sides in lanes: tone, output low-pass, DC blocker, reverse and dark.
+                const __m128 y = tone.process (lanes (L + 0.127f * R, R + 0.127f * L));
+                lowPassState = flushLanes (_mm_add_ps (lowPassState, _mm_mul_ps (lowPassCoef, _mm_sub_ps (y, lowPassState))));
+                const __m128 dcOut = flushLanes (_mm_add_ps (_mm_sub_ps (lowPassState, dcX1), _mm_mul_ps (dcR, dcY1)));
+                dcX1 = finiteLanes (lowPassState);
+                dcY1 = dcOut;
+                __m128 rd = _mm_mul_ps (dcOut, gain);
+                float w[2] { _mm_cvtss_f32 (rd), lane1 (rd) };
+                reverseBuffers[0][static_cast<size_t> (reverseWritePos)] = w[0];
+                reverseBuffers[1][static_cast<size_t> (reverseWritePos)] = w[1];
+                if (reverseAmount > 0.0f)
+                {
+                    for (int side = 0; side < 2; ++side)
+                        w[side] += (readReversed (side) - w[side]) * reverseAmount;
+                    rd = lanes (w[0], w[1]);
+                }
+                darkState = flushLanes (_mm_add_ps (darkState, _mm_mul_ps (darkLowPass, _mm_sub_ps (rd, darkState))));
+                rd = _mm_add_ps (rd, _mm_mul_ps (_mm_sub_ps (darkState, rd), _mm_set1_ps (darkAmount)));
+                w[0] = _mm_cvtss_f32 (rd);
+                w[1] = lane1 (rd);
+                const float mid = 0.5f * (w[0] + w[1]);
+                w[0] = mid + (w[0] - mid) * stereoAmount;
+                w[1] = mid + (w[1] - mid) * stereoAmount;
+
+                const float wet = onFade * blendSmoothed;
+                channels[0][i] = in0 + wet * w[0];
+                if (n == 2)
+                    channels[1][i] = in1 + wet * w[1];
+
+                if (++reverseWritePos == reverseLength)
+                    reverseWritePos = 0;
+                if (++reverseWindowPos == N)
+                    reverseWindowPos = 0;
             }
-            darkState = flushLanes (_mm_add_ps (darkState, _mm_mul_ps (darkLowPass, _mm_sub_ps (rd, darkState))));
-            rd = _mm_add_ps (rd, _mm_mul_ps (_mm_sub_ps (darkState, rd), _mm_set1_ps (darkAmount)));
-            w[0] = _mm_cvtss_f32 (rd);
-            w[1] = lane1 (rd);
-            const float mid = 0.5f * (w[0] + w[1]);
-            w[0] = mid + (w[0] - mid) * stereoAmount;
-            w[1] = mid + (w[1] - mid) * stereoAmount;
-
-            const float wet = onFade * blendSmoothed;
-            channels[0][i] = in0 + wet * w[0];
-            if (n == 2)
-                channels[1][i] = in1 + wet * w[1];
-
-            if (++reverseWritePos == reverseLength)
-                reverseWritePos = 0;
-            if (++reverseWindowPos == N)
-                reverseWindowPos = 0;
+            at += count;
         }
         lastWobble = { wobble.lastSin1 * depth, wobble.lastSin5 * depth };
         if (shimmerActive)

@@ -38,6 +38,8 @@ public:
     KORVEX_AUDIO_THREAD void updateDecay();
     KORVEX_AUDIO_THREAD void setTone (float t);
     KORVEX_AUDIO_THREAD void process (float* const* channels, int numChannels, int numSamples);
+    // Runs the diffusers and lines one sample at a time: the path the span-wide one is checked against.
+    void useReferencePath (bool on) { referencePath = on; }
 
     int getType() const { return type; }
     int getLineDelay (int k) const { return lineDelay[static_cast<size_t> (k)]; }
@@ -110,11 +112,33 @@ private:
     float lastTone = -1.0f;
     int type = 1;
     bool enabled = false;
+    bool referencePath = false;
+
+    // What the stages of process() hand on for a span of samples; no read of the diffusers or lines
+    // within a span reaches a sample written in it.
+    static constexpr int spanCapacity = 256;
+    struct Span
+    {
+        alignas (16) float lines[numLines][spanCapacity]; // the lines' outputs, then what goes into them
+        alignas (16) float input[spanCapacity];           // into the diffusers, then out of them
+        alignas (16) float scratch[spanCapacity];
+        alignas (16) float left[spanCapacity];
+        alignas (16) float right[spanCapacity];
+        double wobble1[spanCapacity], wobble5[spanCapacity]; // the sines of lines 1 and 5
+    };
+    Span span {};
 
     KORVEX_AUDIO_THREAD void resetShimmer();
     KORVEX_AUDIO_THREAD void anchorWobble();
-    KORVEX_AUDIO_THREAD void advanceWobble();
+    // The wobbles' sines for the span's n samples, the wobble moved on past them.
+    KORVEX_AUDIO_THREAD void fillWobble (int n);
     // The reverse heads' cross-faded read of one side's buffer at the current positions.
     KORVEX_AUDIO_THREAD float readReversed (int side) const;
     KORVEX_AUDIO_THREAD void runShimmer (int length);
+    // The longest span whose reads all come from samples written before it.
+    KORVEX_AUDIO_THREAD int spanLimit (double depth) const;
+    // span.input through the diffusers and lines into span.left and span.right: span-wide, or one
+    // sample after another with the same arithmetic (the same bits).
+    KORVEX_AUDIO_THREAD void runNetwork (int n, double depth);
+    KORVEX_AUDIO_THREAD void runNetworkBySample (int n, double depth);
 };

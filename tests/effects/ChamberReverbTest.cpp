@@ -252,3 +252,52 @@ TEST (ChamberReverb, LineWobblesGlideWithoutAJumpWhereTheirPhaseWraps)
         EXPECT_GT (highest[1], 0.999 * depth) << block;
     }
 }
+
+TEST (ChamberReverb, SpansGiveTheBitsOfTheOneSampleNetwork)
+{
+    // Every room type, shimmer, reverse and dark, mono and stereo, host blocks that cut the spans
+    // anywhere; the settings move mid-run so every smoother glides.
+    struct Case { int type; float shimmer; bool reverse, dark; int channels, maxBlock, hostBlock; double rate; };
+    const Case cases[] { { 0, 0.0f, false, false, 2, 512, 97, 44100.0 }, { 1, 0.7f, false, true, 2, 128, 128, 48000.0 },
+                         { 2, 1.0f, true, false, 2, 4096, 1000, 96000.0 }, { 3, 0.3f, true, true, 1, 64, 1, 48000.0 },
+                         { 3, 0.0f, false, false, 2, 2048, 2048, 192000.0 } };
+    for (const auto& k : cases)
+    {
+        auto c = wetOnly (k.type, 0.8f, k.shimmer);
+        c.numChannels = k.channels;
+        auto fast = started (k.rate, k.maxBlock, c);
+        auto reference = started (k.rate, k.maxBlock, c);
+        reference->useReferencePath (true);
+
+        Stereo a (static_cast<size_t> (k.rate * 1.5));
+        a.left = noise (a.size(), 0.5f, 7);
+        a.right = sine (330.0, k.rate, a.size(), 0.4f);
+        for (size_t i = a.size() / 3; i < a.size(); ++i)
+            a.left[i] *= 0.01f;
+        Stereo b = a;
+        auto run = [&] (ChamberReverb& r, Stereo& s)
+        {
+            int blocks = 0;
+            inBlocks (s, k.hostBlock, [&] (float* const* ch, int, int n)
+                      {
+                          auto d = c;
+                          if (blocks++ * k.hostBlock > static_cast<int> (k.rate / 2))
+                          {
+                              d.reverse = k.reverse;
+                              d.dark = k.dark;
+                              d.blend = 0.6f;
+                              d.stereoSwitch = false;
+                          }
+                          r.update (d);
+                          r.process (ch, k.channels, n);
+                      });
+        };
+        run (*fast, a);
+        run (*reference, b);
+        size_t differing = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            differing += (a.left[i] != b.left[i]) + (a.right[i] != b.right[i]);
+        EXPECT_EQ (differing, 0u) << "type " << k.type << ", shimmer " << k.shimmer << ", " << k.channels << " channels at " << k.rate;
+        EXPECT_GT (rms (a.left, a.size() / 2, a.size()), 1.0e-4) << "type " << k.type;
+    }
+}
