@@ -1,5 +1,7 @@
 #include "dsp/pitch/PitchShiftEngine.h"
 
+#include "dsp/SseIntrinsics.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -111,6 +113,78 @@ float PitchShiftEngine::upFilter (int c, float x)
         x = y;
     }
     return x;
+}
+
+void PitchShiftEngine::upFilterBlock (const float* x, float* y, int n)
+{
+    // Section k in lane k of two vectors, a sample behind section k - 1: at tick t it takes sample
+    // t - k, and only lanes with such a sample in the block update their states. Each lane does
+    // upFilter's arithmetic in its order.
+    const int count = activeUpFilter->count;
+    alignas (16) float c[5][maxSections] {}, z1[maxSections] {}, z2[maxSections] {};
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& sec = activeUpFilter->sections[static_cast<size_t> (k)];
+        c[0][k] = sec.b0, c[1][k] = sec.b1, c[2][k] = sec.b2, c[3][k] = sec.a1, c[4][k] = sec.a2;
+        z1[k] = upState[0][k][0];
+        z2[k] = upState[0][k][1];
+    }
+    const __m128 b0l = _mm_load_ps (c[0]), b1l = _mm_load_ps (c[1]), b2l = _mm_load_ps (c[2]), a1l = _mm_load_ps (c[3]), a2l = _mm_load_ps (c[4]);
+    const __m128 b0h = _mm_load_ps (c[0] + 4), b1h = _mm_load_ps (c[1] + 4), b2h = _mm_load_ps (c[2] + 4), a1h = _mm_load_ps (c[3] + 4),
+                 a2h = _mm_load_ps (c[4] + 4);
+    __m128 s1l = _mm_load_ps (z1), s2l = _mm_load_ps (z2), s1h = _mm_load_ps (z1 + 4), s2h = _mm_load_ps (z2 + 4);
+    __m128 outl = _mm_setzero_ps(), outh = _mm_setzero_ps();
+    const __m128 lanel = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f), laneh = _mm_setr_ps (4.0f, 5.0f, 6.0f, 7.0f);
+    const int last = count - 1;
+    const auto tick = [&] (int t, bool edge) __attribute__ ((always_inline))
+    {
+        const __m128 in = _mm_set1_ps (t < n ? x[t] : 0.0f);
+        // [x, out0, out1, out2] and [out3, out4, out5, out6].
+        const __m128 vl = _mm_shuffle_ps (_mm_shuffle_ps (in, outl, _MM_SHUFFLE (0, 0, 0, 0)), outl, _MM_SHUFFLE (2, 1, 2, 0));
+        const __m128 vh = _mm_shuffle_ps (_mm_shuffle_ps (outl, outh, _MM_SHUFFLE (0, 0, 3, 3)), outh, _MM_SHUFFLE (2, 1, 2, 0));
+        const __m128 yl = _mm_add_ps (_mm_mul_ps (b0l, vl), s1l), yh = _mm_add_ps (_mm_mul_ps (b0h, vh), s1h);
+        const __m128 n1l = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1l, vl), _mm_mul_ps (a1l, yl)), s2l);
+        const __m128 n1h = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1h, vh), _mm_mul_ps (a1h, yh)), s2h);
+        const __m128 n2l = _mm_sub_ps (_mm_mul_ps (b2l, vl), _mm_mul_ps (a2l, yl));
+        const __m128 n2h = _mm_sub_ps (_mm_mul_ps (b2h, vh), _mm_mul_ps (a2h, yh));
+        if (edge)
+        {
+            // Only lanes k with 0 <= t - k < n move on.
+            const __m128 upTo = _mm_set1_ps (static_cast<float> (t)), from = _mm_set1_ps (static_cast<float> (t - n + 1));
+            const __m128 ml = _mm_and_ps (_mm_cmple_ps (lanel, upTo), _mm_cmpge_ps (lanel, from));
+            const __m128 mh = _mm_and_ps (_mm_cmple_ps (laneh, upTo), _mm_cmpge_ps (laneh, from));
+            s1l = _mm_or_ps (_mm_and_ps (ml, n1l), _mm_andnot_ps (ml, s1l));
+            s2l = _mm_or_ps (_mm_and_ps (ml, n2l), _mm_andnot_ps (ml, s2l));
+            s1h = _mm_or_ps (_mm_and_ps (mh, n1h), _mm_andnot_ps (mh, s1h));
+            s2h = _mm_or_ps (_mm_and_ps (mh, n2h), _mm_andnot_ps (mh, s2h));
+        }
+        else
+        {
+            s1l = n1l, s2l = n2l, s1h = n1h, s2h = n2h;
+        }
+        outl = yl, outh = yh;
+        if (t >= last)
+        {
+            alignas (16) float lanes[4];
+            _mm_store_ps (lanes, last < 4 ? outl : outh);
+            y[t - last] = lanes[last % 4];
+        }
+    };
+    // Lanes fill up over the first count - 1 ticks and empty over the last count - 1.
+    const int full = std::min (last, n + last);
+    int t = 0;
+    for (; t < full; ++t)
+        tick (t, true);
+    for (; t < n; ++t)
+        tick (t, false);
+    for (; t < n + last; ++t)
+        tick (t, true);
+    _mm_store_ps (z1, s1l), _mm_store_ps (z2, s2l), _mm_store_ps (z1 + 4, s1h), _mm_store_ps (z2 + 4, s2h);
+    for (int k = 0; k < count; ++k)
+    {
+        upState[0][k][0] = z1[k];
+        upState[0][k][1] = z2[k];
+    }
 }
 
 void PitchShiftEngine::reset()
@@ -319,7 +393,7 @@ void PitchShiftEngine::startCrossfade (double behindWrite)
     crossfadePos = 0;
 }
 
-void PitchShiftEngine::processSample (int semitones, const float in[2], float out[2])
+void PitchShiftEngine::applySemitones (int semitones)
 {
     if (semitones != appliedSemitones && ! crossfading)
     {
@@ -339,13 +413,60 @@ void PitchShiftEngine::processSample (int semitones, const float in[2], float ou
         }
     }
 
+}
+
+void PitchShiftEngine::processSample (int semitones, const float in[2], float out[2])
+{
+    applySemitones (semitones);
     // A non-finite sample enters as silence: it would stay in the ring and the followers for good.
-    float x[2] { 0.0f, 0.0f };
+    float x[2] { 0.0f, 0.0f }, v[2] { 0.0f, 0.0f };
     for (int c = 0; c < channels; ++c)
     {
         x[c] = std::isfinite (in[c]) ? in[c] : 0.0f;
-        ring[c][writePos] = activeUpFilter != nullptr ? upFilter (c, x[c]) : x[c];
+        v[c] = activeUpFilter != nullptr ? upFilter (c, x[c]) : x[c];
     }
+    step (x, v, out);
+}
+
+void PitchShiftEngine::processMono (int semitones, float* samples, int n)
+{
+    if (channels != 1 || semitones != appliedSemitones)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float in[2] { samples[i], 0.0f };
+            float out[2];
+            processSample (semitones, in, out);
+            samples[i] = out[0];
+        }
+        return;
+    }
+    // The shift can't change within the block (it would take a new semitone value).
+    constexpr int chunk = 256;
+    float x[chunk], v[chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min (chunk, n - start);
+        for (int i = 0; i < m; ++i)
+            x[i] = std::isfinite (samples[start + i]) ? samples[start + i] : 0.0f;
+        if (activeUpFilter != nullptr)
+            upFilterBlock (x, v, m);
+        else
+            std::copy (x, x + m, v);
+        for (int i = 0; i < m; ++i)
+        {
+            const float xi[2] { x[i], 0.0f }, vi[2] { v[i], 0.0f };
+            float out[2];
+            step (xi, vi, out);
+            samples[start + i] = out[0];
+        }
+    }
+}
+
+void PitchShiftEngine::step (const float x[2], const float v[2], float out[2])
+{
+    for (int c = 0; c < channels; ++c)
+        ring[c][writePos] = v[c];
 
     if (levelRising)
         levelRiseAge = std::min (levelRiseAge + 1, 1000000);

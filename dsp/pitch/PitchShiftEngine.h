@@ -24,6 +24,9 @@ public:
 
     // One input sample per channel in, one output sample per channel out (out[1] is 0 with one channel).
     KORVEX_AUDIO_THREAD void processSample (int semitones, const float in[2], float out[2]);
+    // n samples of one channel in place: processSample's results, the ring's input filter run over
+    // the whole block when the shift is already applied.
+    KORVEX_AUDIO_THREAD void processMono (int semitones, float* samples, int n);
 
     bool isPrepared() const { return prepared; }
     int getChannels() const { return channels; }
@@ -90,6 +93,11 @@ private:
     };
     void designUpFilters();
     KORVEX_AUDIO_THREAD float upFilter (int c, float x);
+    // upFilter over n samples of channel 0, the sections side by side in vector lanes.
+    KORVEX_AUDIO_THREAD void upFilterBlock (const float* x, float* y, int n);
+    KORVEX_AUDIO_THREAD void applySemitones (int semitones);
+    // processSample from the ring's write on: x the clean input, v what the ring takes.
+    KORVEX_AUDIO_THREAD void step (const float x[2], const float v[2], float out[2]);
 
     std::array<UpFilter, 12> upFilters;
     const UpFilter* activeUpFilter = nullptr;

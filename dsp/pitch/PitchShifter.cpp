@@ -53,6 +53,11 @@ void PitchShifter::process (float* const* channels, int numChannels, int numSamp
     }
     auto& engine = record->engine;
     const int semitones = record->semitones;
+    if (used == 1 && channels[0] != nullptr)
+    {
+        engine.processMono (semitones, channels[0], numSamples);
+        return;
+    }
     float* ch[2] { channels[0], used > 1 ? channels[1] : nullptr };
     for (int i = 0; i < numSamples; ++i)
     {

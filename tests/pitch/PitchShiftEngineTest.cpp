@@ -276,6 +276,49 @@ TEST (PitchShiftEngine, SemitoneChangeWaitsForTheCrossfadeToEnd)
     EXPECT_GT (changes, 10);
 }
 
+TEST (PitchShiftEngine, MonoBlocksGiveTheBitsOfSampleBySample)
+{
+    // Every count of up-filter sections on the way, shifts changed between blocks (some while a
+    // crossfade runs), blocks of one sample up to past the engine's own chunk, non-finite input.
+    struct Case { double rate; std::vector<int> semitones; int block; };
+    const Case cases[] { { 48000.0, { 12, 12, 7, 7 }, 128 }, { 44100.0, { 1, 3, -5, 0, 12 }, 300 },
+                         { 96000.0, { 5, 5, 11, 2 }, 1 }, { 48000.0, { -12, 9, 9, 4 }, 37 } };
+    for (const auto& k : cases)
+    {
+        PitchShiftEngine blocks, samples;
+        blocks.prepare (k.rate, 1);
+        samples.prepare (k.rate, 1);
+        const size_t n = static_cast<size_t> (k.rate * 0.6) * k.semitones.size();
+        std::vector<float> x = harmonicTone (k.rate, 146.8, { 1.0, 0.6, 0.4, 0.3, 0.2 }, n, 0.4);
+        std::uint32_t seed = 9;
+        for (size_t i = 0; i < n; ++i)
+            x[i] += 0.02f * noise (seed);
+        x[n / 3] = std::numeric_limits<float>::infinity();
+        x[n / 3 + 5] = std::numeric_limits<float>::quiet_NaN();
+
+        std::vector<float> a = x, b (n);
+        const size_t part = n / k.semitones.size();
+        for (size_t start = 0; start < n; start += static_cast<size_t> (k.block))
+        {
+            const int m = static_cast<int> (std::min (static_cast<size_t> (k.block), n - start));
+            const int s = k.semitones[std::min (start / part, k.semitones.size() - 1)];
+            blocks.processMono (s, a.data() + start, m);
+            for (int i = 0; i < m; ++i)
+            {
+                const float in[2] { x[start + static_cast<size_t> (i)], 0.0f };
+                float out[2];
+                samples.processSample (s, in, out);
+                b[start + static_cast<size_t> (i)] = out[0];
+            }
+        }
+        size_t differing = 0;
+        for (size_t i = 0; i < n; ++i)
+            differing += a[i] != b[i];
+        EXPECT_EQ (differing, 0u) << k.rate << " Hz, blocks of " << k.block;
+        EXPECT_EQ (blocks.getOnsetCount(), samples.getOnsetCount());
+    }
+}
+
 TEST (PitchShifter, UnpreparedOrInvalidRateGivesSilenceAndNoLatency)
 {
     for (const double rate : { std::numeric_limits<double>::quiet_NaN(), 0.0, -48000.0 })
