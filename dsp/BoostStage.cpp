@@ -132,9 +132,11 @@ struct DcLanes
     }
 };
 
-// A saturator stage's filters over m values from u to s, on the wide kernel for two channels.
+// A saturator stage's filters over m values from u to s, on the wide kernel for two channels. With
+// `affine` (a gain, then an offset) each output y becomes gain y + offset.
 template <int C, typename T>
-KORVEX_AUDIO_THREAD void stageFilters (DcLanes<C>& dc, BiquadLanes<C>& highPass, BiquadLanes<C>& lowPass, const T* u, T* s, int m) noexcept
+KORVEX_AUDIO_THREAD void stageFilters (DcLanes<C>& dc, BiquadLanes<C>& highPass, BiquadLanes<C>& lowPass, const T* u, T* s, int m,
+                                       const T* affine = nullptr) noexcept
 {
 #if KORVEX_STEREO_KERNELS
     if constexpr (C == 2)
@@ -150,15 +152,22 @@ KORVEX_AUDIO_THREAD void stageFilters (DcLanes<C>& dc, BiquadLanes<C>& highPass,
                     put (to, v), to += 2;
             put (state, dc.x1), put (state + 2, dc.y1);
             put (state + 4, highPass.s1), put (state + 6, highPass.s2), put (state + 8, lowPass.s1), put (state + 10, lowPass.s2);
+            double scale[4];
+            if (affine != nullptr)
+                put (scale, affine[0]), put (scale + 2, affine[1]);
             drovak::dsp::boost_stage_kernels::stageFiltersAvx2 (reinterpret_cast<const double*> (u), reinterpret_cast<double*> (s), m,
-                                                               coefficients, state);
+                                                               coefficients, state, affine != nullptr ? scale : nullptr);
             dc.x1 = get (state), dc.y1 = get (state + 2);
             highPass.s1 = get (state + 4), highPass.s2 = get (state + 6), lowPass.s1 = get (state + 8), lowPass.s2 = get (state + 10);
             return;
         }
 #endif
-    for (int i = 0; i < m; ++i)
-        s[i] = lowPass.process (highPass.process (dc.process (u[i])));
+    if (affine != nullptr)
+        for (int i = 0; i < m; ++i)
+            s[i] = affine[0] * lowPass.process (highPass.process (dc.process (u[i]))) + affine[1];
+    else
+        for (int i = 0; i < m; ++i)
+            s[i] = lowPass.process (highPass.process (dc.process (u[i])));
 }
 
 // Value at oversampled sample j of a ramp from p to a over N samples.
@@ -285,32 +294,37 @@ void BoostStage::runPre (BoostStage* const* st, float* const* x, int n) noexcept
     const T p = L::gather ([&] (int c) { return static_cast<double> (st[c]->previousAmount); });
     const T a = L::gather ([&] (int c) { return static_cast<double> (st[c]->amount); });
     const bool steady = settled<C> (st);
+    // While steady each stage's input is gain s + offset, the gain and offset worked out once; the
+    // filters of the stage before apply them as they write.
+    T affine[3][2];
+    for (size_t k = 0; k < 3; ++k)
+        affine[k][0] = L::all (stageSlope[k] - 1.0) * p + L::all (1.0), affine[k][1] = p * L::all (stageBias[k]);
     T d[stretch], s[stretch], u[stretch];
     for (int j0 = 0; j0 < N; j0 += stretch)
     {
         const int m = std::min (stretch, N - j0);
-        for (int i = 0; i < m; ++i)
-            s[i] = L::load (v, j0 + i);
-        if (! steady)
+        if (steady)
             for (int i = 0; i < m; ++i)
-                d[i] = rampAt<L> (p, a, j0 + i, N);
+                u[i] = affine[0][0] * L::load (v, j0 + i) + affine[0][1];
+        else
+            for (int i = 0; i < m; ++i)
+                s[i] = L::load (v, j0 + i), d[i] = rampAt<L> (p, a, j0 + i, N);
         for (size_t k = 0; k < 3; ++k)
         {
-            const T slope = L::all (stageSlope[k] - 1.0), bias = L::all (stageBias[k]);
-            if (steady)
+            if (! steady)
             {
-                const T g = slope * p + L::all (1.0), o = p * bias;
-                for (int i = 0; i < m; ++i)
-                    u[i] = g * s[i] + o;
-            }
-            else
+                const T slope = L::all (stageSlope[k] - 1.0), bias = L::all (stageBias[k]);
                 for (int i = 0; i < m; ++i)
                     u[i] = (slope * d[i] + L::all (1.0)) * s[i] + d[i] * bias;
+            }
             saturate<C> (each<C> (st, [k] (BoostStage& b) -> TanhMemory& { return b.stageTanh[k]; }), u, m);
             DcLanes<C> dc (each<C> (st, [k] (BoostStage& b) -> Dc& { return b.stageDc[k]; }));
             BiquadLanes<C> highPass (each<C> (st, [k] (BoostStage& b) -> Biquad& { return b.stageHighPass[k]; }));
             BiquadLanes<C> lowPass (each<C> (st, [k] (BoostStage& b) -> Biquad& { return b.stageLowPass[k]; }));
-            stageFilters (dc, highPass, lowPass, u, s, m);
+            if (steady && k < 2)
+                stageFilters (dc, highPass, lowPass, u, u, m, affine[k + 1]);
+            else
+                stageFilters (dc, highPass, lowPass, u, s, m);
             dc.save(), highPass.save(), lowPass.save();
         }
         for (int i = 0; i < m; ++i)
@@ -322,11 +336,15 @@ void BoostStage::runPre (BoostStage* const* st, float* const* x, int n) noexcept
     const T g1 = L::gather ([&] (int c) { return preGain (st[c]->amount); });
     BiquadLanes<C> lowPass (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.preLowPass; }));
     DcLanes<C> dc (each<C> (st, [] (BoostStage& b) -> Dc& { return b.preOutputDc; }));
-    for (int i = 0; i < n; ++i)
-    {
-        const T g = n < 2 ? g0 : g0 + L::all (i) * (g1 - g0) / L::all (n - 1);
-        L::store (x, i, dc.process (lowPass.process (L::load (x, i))) * g);
-    }
+    if (steady)
+        for (int i = 0; i < n; ++i)
+            L::store (x, i, dc.process (lowPass.process (L::load (x, i))) * g0);
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            const T g = n < 2 ? g0 : g0 + L::all (i) * (g1 - g0) / L::all (n - 1);
+            L::store (x, i, dc.process (lowPass.process (L::load (x, i))) * g);
+        }
     lowPass.save(), dc.save();
 }
 
@@ -378,11 +396,15 @@ void BoostStage::runPost (BoostStage* const* st, float* const* x, int n) noexcep
     const T h1 = L::gather ([&] (int c) { return postGain (st[c]->amount); });
     DcLanes<C> dc (each<C> (st, [] (BoostStage& b) -> Dc& { return b.postOutputDc; }));
     BiquadLanes<C> shelf (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.postShelf; }));
-    for (int i = 0; i < n; ++i)
-    {
-        const T h = n < 2 ? h0 : h0 + L::all (i) * (h1 - h0) / L::all (n - 1);
-        L::store (x, i, shelf.process (dc.process (L::load (x, i))) * h);
-    }
+    if (steady)
+        for (int i = 0; i < n; ++i)
+            L::store (x, i, shelf.process (dc.process (L::load (x, i))) * h0);
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            const T h = n < 2 ? h0 : h0 + L::all (i) * (h1 - h0) / L::all (n - 1);
+            L::store (x, i, shelf.process (dc.process (L::load (x, i))) * h);
+        }
     dc.save(), shelf.save();
 }
 

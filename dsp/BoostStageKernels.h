@@ -11,7 +11,8 @@ namespace drovak::dsp::boost_stage_kernels
 // m frames of two interleaved channels from in to out (which may be the same): a DC blocker, then
 // two biquads in transposed direct form II. coefficients: R, then b0, b1, b2, a1, a2 of each biquad,
 // every value for left and right; state: the DC blocker's x1, y1, then s1, s2 of each biquad, the
-// same way. The states come back unflushed.
-void stageFiltersAvx2 (const double* in, double* out, int m, const double* coefficients, double* state) noexcept;
+// same way. The states come back unflushed. affine: null, or a gain then an offset (left and right
+// each) that every output y becomes gain y + offset with.
+void stageFiltersAvx2 (const double* in, double* out, int m, const double* coefficients, double* state, const double* affine) noexcept;
 #endif
 } // namespace drovak::dsp::boost_stage_kernels
