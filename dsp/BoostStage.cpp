@@ -189,7 +189,7 @@ bool settled (BoostStage* const* stages) noexcept
 }
 
 // Oversampled samples per stretch that the stages run over one after another.
-constexpr int stretch = 128;
+constexpr int stretch = 256;
 
 // The symmetric shape of the pedals' anti-aliased tanh: k = 1, no offset, no bias.
 constexpr double tanhShape[6] { 1.0, 1.0, 0.0, 0.0, 1.0, 1.0 };

@@ -315,7 +315,7 @@ TEST (BoostStage, StageByStageIsTheSampleBySampleFormToTheBit)
     const std::vector<float> signals[] { testSignal (true, total, 1), testSignal (false, total, 2) };
     for (const bool wide : { true, false })
         for (const bool dual : { false, true })
-            for (const int block : { 1, 3, 32, 33, 100, 257, 512 })
+            for (const int block : { 1, 3, 32, 33, 64, 65, 100, 257, 512 })
             {
                 drovak::dsp::stereo_kernels::allowAvx2 (wide);
                 const int sides = dual ? 2 : 1;
