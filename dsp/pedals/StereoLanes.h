@@ -268,7 +268,20 @@ KORVEX_AUDIO_THREAD inline void forEachStereoChunk (float* l, float* r, int n, B
 // order: the output is that of running the passes and saturators one after another per chunk.
 namespace pipeline
 {
-// The passes of Mask over samples from .. to-1 of their chunks x[j].
+// A pass with a lag (StaggeredBiquadChain) writes sample i at its step i + lag, step (x + i), with
+// steps of its own before and after: begin (x, m) and finish (x, m).
+template <typename P, typename = void>
+struct LagOf : std::integral_constant<int, 0>
+{
+};
+template <typename P>
+struct LagOf<P, std::void_t<decltype (P::lag)>> : std::integral_constant<int, P::lag>
+{
+};
+template <std::size_t K, typename Passes>
+constexpr int lagOf = LagOf<std::remove_reference_t<std::tuple_element_t<K, Passes>>>::value;
+
+// The passes of Mask over steps from .. to-1 of their chunks x[j].
 template <unsigned Mask, typename Passes, std::size_t... J>
 KORVEX_INLINE void runPasses (Passes& passes, Stereo* const* x, int from, int to, std::index_sequence<J...>) noexcept
 {
@@ -278,7 +291,12 @@ KORVEX_INLINE void runPasses (Passes& passes, Stereo* const* x, int from, int to
         {
             constexpr std::size_t k = decltype (j)::value;
             if constexpr (((Mask >> k) & 1u) != 0)
-                x[k][i] = std::get<k> (passes) (x[k][i]);
+            {
+                if constexpr (lagOf<k, Passes> > 0)
+                    std::get<k> (passes).step (x[k] + i);
+                else
+                    x[k][i] = std::get<k> (passes) (x[k][i]);
+            }
         };
         (one (std::integral_constant<std::size_t, J> {}), ...);
     }
@@ -288,16 +306,25 @@ KORVEX_INLINE void runPasses (Passes& passes, Stereo* const* x, int from, int to
 template <unsigned Mask, typename Passes, std::size_t... J>
 KORVEX_INLINE void runStep (Passes& passes, Stereo* const* x, const int* m, std::index_sequence<J...> all) noexcept
 {
+    const int steps[] = { std::max (0, m[J] - lagOf<J, Passes>)... };
     int common = stereoChunk;
-    ((((Mask >> J) & 1u) != 0 ? (void) (common = std::min (common, m[J])) : (void) 0), ...);
+    ((((Mask >> J) & 1u) != 0 ? (void) (common = std::min (common, steps[J])) : (void) 0), ...);
+    auto edge = [&] (auto j, bool last) KORVEX_INLINE_LAMBDA
+    {
+        constexpr std::size_t k = decltype (j)::value;
+        if constexpr (((Mask >> k) & 1u) != 0 && lagOf<k, Passes> > 0)
+            last ? std::get<k> (passes).finish (x[k], m[k]) : std::get<k> (passes).begin (x[k], m[k]);
+    };
+    (edge (std::integral_constant<std::size_t, J> {}, false), ...);
     runPasses<Mask> (passes, x, 0, common, all);
     auto rest = [&] (auto j) KORVEX_INLINE_LAMBDA
     {
         constexpr std::size_t k = decltype (j)::value;
         if constexpr (((Mask >> k) & 1u) != 0)
-            runPasses<1u << k> (passes, x, common, m[k], all);
+            runPasses<1u << k> (passes, x, common, steps[k], all);
     };
     (rest (std::integral_constant<std::size_t, J> {}), ...);
+    (edge (std::integral_constant<std::size_t, J> {}, true), ...);
 }
 
 template <typename Op, std::size_t... J>

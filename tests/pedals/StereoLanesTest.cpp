@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/pedals/StaggeredStereoBiquads.h"
 #include "dsp/pedals/StereoStages.h"
 
 #include <random>
@@ -274,3 +275,70 @@ TEST (StereoLanes, WideChunkCopiesMatchTheTwoLaneOnes)
         EXPECT_EQ (wr, nr) << m;
     }
 }
+
+#if KORVEX_STAGGERED_BIQUADS
+// A pass of staggered pairs in the pipeline against its sections one after another, for chains of
+// one to three pairs and lengths that leave chunks shorter than the chain's lag; the sections' states
+// after the run are theirs too.
+template <int N>
+static void checkStaggeredChain (std::mt19937& random)
+{
+    std::uniform_real_distribution<double> d (-1.0, 1.0);
+    for (const int n : { 1, 2, 3, 5, 64, 65, 66, 130, 200 })
+    {
+        std::array<StereoBiquad, 2 * N + 3> sections;
+        const double corners[] { 0.01, 0.02, 0.04, 0.05, 0.08, 0.12, 0.2, 0.3, 0.4 };
+        for (size_t k = 0; k < sections.size(); ++k)
+        {
+            sections[k].design (&designPeakingBiquad, 1.0, corners[k], 0.9, k % 2 == 0 ? 6.0 : -4.0);
+            sections[k].s1 = Stereo::of (0.01 * d (random), 0.01 * d (random));
+        }
+        std::vector<float> l (static_cast<size_t> (n)), r (l.size());
+        for (size_t i = 0; i < l.size(); ++i)
+            l[i] = static_cast<float> (d (random)), r[i] = static_cast<float> (d (random));
+        auto serial = sections;
+        std::vector<float> sl = l, sr = r;
+        auto saturate = [] (Stereo* x, int m) { for (int i = 0; i < m; ++i) x[i] = Stereo::of (std::tanh (x[i].left()), std::tanh (x[i].right())); };
+        auto first = [&] (Stereo x) { return serial[0].process (x); };
+        auto rest = [&] (Stereo x)
+        {
+            for (size_t k = 1; k < serial.size(); ++k)
+                x = serial[k].process (x);
+            return x;
+        };
+        forEachStereoChunkPipelined (sl.data(), sr.data(), n, std::tie (first, rest), std::tie (saturate));
+
+        auto staged = sections;
+        auto head = [&] (Stereo x) { return staged[1].process (x); };
+        auto tail = [&] (Stereo x) { return staged[2 * N + 2].process (x); };
+        StaggeredBiquadChain<N, decltype (head), decltype (tail)> chain { {}, head, tail };
+        for (int j = 0; j < N; ++j)
+            chain.pairs[j].load (staged[2 + 2 * j], staged[3 + 2 * j]);
+        auto firstAgain = [&] (Stereo x) { return staged[0].process (x); };
+        forEachStereoChunkPipelined (l.data(), r.data(), n, std::tie (firstAgain, chain), std::tie (saturate));
+        for (int j = 0; j < N; ++j)
+            chain.pairs[j].store (staged[2 + 2 * j], staged[3 + 2 * j]);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            ASSERT_NEAR (l[i], sl[i], 1.0e-6) << N << " pairs, " << n << " samples, sample " << i;
+            ASSERT_NEAR (r[i], sr[i], 1.0e-6) << N << " pairs, " << n << " samples, sample " << i;
+        }
+        for (size_t k = 0; k < sections.size(); ++k)
+            for (const int lane : { 0, 1 })
+            {
+                EXPECT_NEAR (staged[k].s1.lane (lane), serial[k].s1.lane (lane), 1.0e-12) << N << " pairs, " << n << " samples, section " << k;
+                EXPECT_NEAR (staged[k].s2.lane (lane), serial[k].s2.lane (lane), 1.0e-12) << N << " pairs, " << n << " samples, section " << k;
+            }
+    }
+}
+
+TEST (StereoLanes, StaggeredPairsMatchTheirSectionsInSeries)
+{
+    if (! stereo_kernels::fusedActive())
+        GTEST_SKIP() << "no AVX2 and FMA";
+    std::mt19937 random (5);
+    checkStaggeredChain<1> (random);
+    checkStaggeredChain<2> (random);
+    checkStaggeredChain<3> (random);
+}
+#endif
