@@ -87,6 +87,16 @@ void PedalChaos::process (const juce::dsp::AudioBlock<float>& block, int numSamp
 {
     float* r = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
     float* l = block.getChannelPointer (0);
+#if KORVEX_STAGGERED_BIQUADS
+    if (stereo_kernels::fusedActive())
+    {
+        if (crush)
+            runCrushPaired (l, r, numSamples);
+        else
+            runNormalPaired (l, r, numSamples);
+        return;
+    }
+#endif
     // One loop per copy: their stages then stay in registers.
     if (crush)
         withFusedLoops ([&] { runCrush (l, r, numSamples); });
@@ -96,14 +106,14 @@ void PedalChaos::process (const juce::dsp::AudioBlock<float>& block, int numSamp
 
 void PedalChaos::runNormal (float* l, float* r, int numSamples) noexcept
 {
-    const Stereo gain = Stereo::both (G);
+    const Stereo halfGain = Stereo::both (0.5 * G);
     auto c = circuit;
     auto& q = c.biquads;
     // Each pass works on copies of its stages, which stay in registers over the loop.
     auto p1 = q[pre1], p2 = q[pre2], p3 = q[pre3];
     auto dc1 = c.dc1, dc2 = c.dc2;
     auto e1 = q[eq1], e2 = q[eq2], e3 = q[eq3], lowPass = q[output];
-    auto input = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return 0.5 * (gain * p3.process (p2.process (p1.process (x)))); };
+    auto input = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return halfGain * p3.process (p2.process (p1.process (x))); };
     auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         const Stereo u = dc1.process (x);
@@ -147,4 +157,74 @@ void PedalChaos::runCrush (float* l, float* r, int numSamples) noexcept
     flushTinyStates (c.dc1, c.dc2, q[pre1], q[pre2], q[pre3], q[eq1], q[eq2], q[eq3], q[eq4], q[eq5], q[eq6], q[output]);
     circuit = c;
 }
+
+#if KORVEX_STAGGERED_BIQUADS
+void PedalChaos::runNormalPaired (float* l, float* r, int numSamples) noexcept
+{
+    const Stereo halfGain = Stereo::both (0.5 * G);
+    auto c = circuit;
+    auto& q = c.biquads;
+    auto p3 = q[pre3];
+    auto dc1 = c.dc1, dc2 = c.dc2;
+    auto same = [] (Stereo x) KORVEX_INLINE_LAMBDA { return x; };
+    auto gainStage = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return halfGain * p3.process (x); };
+    auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA
+    {
+        const Stereo u = dc1.process (x);
+        return 2.242 * deadZone (u) + 0.228 * u;
+    };
+    auto dcBlock = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return dc2.process (x); };
+    StaggeredBiquadChain<1, decltype (same), decltype (gainStage)> input { {}, same, gainStage };
+    StaggeredBiquadChain<2, decltype (dcBlock), decltype (same)> eqAndOutput { {}, dcBlock, same };
+    input.pairs[0].load (q[pre1], q[pre2]);
+    eqAndOutput.pairs[0].load (q[eq1], q[eq2]);
+    eqAndOutput.pairs[1].load (q[eq3], q[output]);
+    auto clip1 = [&c] (Stereo* x, int m) { c.stage1.process (x, m); };
+    auto clip2 = [&c] (Stereo* x, int m) { c.stage2.process (x, m); };
+    forEachStereoChunkPipelined (l, r, numSamples, std::tie (input, between, eqAndOutput), std::tie (clip1, clip2));
+    input.pairs[0].store (q[pre1], q[pre2]);
+    eqAndOutput.pairs[0].store (q[eq1], q[eq2]);
+    eqAndOutput.pairs[1].store (q[eq3], q[output]);
+    q[pre3] = p3, c.dc1 = dc1, c.dc2 = dc2;
+    flushTinyStates (c.dc1, c.dc2, q[pre1], q[pre2], q[pre3], q[eq1], q[eq2], q[eq3], q[output]);
+    circuit = c;
+}
+
+void PedalChaos::runCrushPaired (float* l, float* r, int numSamples) noexcept
+{
+    const Stereo gain = Stereo::both (G), attackLanes = Stereo::both (attack), releaseLanes = Stereo::both (release);
+    auto c = circuit;
+    auto& q = c.biquads;
+    auto p3 = q[pre3];
+    auto dc1 = c.dc1, dc2 = c.dc2;
+    auto envelope = c.envelope;
+    auto lowPass = q[output];
+    auto same = [] (Stereo x) KORVEX_INLINE_LAMBDA { return x; };
+    auto gainStage = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return 0.45 * (gain * p3.process (x)); };
+    auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return 2.4 * dc1.process (x); };
+    auto divider = [&] (Stereo b) KORVEX_INLINE_LAMBDA
+    {
+        const Stereo level = abs (b);
+        envelope = level + (envelope - level) * select (envelope < level, attackLanes, releaseLanes);
+        return dc2.process (b / (1.0 + 0.55 * envelope));
+    };
+    auto lowPassStage = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return lowPass.process (x); };
+    StaggeredBiquadChain<1, decltype (same), decltype (gainStage)> input { {}, same, gainStage };
+    StaggeredBiquadChain<3, decltype (divider), decltype (lowPassStage)> eqAndOutput { {}, divider, lowPassStage };
+    input.pairs[0].load (q[pre1], q[pre2]);
+    eqAndOutput.pairs[0].load (q[eq4], q[eq5]);
+    eqAndOutput.pairs[1].load (q[eq1], q[eq2]);
+    eqAndOutput.pairs[2].load (q[eq3], q[eq6]);
+    auto clip1 = [&c] (Stereo* x, int m) { c.stage1.process (x, m); };
+    auto clip2 = [&c] (Stereo* x, int m) { c.stage2.process (x, m); };
+    forEachStereoChunkPipelined (l, r, numSamples, std::tie (input, between, eqAndOutput), std::tie (clip1, clip2));
+    input.pairs[0].store (q[pre1], q[pre2]);
+    eqAndOutput.pairs[0].store (q[eq4], q[eq5]);
+    eqAndOutput.pairs[1].store (q[eq1], q[eq2]);
+    eqAndOutput.pairs[2].store (q[eq3], q[eq6]);
+    q[pre3] = p3, q[output] = lowPass, c.dc1 = dc1, c.dc2 = dc2, c.envelope = flushTiny (envelope);
+    flushTinyStates (c.dc1, c.dc2, q[pre1], q[pre2], q[pre3], q[eq1], q[eq2], q[eq3], q[eq4], q[eq5], q[eq6], q[output]);
+    circuit = c;
+}
+#endif
 } // namespace drovak::dsp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/pedals/PedalBase.h"
+#include "dsp/pedals/StaggeredStereoBiquads.h"
 
 namespace drovak::dsp
 {
@@ -32,6 +33,11 @@ private:
     };
     KORVEX_INLINE KORVEX_AUDIO_THREAD void runNormal (float* l, float* r, int numSamples) noexcept;
     KORVEX_INLINE KORVEX_AUDIO_THREAD void runCrush (float* l, float* r, int numSamples) noexcept;
+#if KORVEX_STAGGERED_BIQUADS
+    // The same with consecutive sections in staggered pairs, for processors with AVX2 and FMA.
+    KORVEX_AVX2_FMA KORVEX_FLATTEN KORVEX_AUDIO_THREAD void runNormalPaired (float* l, float* r, int numSamples) noexcept;
+    KORVEX_AVX2_FMA KORVEX_FLATTEN KORVEX_AUDIO_THREAD void runCrushPaired (float* l, float* r, int numSamples) noexcept;
+#endif
 
     Circuit circuit;
     UpdateCache<float, float, float, float, float, bool> cache;
