@@ -179,6 +179,23 @@ typename L::T rampAt (typename L::T p, typename L::T a, int j, int N) noexcept
 
 // True when the amount of each of C stages stays the same over the block: each ramp is then its
 // start value, and what depends on it alone is worked out once.
+// The n base-rate frames through filter, then times a gain ramping from g0 to g1 over them (g0 throughout
+// while steady).
+template <typename L, typename Filter>
+KORVEX_AUDIO_THREAD void filterWithGainRamp (float* const* x, int n, typename L::T g0, typename L::T g1, bool steady, Filter&& filter) noexcept
+{
+    using T = typename L::T;
+    if (steady)
+        for (int i = 0; i < n; ++i)
+            L::store (x, i, filter (L::load (x, i)) * g0);
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            const T g = n < 2 ? g0 : g0 + L::all (i) * (g1 - g0) / L::all (n - 1);
+            L::store (x, i, filter (L::load (x, i)) * g);
+        }
+}
+
 template <int C>
 bool settled (BoostStage* const* stages) noexcept
 {
@@ -336,15 +353,7 @@ void BoostStage::runPre (BoostStage* const* st, float* const* x, int n) noexcept
     const T g1 = L::gather ([&] (int c) { return preGain (st[c]->amount); });
     BiquadLanes<C> lowPass (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.preLowPass; }));
     DcLanes<C> dc (each<C> (st, [] (BoostStage& b) -> Dc& { return b.preOutputDc; }));
-    if (steady)
-        for (int i = 0; i < n; ++i)
-            L::store (x, i, dc.process (lowPass.process (L::load (x, i))) * g0);
-    else
-        for (int i = 0; i < n; ++i)
-        {
-            const T g = n < 2 ? g0 : g0 + L::all (i) * (g1 - g0) / L::all (n - 1);
-            L::store (x, i, dc.process (lowPass.process (L::load (x, i))) * g);
-        }
+    filterWithGainRamp<L> (x, n, g0, g1, steady, [&] (T v) { return dc.process (lowPass.process (v)); });
     lowPass.save(), dc.save();
 }
 
@@ -396,15 +405,7 @@ void BoostStage::runPost (BoostStage* const* st, float* const* x, int n) noexcep
     const T h1 = L::gather ([&] (int c) { return postGain (st[c]->amount); });
     DcLanes<C> dc (each<C> (st, [] (BoostStage& b) -> Dc& { return b.postOutputDc; }));
     BiquadLanes<C> shelf (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.postShelf; }));
-    if (steady)
-        for (int i = 0; i < n; ++i)
-            L::store (x, i, shelf.process (dc.process (L::load (x, i))) * h0);
-    else
-        for (int i = 0; i < n; ++i)
-        {
-            const T h = n < 2 ? h0 : h0 + L::all (i) * (h1 - h0) / L::all (n - 1);
-            L::store (x, i, shelf.process (dc.process (L::load (x, i))) * h);
-        }
+    filterWithGainRamp<L> (x, n, h0, h1, steady, [&] (T v) { return shelf.process (dc.process (v)); });
     dc.save(), shelf.save();
 }
 
