@@ -46,7 +46,9 @@ inline __m256 negatedMulAdd (__m256 a, __m256 b, __m256 c)
 template <bool Fused>
 inline __m256 term (float c, __m256 v, __m256 p) { return mulAdd<Fused> (v, p, all (c)); }
 
-// The portable kernel's exponential on eight lanes, operation for operation.
+// The portable kernel's exponential on eight lanes, operation for operation. Its 2^n is added to
+// the exponent of the series' value (in [0.7, 1.5], so the product stays normal: the same bits as
+// multiplying); the rounding constant's low bits hold n, and its own bits shifted by 23 are 0.
 template <bool Fused>
 inline __m256 exponential8 (__m256 t)
 {
@@ -58,9 +60,7 @@ inline __m256 exponential8 (__m256 t)
     __m256 p = term<Fused> (1.0f / 720.0f, r, all (1.0f / 5040.0f));
     p = term<Fused> (1.0f / 120.0f, r, p), p = term<Fused> (1.0f / 24.0f, r, p), p = term<Fused> (1.0f / 6.0f, r, p);
     p = term<Fused> (0.5f, r, p), p = term<Fused> (1.0f, r, p), p = term<Fused> (1.0f, r, p);
-    const __m256i bits = _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_sub_epi32 (_mm256_castps_si256 (shifted), _mm256_castps_si256 (magic)),
-                                                              _mm256_set1_epi32 (127)), 23);
-    return times (p, _mm256_castsi256_ps (bits));
+    return _mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (p), _mm256_slli_epi32 (_mm256_castps_si256 (shifted), 23)));
 }
 
 // The portable kernel's e^z - 1 (-0.7 <= z <= 0) on eight lanes.
@@ -73,15 +73,16 @@ inline __m256 exponentialLessOne8 (__m256 z)
     return times (z, w);
 }
 
-// The portable kernel's ln (1 + numerator / (1 + high)) on eight lanes.
+// The portable kernel's ln (1 + numerator / (1 + high)) on eight lanes, times scale / 2 (a power of
+// two, so exactly that multiple of it).
 template <bool Fused>
-inline __m256 logOnePlus8 (__m256 numerator, __m256 high)
+inline __m256 logOnePlus8 (__m256 numerator, __m256 high, float scale = 2.0f)
 {
     const __m256 s = _mm256_div_ps (numerator, mulAdd<Fused> (plus (all (1.0f), high), all (2.0f), numerator)), u = times (s, s);
     __m256 series = term<Fused> (1.0f / 11.0f, u, all (1.0f / 13.0f));
     series = term<Fused> (1.0f / 9.0f, u, series), series = term<Fused> (1.0f / 7.0f, u, series), series = term<Fused> (1.0f / 5.0f, u, series);
     series = term<Fused> (1.0f / 3.0f, u, series), series = term<Fused> (1.0f, u, series);
-    return times (times (all (2.0f), s), series);
+    return times (times (all (scale), s), series);
 }
 
 // The portable kernel's ln cosh v from e = e^-2v on eight lanes.
@@ -102,89 +103,95 @@ inline __m256 previousLanes (__m256 before, __m256 v)
     return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), joined, 16 - 4 * C));
 }
 
-template <int C, bool Fused>
+// The portable kernel's operations, with factors moved where that gives the same bits: -2 k (a
+// power of two times k) taken once, z = -2 p in place of p (ln (..) / p as -2 ln (..) / z), the
+// output's sign put into the negative side's 1 / k and squares. Biased is false for a shape of bias
+// and offset 0, whose sum and difference are then left out.
+template <int C, bool Fused, bool Biased>
 void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) noexcept
 {
-    const __m256 kPos = all (static_cast<float> (shape[0])), kNeg = all (static_cast<float> (shape[1]));
-    const __m256 inversePos = all (static_cast<float> (1.0 / shape[0])), inverseNeg = all (static_cast<float> (1.0 / shape[1]));
-    const __m256 squarePos = all (static_cast<float> (shape[4])), squareNeg = all (static_cast<float> (shape[5]));
+    const auto kPos = static_cast<float> (shape[0]), kNeg = static_cast<float> (shape[1]);
+    const __m256 twiceNegatedPos = all (-2.0f * kPos), twiceNegatedNeg = all (-2.0f * kNeg);
+    const __m256 inversePos = all (static_cast<float> (1.0 / shape[0])), inverseNeg = all (-static_cast<float> (1.0 / shape[1]));
     const __m256d offset = _mm256_set1_pd (shape[2]), bias = _mm256_set1_pd (shape[3]);
+    // |v| as v and this (a memory operand, where the sign bit would take a register).
+    const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
     const __m256 signBit = all (-0.0f), zero = _mm256_setzero_ps();
-    // The previous values in the last lanes; d as doubles (two before each vector's) for the exact lanes.
     const float before = C == 2 ? static_cast<float> (state[0]) : 0.0f, beforeE = C == 2 ? static_cast<float> (state[2]) : 0.0f;
     __m256 previousA = _mm256_setr_ps (0, 0, 0, 0, 0, 0, before, static_cast<float> (state[C - 1]));
     __m256 previousE = _mm256_setr_ps (0, 0, 0, 0, 0, 0, beforeE, static_cast<float> (state[C + 1]));
-    alignas (32) double d[10];
-    d[8] = state[0], d[9] = state[C - 1];
-    int last = 8;
-    for (int i = 0; i < n; i += 8)
+    // d of the vector (from 4) and the two before it, for the lanes in double.
+    alignas (32) double d[12] {};
+    d[2] = state[0], d[3] = state[C - 1];
+    // Eight lanes from in to out; the first count of them are samples.
+    auto vector = [&] (const double* in, double* out, int count) __attribute__ ((always_inline))
     {
-        const int count = n - i < 8 ? n - i : 8;
-        d[0] = d[8], d[1] = d[9];
-        __m256d d0, d1;
-        if (count == 8)
-            d0 = _mm256_add_pd (_mm256_loadu_pd (x + i), bias), d1 = _mm256_add_pd (_mm256_loadu_pd (x + i + 4), bias);
-        else
-        {
-            alignas (32) double rest[8] {};
-            for (int j = 0; j < count; ++j)
-                rest[j] = x[i + j];
-            d0 = _mm256_add_pd (_mm256_load_pd (rest), bias), d1 = _mm256_add_pd (_mm256_load_pd (rest + 4), bias);
-        }
-        _mm256_storeu_pd (d + 2, d0);
-        _mm256_storeu_pd (d + 6, d1);
+        __m256d d0 = _mm256_loadu_pd (in), d1 = _mm256_loadu_pd (in + 4);
+        if constexpr (Biased)
+            d0 = _mm256_add_pd (d0, bias), d1 = _mm256_add_pd (d1, bias);
+        _mm256_store_pd (d + 4, d0), _mm256_store_pd (d + 8, d1);
         const __m256 a = _mm256_set_m128 (_mm256_cvtpd_ps (d1), _mm256_cvtpd_ps (d0));
         const __m256 b = previousLanes<C> (previousA, a);
         const __m256 positive = _mm256_cmp_ps (a, zero, _CMP_GE_OQ);
-        const __m256 k = _mm256_blendv_ps (kNeg, kPos, positive);
-        const __m256 ea = exponential8<Fused> (times (all (-2.0f), times (k, _mm256_andnot_ps (signBit, a))));
+        const __m256 twiceNegatedK = _mm256_blendv_ps (twiceNegatedNeg, twiceNegatedPos, positive);
+        const __m256 ea = exponential8<Fused> (times (twiceNegatedK, _mm256_and_ps (a, magnitudeBits)));
         const __m256 eb = previousLanes<C> (previousE, ea);
-        const __m256 step = _mm256_andnot_ps (signBit, _mm256_sub_ps (a, b));
-        const __m256 across = _mm256_xor_ps (positive, _mm256_cmp_ps (b, zero, _CMP_GE_OQ));
+        const __m256 step = _mm256_and_ps (_mm256_sub_ps (a, b), magnitudeBits);
         const __m256 irregular = _mm256_or_ps (_mm256_cmp_ps (step, all (1.0e-5f), _CMP_NGE_UQ), _mm256_cmp_ps (step, all (1.0e30f), _CMP_NLE_UQ));
-        const __m256 p = times (k, step);
+        const __m256 z = times (twiceNegatedK, step);
         const __m256 high = _mm256_max_ps (ea, eb), low = _mm256_min_ps (ea, eb);
-        const __m256 numerator = _mm256_blendv_ps (_mm256_sub_ps (low, high), times (high, exponentialLessOne8<Fused> (times (all (-2.0f), p))),
-                                                   _mm256_cmp_ps (p, all (0.35f), _CMP_LT_OQ));
-        __m256 y = times (_mm256_blendv_ps (inverseNeg, inversePos, positive), plus (all (1.0f), _mm256_div_ps (logOnePlus8<Fused> (numerator, high), p)));
-        // Steps across 0: ln cosh of each side from 0.
-        const int special = _mm256_movemask_ps (_mm256_or_ps (across, irregular));
+        const __m256 numerator = _mm256_blendv_ps (_mm256_sub_ps (low, high), times (high, exponentialLessOne8<Fused> (z)),
+                                                   _mm256_cmp_ps (z, all (-0.7f), _CMP_GT_OQ));
+        __m256 y = times (_mm256_blendv_ps (inverseNeg, inversePos, positive), plus (all (1.0f), _mm256_div_ps (logOnePlus8<Fused> (numerator, high, -4.0f), z)));
+        // Signs that differ (a superset of the steps across 0: -0 counts as positive there).
+        const int special = _mm256_movemask_ps (_mm256_or_ps (_mm256_xor_ps (a, b), irregular));
         if (special != 0)
         {
-            const __m256 here = lnCoshFromZero8<Fused> (times (k, _mm256_andnot_ps (signBit, a)), ea);
-            const __m256 below = lnCoshFromZero8<Fused> (times (_mm256_blendv_ps (kPos, kNeg, positive), _mm256_andnot_ps (signBit, b)), eb);
-            const __m256 difference = _mm256_sub_ps (times (here, _mm256_blendv_ps (squareNeg, squarePos, positive)),
-                                                     times (below, _mm256_blendv_ps (squarePos, squareNeg, positive)));
+            // Steps across 0: ln cosh of each side from 0, the negative side's squares negated.
+            const __m256 across = _mm256_xor_ps (positive, _mm256_cmp_ps (b, zero, _CMP_GE_OQ));
+            const __m256 squarePos = all (static_cast<float> (shape[4])), squareNeg = all (static_cast<float> (shape[5]));
+            const __m256 here = lnCoshFromZero8<Fused> (times (_mm256_blendv_ps (all (kNeg), all (kPos), positive), _mm256_and_ps (a, magnitudeBits)), ea);
+            const __m256 below = lnCoshFromZero8<Fused> (times (_mm256_blendv_ps (all (kPos), all (kNeg), positive), _mm256_and_ps (b, magnitudeBits)), eb);
+            const __m256 difference = _mm256_sub_ps (times (here, _mm256_blendv_ps (_mm256_xor_ps (squareNeg, signBit), squarePos, positive)),
+                                                     times (below, _mm256_blendv_ps (_mm256_xor_ps (squarePos, signBit), squareNeg, positive)));
             y = _mm256_blendv_ps (y, _mm256_div_ps (difference, step), across);
         }
-        const __m256 result = _mm256_xor_ps (y, _mm256_andnot_ps (positive, signBit));
-        const __m256d y0 = _mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (result)), offset);
-        const __m256d y1 = _mm256_sub_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (result, 1)), offset);
-        if (count == 8)
-            _mm256_storeu_pd (x + i, y0), _mm256_storeu_pd (x + i + 4, y1);
-        else
-        {
-            alignas (32) double rest[8];
-            _mm256_store_pd (rest, y0), _mm256_store_pd (rest + 4, y1);
-            for (int j = 0; j < count; ++j)
-                x[i + j] = rest[j];
-        }
+        __m256d y0 = _mm256_cvtps_pd (_mm256_castps256_ps128 (y)), y1 = _mm256_cvtps_pd (_mm256_extractf128_ps (y, 1));
+        if constexpr (Biased)
+            y0 = _mm256_sub_pd (y0, offset), y1 = _mm256_sub_pd (y1, offset);
+        _mm256_storeu_pd (out, y0), _mm256_storeu_pd (out + 4, y1);
         // The rest lanes: steps below 1e-5, values not finite.
-        for (int exact = special != 0 ? _mm256_movemask_ps (irregular) & ((1 << count) - 1) : 0; exact != 0; exact &= exact - 1)
-        {
-            const int j = __builtin_ctz (static_cast<unsigned> (exact));
-            x[i + j] = antiAliasedTanhExact (d[j + 2], d[j + 2 - C], shape);
-        }
-        previousA = a, previousE = ea, last = count;
+        if (special != 0)
+            for (int exact = _mm256_movemask_ps (irregular) & ((1 << count) - 1); exact != 0; exact &= exact - 1)
+            {
+                const int j = __builtin_ctz (static_cast<unsigned> (exact));
+                out[j] = antiAliasedTanhExact (d[j + 4], d[j + 4 - C], shape);
+            }
+        previousA = a, previousE = ea;
+        _mm_store_pd (d + 2, _mm_load_pd (d + 10));
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        vector (x + i, x + i, 8);
+    int last = 8;
+    if (i < n)
+    {
+        last = n - i;
+        alignas (32) double rest[8] {};
+        for (int j = 0; j < last; ++j)
+            rest[j] = x[i + j];
+        vector (rest, rest, last);
+        for (int j = 0; j < last; ++j)
+            x[i + j] = rest[j];
     }
     if (n > 0)
     {
         alignas (32) float e[8];
         _mm256_store_ps (e, previousE);
         if constexpr (C == 2)
-            state[0] = d[last], state[1] = d[last + 1], state[2] = e[last - 2], state[3] = e[last - 1];
+            state[0] = d[last + 2], state[1] = d[last + 3], state[2] = e[last - 2], state[3] = e[last - 1];
         else
-            state[0] = d[last + 1], state[2] = e[last - 1];
+            state[0] = d[last + 3], state[2] = e[last - 1];
     }
 }
 
@@ -192,10 +199,11 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
 template <bool Fused>
 void antiAliasedTanhLanes (double* x, int n, const double* shape, double* state, int channels) noexcept
 {
+    const bool biased = shape[2] != 0.0 || shape[3] != 0.0;
     if (channels == 2)
-        antiAliasedTanhOf<2, Fused> (x, n, shape, state);
+        biased ? antiAliasedTanhOf<2, Fused, true> (x, n, shape, state) : antiAliasedTanhOf<2, Fused, false> (x, n, shape, state);
     else
-        antiAliasedTanhOf<1, Fused> (x, n, shape, state);
+        biased ? antiAliasedTanhOf<1, Fused, true> (x, n, shape, state) : antiAliasedTanhOf<1, Fused, false> (x, n, shape, state);
 }
 } // namespace
 } // namespace drovak::dsp::stereo_kernels

@@ -174,29 +174,33 @@ TEST (StereoAntiAliasedTanh, StepsAcrossZeroMatchTheFormula)
     use (Kernel::fused);
 }
 
-// The wide kernel gives the portable kernel's bits, lane for lane, whatever the chunk lengths.
+// The wide kernel gives the portable kernel's bits, lane for lane, whatever the chunk lengths, with
+// a bias and without one.
 TEST (StereoAntiAliasedTanh, WideKernelMatchesThePortableOne)
 {
     if (! stereo_kernels::avx2Active())
         GTEST_SKIP() << "no wide kernel on this processor";
     const auto u = cases();
-    StereoAntiAliasedTanh portable, wide;
-    portable.setShape (0.015, 0.08);
-    wide.setShape (0.015, 0.08);
-    size_t i = 0;
-    for (int m = 1; i + 64 < u.size(); m = (5 * m + 3) % 64 + 1)
+    for (const auto& shape : { Shape { 0.015, 0.08 }, Shape { 0.0, 0.04 } })
     {
-        Stereo x[64], y[64];
-        for (int j = 0; j < m; ++j)
-            x[j] = y[j] = Stereo::of (u[i + static_cast<size_t> (j)], u[i + static_cast<size_t> (j) + 1]);
-        use (Kernel::portable);
-        portable.process (x, m);
-        use (Kernel::wide);
-        wide.process (y, m);
-        for (int j = 0; j < m; ++j)
-            for (int lane = 0; lane < 2; ++lane)
-                ASSERT_EQ (x[j].lane (lane), y[j].lane (lane)) << i + static_cast<size_t> (j) << " " << lane;
-        i += static_cast<size_t> (m);
+        StereoAntiAliasedTanh portable, wide;
+        portable.setShape (shape.bias, shape.asym);
+        wide.setShape (shape.bias, shape.asym);
+        size_t i = 0;
+        for (int m = 1; i + 64 < u.size(); m = (5 * m + 3) % 64 + 1)
+        {
+            Stereo x[64], y[64];
+            for (int j = 0; j < m; ++j)
+                x[j] = y[j] = Stereo::of (u[i + static_cast<size_t> (j)], u[i + static_cast<size_t> (j) + 1]);
+            use (Kernel::portable);
+            portable.process (x, m);
+            use (Kernel::wide);
+            wide.process (y, m);
+            for (int j = 0; j < m; ++j)
+                for (int lane = 0; lane < 2; ++lane)
+                    ASSERT_EQ (x[j].lane (lane), y[j].lane (lane)) << shape.bias << " " << i + static_cast<size_t> (j) << " " << lane;
+            i += static_cast<size_t> (m);
+        }
     }
     use (Kernel::fused);
 }
