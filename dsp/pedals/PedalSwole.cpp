@@ -83,6 +83,9 @@ void PedalSwole::updateToneStack (float filter, bool scoop)
     z.b2 = (a.p0 - a.p1 * c + a.p2 * c2) / D;
     z.a1 = 2.0 * (a.q0 - a.q2 * c2) / D;
     z.a2 = (a.q0 - a.q1 * c + a.q2 * c2) / D;
+    toneStackCoefficients = z;
+    // The output's gain of 3 taken into the numerator.
+    z.b0 *= 3.0, z.b1 *= 3.0, z.b2 *= 3.0;
     circuit.toneStack.setCoefficients (z);
 }
 
@@ -100,7 +103,6 @@ void PedalSwole::process (const juce::dsp::AudioBlock<float>& block, int numSamp
 template <bool crunched>
 void PedalSwole::run (float* l, float* r, int numSamples) noexcept
 {
-    const Stereo sustainGain = Stereo::both (S), g1 = Stereo::both (crunched ? 25.0 : 8.0);
     auto c = circuit;
     // Each pass works on copies of its stages, which stay in registers over the loop.
     auto input30 = c.input30;
@@ -112,39 +114,45 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
     auto dc2 = c.dc2, dc3 = c.dc3;
     auto toneStack = c.toneStack;
     auto output9000 = c.output9000;
-    auto input = [&] (Stereo in) KORVEX_INLINE_LAMBDA { return 6.0 * (in - input30.process (in)); };
-    auto firstCoupling = [&] (Stereo x) KORVEX_INLINE_LAMBDA
+    // x - p (x) for a one-pole p is (1 - g) (x - y), y its state before the step: the difference
+    // is taken before the step and (1 - g) joins the gains that follow it.
+    auto stepOf = [] (StereoOnePole& p, Stereo x) KORVEX_INLINE_LAMBDA
     {
-        const Stereo u = sustainGain * x;
-        return g1 * (u - coupling1.process (u));
+        const Stereo d = x - p.y;
+        p.y = p.y + p.g * d;
+        return d;
     };
-    auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA
+    auto rest = [] (const StereoOnePole& p) { return 1.0 - p.g.left(); };
+    const double g1 = crunched ? 25.0 : 8.0;
+    const Stereo coupled1 = Stereo::both (g1 * rest (coupling1)), coupled2 = Stereo::both (g1 * rest (coupling2));
+    // The crunch stage's gain of 3, or the sustain gain, joins the input's 6.
+    const Stereo inputGain = Stereo::both (6.0 * (crunched ? 3.0 : static_cast<double> (S)) * rest (input30));
+    auto firstCoupling = [&] (Stereo u) KORVEX_INLINE_LAMBDA
     {
-        const Stereo e = dc1.process (lowPass1.process (x));
-        return g1 * (e - coupling2.process (e));
+        const Stereo e = u - coupling1.y;
+        coupling1.y = coupling1.y + coupling1.g * e;
+        return coupled1 * e;
     };
+    auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return coupled2 * stepOf (coupling2, dc1.process (lowPass1.process (x))); };
     auto output = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         const Stereo w = dc2.process (lowPass2.process (x));
-        // The tone stack's output passes through float, as it always has.
-        const Stereo y = roundedToFloat (toneStack.process (w));
-        return output9000.process (dc3.process (3.0 * y));
+        // The tone stack's output (its gain of 3 in its numerator) passes through float, as it always has.
+        return output9000.process (dc3.process (roundedToFloat (toneStack.process (w))));
     };
     auto clip1 = [&c] (Stereo* x, int m) { c.stage1.process (x, m); };
     auto clip2 = [&c] (Stereo* x, int m) { c.stage2.process (x, m); };
     if constexpr (crunched)
     {
-        auto crunchClip = [&c] (Stereo* x, int m)
-        {
-            for (int i = 0; i < m; ++i)
-                x[i] = 3.0 * x[i];
-            c.crunchStage.process (x, m);
-        };
-        forEachStereoChunkPipelined (l, r, numSamples, std::tie (input, firstCoupling, between, output), std::tie (crunchClip, clip1, clip2));
+        auto input = [&] (Stereo in) KORVEX_INLINE_LAMBDA { return inputGain * stepOf (input30, in); };
+        const Stereo sustainGain = Stereo::both (S);
+        auto sustained = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return firstCoupling (sustainGain * x); };
+        auto crunchClip = [&c] (Stereo* x, int m) { c.crunchStage.process (x, m); };
+        forEachStereoChunkPipelined (l, r, numSamples, std::tie (input, sustained, between, output), std::tie (crunchClip, clip1, clip2));
     }
     else
     {
-        auto inputAndCoupling = [&] (Stereo in) KORVEX_INLINE_LAMBDA { return firstCoupling (input (in)); };
+        auto inputAndCoupling = [&] (Stereo in) KORVEX_INLINE_LAMBDA { return firstCoupling (inputGain * stepOf (input30, in)); };
         forEachStereoChunkPipelined (l, r, numSamples, std::tie (inputAndCoupling, between, output), std::tie (clip1, clip2));
     }
     c.input30 = input30, c.coupling1 = coupling1;
