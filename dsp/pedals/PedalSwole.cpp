@@ -83,9 +83,6 @@ void PedalSwole::updateToneStack (float filter, bool scoop)
     z.b2 = (a.p0 - a.p1 * c + a.p2 * c2) / D;
     z.a1 = 2.0 * (a.q0 - a.q2 * c2) / D;
     z.a2 = (a.q0 - a.q1 * c + a.q2 * c2) / D;
-    toneStackCoefficients = z;
-    // The output's gain of 3 taken into the numerator.
-    z.b0 *= 3.0, z.b1 *= 3.0, z.b2 *= 3.0;
     circuit.toneStack.setCoefficients (z);
 }
 
@@ -112,7 +109,6 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
     auto coupling2 = c.coupling2;
     auto lowPass2 = c.lowPass2;
     auto dc2 = c.dc2, dc3 = c.dc3;
-    auto toneStack = c.toneStack;
     auto output9000 = c.output9000;
     // x - p (x) for a one-pole p is (1 - g) (x - y), y its state before the step: the difference
     // is taken before the step and (1 - g) joins the gains that follow it.
@@ -122,23 +118,34 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
         p.y = p.y + p.g * d;
         return d;
     };
+    // A DC blocker after a one-pole low-pass: its x - x1 is the pole's step g (x - y), so with its
+    // state held over g it gives (x - y) + R y1 over g, and g joins the (linear) stages after it.
+    auto lowPassAndDc = [&stepOf] (StereoOnePole& p, StereoDcBlocker& dc, Stereo x) KORVEX_INLINE_LAMBDA
+    {
+        dc.y1 = stepOf (p, x) + dc.R * dc.y1;
+        return dc.y1;
+    };
     auto rest = [] (const StereoOnePole& p) { return 1.0 - p.g.left(); };
     const double g1 = crunched ? 25.0 : 8.0;
-    const Stereo coupled1 = Stereo::both (g1 * rest (coupling1)), coupled2 = Stereo::both (g1 * rest (coupling2));
+    const Stereo coupled1 = Stereo::both (g1 * rest (coupling1)), coupled2 = Stereo::both (g1 * rest (coupling2) * lowPass1.g.left());
     // The crunch stage's gain of 3, or the sustain gain, joins the input's 6.
     const Stereo inputGain = Stereo::both (6.0 * (crunched ? 3.0 : static_cast<double> (S)) * rest (input30));
+    // The output's gain of 3 and the second low-pass's g in the tone stack's numerator.
+    auto toneStack = c.toneStack;
+    const Stereo numeratorGain = Stereo::both (3.0 * lowPass2.g.left());
+    toneStack.b0 = numeratorGain * toneStack.b0, toneStack.b1 = numeratorGain * toneStack.b1, toneStack.b2 = numeratorGain * toneStack.b2;
     auto firstCoupling = [&] (Stereo u) KORVEX_INLINE_LAMBDA
     {
         const Stereo e = u - coupling1.y;
         coupling1.y = coupling1.y + coupling1.g * e;
         return coupled1 * e;
     };
-    auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return coupled2 * stepOf (coupling2, dc1.process (lowPass1.process (x))); };
+    auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return coupled2 * stepOf (coupling2, lowPassAndDc (lowPass1, dc1, x)); };
     auto output = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
-        const Stereo w = dc2.process (lowPass2.process (x));
-        // The tone stack's output (its gain of 3 in its numerator) passes through float, as it always has.
-        return output9000.process (dc3.process (roundedToFloat (toneStack.process (w))));
+        // The tone stack's output passes through float, as it always has.
+        const Stereo y = roundedToFloat (toneStack.process (lowPassAndDc (lowPass2, dc2, x)));
+        return output9000.process (dc3.process (y));
     };
     auto clip1 = [&c] (Stereo* x, int m) { c.stage1.process (x, m); };
     auto clip2 = [&c] (Stereo* x, int m) { c.stage2.process (x, m); };
@@ -157,7 +164,8 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
     }
     c.input30 = input30, c.coupling1 = coupling1;
     c.lowPass1 = lowPass1, c.dc1 = dc1, c.coupling2 = coupling2;
-    c.lowPass2 = lowPass2, c.dc2 = dc2, c.dc3 = dc3, c.toneStack = toneStack, c.output9000 = output9000;
+    c.lowPass2 = lowPass2, c.dc2 = dc2, c.dc3 = dc3, c.output9000 = output9000;
+    c.toneStack.s1 = toneStack.s1, c.toneStack.s2 = toneStack.s2;
     flushTinyStates (c.input30, c.coupling1, c.coupling2, c.lowPass1, c.lowPass2, c.output9000, c.dc1, c.dc2, c.dc3, c.toneStack);
     circuit = c;
 }

@@ -19,7 +19,7 @@ public:
     // denominator q0..q2 of H(s).
     struct Analog { double p0, p1, p2, q0, q1, q2; };
     static Analog toneStackAnalog (double x, bool scoop) noexcept;
-    BiquadCoefficients64 toneStack (int /*channel*/) const noexcept { return toneStackCoefficients; }
+    BiquadCoefficients64 toneStack (int /*channel*/) const noexcept { return circuit.toneStack.coefficients(); }
     float sustainGain() const noexcept { return S; }
 
 private:
@@ -35,7 +35,6 @@ private:
     KORVEX_INLINE KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;
 
     Circuit circuit;
-    BiquadCoefficients64 toneStackCoefficients;
     UpdateCache<float, float, float, float, bool, bool> cache;
     double toneStackRate = 384000.0;
     float S = 0.1f;
