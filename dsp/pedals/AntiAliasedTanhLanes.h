@@ -47,7 +47,7 @@ template <bool Fused>
 inline __m256 term (float c, __m256 v, __m256 p) { return mulAdd<Fused> (v, p, all (c)); }
 
 // The portable kernel's exponential on eight lanes, operation for operation. Its 2^n is added to
-// the exponent of the series' value (in [0.7, 1.5], so the product stays normal: the same bits as
+// the exponent of the polynomial's value (in [0.7, 1.5], so the product stays normal: the same bits as
 // multiplying); the rounding constant's low bits hold n, and its own bits shifted by 23 are 0.
 template <bool Fused>
 inline __m256 exponential8 (__m256 t)
@@ -57,9 +57,9 @@ inline __m256 exponential8 (__m256 t)
     const __m256 shifted = mulAdd<Fused> (t, all (1.44269504f), magic);
     const __m256 n = _mm256_sub_ps (shifted, magic);
     const __m256 r = negatedMulAdd<Fused> (n, all (1.42860677e-6f), negatedMulAdd<Fused> (n, all (0.693145752f), t));
-    __m256 p = term<Fused> (1.0f / 720.0f, r, all (1.0f / 5040.0f));
-    p = term<Fused> (1.0f / 120.0f, r, p), p = term<Fused> (1.0f / 24.0f, r, p), p = term<Fused> (1.0f / 6.0f, r, p);
-    p = term<Fused> (0.5f, r, p), p = term<Fused> (1.0f, r, p), p = term<Fused> (1.0f, r, p);
+    __m256 p = term<Fused> (0.00837420858f, r, all (0.00138435909f));
+    p = term<Fused> (0.0416680053f, r, p), p = term<Fused> (0.166664302f, r, p), p = term<Fused> (0.49999994f, r, p);
+    p = term<Fused> (1.0f, r, p), p = term<Fused> (1.0f, r, p);
     return _mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (p), _mm256_slli_epi32 (_mm256_castps_si256 (shifted), 23)));
 }
 
@@ -67,9 +67,9 @@ inline __m256 exponential8 (__m256 t)
 template <bool Fused>
 inline __m256 exponentialLessOne8 (__m256 z)
 {
-    __m256 w = term<Fused> (1.0f / 40320.0f, z, all (1.0f / 362880.0f));
-    w = term<Fused> (1.0f / 5040.0f, z, w), w = term<Fused> (1.0f / 720.0f, z, w), w = term<Fused> (1.0f / 120.0f, z, w), w = term<Fused> (1.0f / 24.0f, z, w);
-    w = term<Fused> (1.0f / 6.0f, z, w), w = term<Fused> (0.5f, z, w), w = term<Fused> (1.0f, z, w);
+    __m256 w = term<Fused> (0.00807325449f, z, all (0.00103571056f));
+    w = term<Fused> (0.0415769555f, z, w), w = term<Fused> (0.166652933f, z, w), w = term<Fused> (0.499999315f, z, w);
+    w = term<Fused> (1.0f, z, w);
     return times (z, w);
 }
 
@@ -79,9 +79,8 @@ template <bool Fused>
 inline __m256 logOnePlus8 (__m256 numerator, __m256 high, float scale = 2.0f)
 {
     const __m256 s = _mm256_div_ps (numerator, mulAdd<Fused> (plus (all (1.0f), high), all (2.0f), numerator)), u = times (s, s);
-    __m256 series = term<Fused> (1.0f / 11.0f, u, all (1.0f / 13.0f));
-    series = term<Fused> (1.0f / 9.0f, u, series), series = term<Fused> (1.0f / 7.0f, u, series), series = term<Fused> (1.0f / 5.0f, u, series);
-    series = term<Fused> (1.0f / 3.0f, u, series), series = term<Fused> (1.0f, u, series);
+    __m256 series = term<Fused> (0.139951631f, u, all (0.14036572f));
+    series = term<Fused> (0.200110823f, u, series), series = term<Fused> (0.333332032f, u, series), series = term<Fused> (1.0f, u, series);
     return times (times (all (scale), s), series);
 }
 
