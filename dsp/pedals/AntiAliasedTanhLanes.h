@@ -115,12 +115,12 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
     const __m256d offset = _mm256_set1_pd (shape[2]), bias = _mm256_set1_pd (shape[3]);
     // |v| as v and this (a memory operand, where the sign bit would take a register).
     const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-    const __m256 signBit = all (-0.0f), zero = _mm256_setzero_ps();
+    const __m256 signBit = all (-0.0f);
     const float before = C == 2 ? static_cast<float> (state[0]) : 0.0f, beforeE = C == 2 ? static_cast<float> (state[2]) : 0.0f;
     __m256 previousA = _mm256_setr_ps (0, 0, 0, 0, 0, 0, before, static_cast<float> (state[C - 1]));
     __m256 previousE = _mm256_setr_ps (0, 0, 0, 0, 0, 0, beforeE, static_cast<float> (state[C + 1]));
     // d of the vector (from 4) and the two before it, for the lanes in double.
-    alignas (32) double d[12] {};
+    alignas (32) double d[12];
     d[2] = state[0], d[3] = state[C - 1];
     // Eight lanes from in to out; the first count of them are samples.
     auto vector = [&] (const double* in, double* out, int count) __attribute__ ((always_inline))
@@ -131,8 +131,8 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
         _mm256_store_pd (d + 4, d0), _mm256_store_pd (d + 8, d1);
         const __m256 a = _mm256_set_m128 (_mm256_cvtpd_ps (d1), _mm256_cvtpd_ps (d0));
         const __m256 b = previousLanes<C> (previousA, a);
-        const __m256 positive = _mm256_cmp_ps (a, zero, _CMP_GE_OQ);
-        const __m256 twiceNegatedK = _mm256_blendv_ps (twiceNegatedNeg, twiceNegatedPos, positive);
+        // A lane's side is its sign bit (a blend's mask): -0 on the negative side.
+        const __m256 twiceNegatedK = _mm256_blendv_ps (twiceNegatedPos, twiceNegatedNeg, a);
         const __m256 ea = exponential8<Fused> (times (twiceNegatedK, _mm256_and_ps (a, magnitudeBits)));
         const __m256 eb = previousLanes<C> (previousE, ea);
         const __m256 step = _mm256_and_ps (_mm256_sub_ps (a, b), magnitudeBits);
@@ -141,18 +141,18 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
         const __m256 high = _mm256_max_ps (ea, eb), low = _mm256_min_ps (ea, eb);
         const __m256 numerator = _mm256_blendv_ps (_mm256_sub_ps (low, high), times (high, exponentialLessOne8<Fused> (z)),
                                                    _mm256_cmp_ps (z, all (-0.7f), _CMP_GT_OQ));
-        __m256 y = times (_mm256_blendv_ps (inverseNeg, inversePos, positive), plus (all (1.0f), _mm256_div_ps (logOnePlus8<Fused> (numerator, high, -4.0f), z)));
-        // Signs that differ (a superset of the steps across 0: -0 counts as positive there).
+        __m256 y = times (_mm256_blendv_ps (inversePos, inverseNeg, a), plus (all (1.0f), _mm256_div_ps (logOnePlus8<Fused> (numerator, high, -4.0f), z)));
+        // Steps across 0 (signs that differ), steps below 1e-5, values not finite.
         const int special = _mm256_movemask_ps (_mm256_or_ps (_mm256_xor_ps (a, b), irregular));
         if (special != 0)
         {
             // Steps across 0: ln cosh of each side from 0, the negative side's squares negated.
-            const __m256 across = _mm256_xor_ps (positive, _mm256_cmp_ps (b, zero, _CMP_GE_OQ));
+            const __m256 across = _mm256_xor_ps (a, b);
             const __m256 squarePos = all (static_cast<float> (shape[4])), squareNeg = all (static_cast<float> (shape[5]));
-            const __m256 here = lnCoshFromZero8<Fused> (times (_mm256_blendv_ps (all (kNeg), all (kPos), positive), _mm256_and_ps (a, magnitudeBits)), ea);
-            const __m256 below = lnCoshFromZero8<Fused> (times (_mm256_blendv_ps (all (kPos), all (kNeg), positive), _mm256_and_ps (b, magnitudeBits)), eb);
-            const __m256 difference = _mm256_sub_ps (times (here, _mm256_blendv_ps (_mm256_xor_ps (squareNeg, signBit), squarePos, positive)),
-                                                     times (below, _mm256_blendv_ps (_mm256_xor_ps (squarePos, signBit), squareNeg, positive)));
+            const __m256 here = lnCoshFromZero8<Fused> (times (_mm256_blendv_ps (all (kPos), all (kNeg), a), _mm256_and_ps (a, magnitudeBits)), ea);
+            const __m256 below = lnCoshFromZero8<Fused> (times (_mm256_blendv_ps (all (kNeg), all (kPos), a), _mm256_and_ps (b, magnitudeBits)), eb);
+            const __m256 difference = _mm256_sub_ps (times (here, _mm256_blendv_ps (squarePos, _mm256_xor_ps (squareNeg, signBit), a)),
+                                                     times (below, _mm256_blendv_ps (squareNeg, _mm256_xor_ps (squarePos, signBit), a)));
             y = _mm256_blendv_ps (y, _mm256_div_ps (difference, step), across);
         }
         __m256d y0 = _mm256_cvtps_pd (_mm256_castps256_ps128 (y)), y1 = _mm256_cvtps_pd (_mm256_extractf128_ps (y, 1));

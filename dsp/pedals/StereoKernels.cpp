@@ -86,16 +86,18 @@ void antiAliasedTanhPortable (double* x, int n, const double* shape, double* sta
     const auto inversePos = static_cast<float> (1.0 / shape[0]), inverseNeg = static_cast<float> (1.0 / shape[1]);
     const auto squarePos = static_cast<float> (shape[4]), squareNeg = static_cast<float> (shape[5]);
     const double offset = shape[2], bias = shape[3];
+    // Without a bias an input of -0 stays -0, on the negative side.
+    const bool biased = offset != 0.0 || bias != 0.0;
     for (int i = 0; i < n; ++i)
     {
         double* const lane = state + (channels == 2 ? (i & 1) : 0);
-        const double d = x[i] + bias, previous = lane[0];
+        const double d = biased ? x[i] + bias : x[i], previous = lane[0];
         const auto a = static_cast<float> (d), b = static_cast<float> (previous);
-        const bool positive = a >= 0.0f;
+        const bool positive = ! std::signbit (a);
         const float k = positive ? kPos : kNeg;
         const float ea = exponential (-2.0f * (k * std::abs (a))), eb = static_cast<float> (lane[2]);
         const float step = std::abs (a - b);
-        if (step >= 1.0e-5f && step <= 1.0e30f && positive == (b >= 0.0f))
+        if (step >= 1.0e-5f && step <= 1.0e30f && positive == ! std::signbit (b))
         {
             const float p = k * step;
             const float high = ea > eb ? ea : eb, low = ea < eb ? ea : eb;
