@@ -98,10 +98,18 @@ void PedalChaos::process (const juce::dsp::AudioBlock<float>& block, int numSamp
     }
 #endif
     // One loop per copy: their stages then stay in registers.
+    auto run = [] (auto&& body)
+    {
+#if KORVEX_STAGGERED_BIQUADS
+        runBaselineCopy (body); // the AVX2/FMA copy is the paired one
+#else
+        withFusedLoops (body);
+#endif
+    };
     if (crush)
-        withFusedLoops ([&] { runCrush (l, r, numSamples); });
+        run ([&] { runCrush (l, r, numSamples); });
     else
-        withFusedLoops ([&] { runNormal (l, r, numSamples); });
+        run ([&] { runNormal (l, r, numSamples); });
 }
 
 void PedalChaos::runNormal (float* l, float* r, int numSamples) noexcept
