@@ -2,6 +2,10 @@
 
 #include "dsp/pedals/PedalBaseKernels.h"
 
+#if KORVEX_STEREO_KERNELS
+ #include <emmintrin.h>
+#endif
+
 namespace drovak::dsp
 {
 namespace
@@ -11,12 +15,24 @@ namespace
 KORVEX_AUDIO_THREAD void sanitise (float* x, int n) noexcept
 {
     constexpr float limit = 64.0f;
-    for (int i = 0; i < n; ++i)
+    auto fix = [] (float* y, int m)
     {
-        const float v = x[i];
-        if (! (std::abs (v) <= limit))
-            x[i] = v > 0.0f ? limit : (v < 0.0f ? -limit : 0.0f);
-    }
+        for (int i = 0; i < m; ++i)
+        {
+            const float v = y[i];
+            if (! (std::abs (v) <= limit))
+                y[i] = v > 0.0f ? limit : (v < 0.0f ? -limit : 0.0f);
+        }
+    };
+    int i = 0;
+#if KORVEX_STEREO_KERNELS
+    // Four at a time, looked at one by one only when one of them is out of range.
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), ceiling = _mm_set1_ps (limit);
+    for (; i + 4 <= n; i += 4)
+        if (_mm_movemask_ps (_mm_cmple_ps (_mm_and_ps (_mm_loadu_ps (x + i), magnitude), ceiling)) != 0xf)
+            fix (x + i, 4);
+#endif
+    fix (x + i, n - i);
 }
 
 // A soft ceiling, u / (1 + (u / ceiling)^4)^(1/4), in float (its rounding lies far below the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "PedalTestSupport.h"
 
 using namespace korvex::test;
@@ -155,6 +157,35 @@ TEST (PedalBase, LimiterHoldsTheCeiling)
         EXPECT_LT (peak, 1.5f * ceiling) << ceiling;
         EXPECT_GT (peak, 0.9f * ceiling) << ceiling;
     }
+}
+
+// Out-of-range input reaches the pedal as the nearest sane level (NaN as silence), wherever it sits
+// in the block: the output is that of the same block with those values put right by hand.
+TEST (PedalBase, OutOfRangeInputIsPutRightBeforeTheFilters)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float in, sane;
+    } values[] { { nan, 0.0f }, { inf, 64.0f }, { -inf, -64.0f }, { 1.0e6f, 64.0f }, { -64.5f, -64.0f }, { 64.0f, 64.0f } };
+    for (const int at : { 0, 3, 4, 33, 36 })
+        for (const auto& v : values)
+        {
+            juce::AudioBuffer<float> out[2];
+            for (const bool bad : { true, false })
+            {
+                ScalePedal p;
+                p.prepare (48000.0, 37);
+                p.enabled = true;
+                auto b = sineBuffer (2, 37 * 8, 300.0, 48000.0, 0.2f);
+                b.setSample (1, 37 + at, bad ? v.in : v.sane);
+                b.setSample (0, 74 + at, bad ? v.in : v.sane);
+                out[bad ? 1 : 0] = runInBlocks (b, 37, [&] (auto& view) { p.processBlock (view); });
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < out[0].getNumSamples(); ++i)
+                    ASSERT_EQ (out[1].getSample (c, i), out[0].getSample (c, i)) << v.in << " at " << at << " " << c << " " << i;
+        }
 }
 
 TEST (PedalBase, ProcessesOnlyTheFirstTwoChannels)
