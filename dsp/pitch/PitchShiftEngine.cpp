@@ -39,6 +39,7 @@ void PitchShiftEngine::prepare (double sampleRate, int numChannels)
     while (size < wanted)
         size <<= 1;
     ringMask = size - 1;
+    ringLength = static_cast<double> (size);
     for (auto& r : ring)
         r.assign (static_cast<size_t> (size), 0.0f);
 
@@ -218,25 +219,31 @@ void PitchShiftEngine::reset()
     earlyPhase = false;
     readPos[0] = readPos[1] = 0.0;
     ratio = 1.0;
+    setHeadLimits();
     appliedSemitones = noSemitones;
     activeHead = 0;
     locked = refineAtEdge = onsetPending = levelRising = crossfading = false;
     needsStart = true;
 }
 
+double PitchShiftEngine::writePosition() const
+{
+    // The same value as the unsigned conversion: the position is below the ring size.
+    return static_cast<double> (static_cast<std::int64_t> (writePos));
+}
+
 double PitchShiftEngine::distanceBehindWrite (double x) const
 {
-    const double d = static_cast<double> (writePos) - x;
-    return d < 0.0 ? d + static_cast<double> (ringMask + 1) : d;
+    const double d = writePosition() - x;
+    return d < 0.0 ? d + ringLength : d;
 }
 
 double PitchShiftEngine::wrapPosition (double x) const
 {
-    const auto n = static_cast<double> (ringMask + 1);
     if (x < 0.0)
-        x += n;
-    if (x >= n)
-        x -= n;
+        x += ringLength;
+    if (x >= ringLength)
+        x -= ringLength;
     return x;
 }
 
@@ -247,8 +254,9 @@ double PitchShiftEngine::headDistance (int h) const
 
 float PitchShiftEngine::readHead (int c, double x) const
 {
-    const double i = std::floor (x);
-    const auto k = static_cast<std::uint64_t> (i);
+    // Heads read at 0 <= x < the ring size, where truncation is the floor.
+    const auto k = static_cast<std::uint64_t> (static_cast<std::int64_t> (x));
+    const double i = static_cast<double> (static_cast<std::int64_t> (k));
     const float* r = ring[c].data();
     const float a = r[k & ringMask];
     const float b = r[(k + 1) & ringMask];
@@ -388,9 +396,16 @@ void PitchShiftEngine::runTrackerHop()
 
 void PitchShiftEngine::startCrossfade (double behindWrite)
 {
-    readPos[1 - activeHead] = wrapPosition (static_cast<double> (writePos) - behindWrite);
+    readPos[1 - activeHead] = wrapPosition (writePosition() - behindWrite);
     crossfading = true;
     crossfadePos = 0;
+}
+
+void PitchShiftEngine::setHeadLimits()
+{
+    upGrainReach = grainLength * (ratio - 1.0);
+    upJumpDistance = minDistance + upGrainReach;
+    minPeriod = 0.002 * fs;
 }
 
 void PitchShiftEngine::applySemitones (int semitones)
@@ -399,6 +414,7 @@ void PitchShiftEngine::applySemitones (int semitones)
     {
         appliedSemitones = std::clamp (semitones, -12, 12);
         ratio = ratioTable[static_cast<size_t> (appliedSemitones + 12)];
+        setHeadLimits();
         if (appliedSemitones <= 0)
         {
             activeUpFilter = nullptr;
@@ -492,7 +508,7 @@ void PitchShiftEngine::step (const float x[2], const float v[2], float out[2])
 
     if (needsStart)
     {
-        readPos[0] = readPos[1] = wrapPosition (static_cast<double> (writePos) - minDistance - defaultPeriod);
+        readPos[0] = readPos[1] = wrapPosition (writePosition() - minDistance - defaultPeriod);
         needsStart = false;
     }
 
@@ -517,18 +533,20 @@ void PitchShiftEngine::step (const float x[2], const float v[2], float out[2])
         if (! crossfading)
         {
             const double d = distanceBehindWrite (readPos[activeHead]);
-            const double p = std::clamp (period, 0.002 * fs, maxPeriod);
-            if (ratio > 1.0 && d <= minDistance + grainLength * (ratio - 1.0))
+            if (ratio > 1.0 && d <= upJumpDistance)
             {
+                const double p = std::clamp (period, minPeriod, maxPeriod);
                 double jump = d + p;
                 const auto sinceOnset = static_cast<double> (sampleCount) - static_cast<double> (lastOnsetIndex);
                 if (onsetCount > 0 && d <= sinceOnset)
-                    jump = std::min (jump, std::max (sinceOnset - 0.006 * fs, d + grainLength * (ratio - 1.0)));
+                    jump = std::min (jump, std::max (sinceOnset - 0.006 * fs, d + upGrainReach));
                 startCrossfade (jump);
             }
-            else if (ratio < 1.0 && d >= minDistance + p)
+            else if (ratio < 1.0)
             {
-                startCrossfade (d - p);
+                const double p = std::clamp (period, minPeriod, maxPeriod);
+                if (d >= minDistance + p)
+                    startCrossfade (d - p);
             }
         }
         mixing = crossfading;

@@ -63,6 +63,7 @@ private:
         int lag;
     };
 
+    double writePosition() const;
     double distanceBehindWrite (double x) const;
     double wrapPosition (double x) const;
     float readHead (int c, double x) const;
@@ -96,6 +97,8 @@ private:
     // upFilter over n samples of channel 0, the sections side by side in vector lanes.
     KORVEX_AUDIO_THREAD void upFilterBlock (const float* x, float* y, int n);
     KORVEX_AUDIO_THREAD void applySemitones (int semitones);
+    // The head thresholds that follow from the ratio and the geometry.
+    KORVEX_AUDIO_THREAD void setHeadLimits();
     // processSample from the ring's write on: x the clean input, v what the ring takes.
     KORVEX_AUDIO_THREAD void step (const float x[2], const float v[2], float out[2]);
 
@@ -131,6 +134,10 @@ private:
     double period = 1152.0;
     double candidatePeriod = 1152.0;
     double ratio = 1.0;
+    double ringLength = 1.0;
+    double upGrainReach = 0.0;   // grainLength (ratio - 1)
+    double upJumpDistance = 0.0; // minDistance + upGrainReach
+    double minPeriod = 96.0;
     double refineScore = 0.0;
     float antiAliasCoefficient = 0.0f;
     float levelFastCoefficient = 0.0f, levelSlowCoefficient = 0.0f;

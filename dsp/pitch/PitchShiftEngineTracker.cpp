@@ -46,9 +46,25 @@ void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], i
     constexpr int half = (maxSearchSamples + coarseGroup * 2) / 2 + 1;
     double split[2][2][half];
     const int filled = reach + length;
+    const int end = std::min (2 * half, filled + 2 * coarseGroup + 2);
     for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < std::min (2 * half, filled + 2 * coarseGroup + 2); ++i)
-            split[c][i & 1][i >> 1] = i < filled ? static_cast<double> (x[c][i]) : 0.0;
+    {
+        double* even = split[c][0];
+        double* odd = split[c][1];
+        int i = 0;
+        for (; i + 2 <= filled; i += 2)
+        {
+            even[i >> 1] = static_cast<double> (x[c][i]);
+            odd[i >> 1] = static_cast<double> (x[c][i + 1]);
+        }
+        if (i < filled)
+        {
+            even[i >> 1] = static_cast<double> (x[c][i]);
+            ++i;
+        }
+        for (; i < end; ++i)
+            split[c][i & 1][i >> 1] = 0.0;
+    }
 
     // coarseGroup lags (every second from k) at a time, each lag's sum in its own lane over the same
     // products in the same order as the one-lag loop: the same bits. The sums stay in registers
@@ -61,15 +77,21 @@ void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], i
         {
             const double* even = split[c][k & 1] + (k >> 1);
             const double* odd = split[c][(k + 1) & 1] + ((k + 1) >> 1);
-            for (int i = 0; i < length; ++i)
+            const auto add = [&sum] (double v, const double* s) __attribute__ ((always_inline))
             {
-                const double v = x[c][i];
                 const Pair xi { v, v };
-                const double* s = ((i & 1) != 0 ? odd : even) + (i >> 1);
 #pragma GCC unroll 12
                 for (int g = 0; g < pairs; ++g)
                     sum[g] += xi * loadPair (s + 2 * g);
+            };
+            int i = 0;
+            for (; i + 2 <= length; i += 2)
+            {
+                add (x[c][i], even + (i >> 1));
+                add (x[c][i + 1], odd + (i >> 1));
             }
+            if (i < length)
+                add (x[c][i], even + (i >> 1));
         }
         for (int g = 0; g < coarseGroup; ++g)
         {
@@ -192,9 +214,11 @@ void PitchShiftEngine::trackPeriod (int reach)
     float x[2][maxSearchSamples];
     double prefix[maxSearchSamples + 1];
     prefix[0] = 0.0;
+    static_assert ((historySize & (historySize - 1)) == 0, "the history wraps by a mask");
+    const int newest = historyWrite - 1 + historySize;
     for (int i = 0; i < reach + length; ++i)
     {
-        const int at = (historyWrite - 1 - i + 2 * historySize) % historySize;
+        const int at = (newest - i) & (historySize - 1);
         double e = 0.0;
         for (int c = 0; c < channels; ++c)
         {
@@ -245,6 +269,9 @@ void PitchShiftEngine::trackPeriod (int reach)
     for (int k = minLag; k <= reach; k += 2)
     {
         const double s = score (k);
+        // The slots hold descending scores: one not above the last is kept nowhere.
+        if (! (s > kept[3].score))
+            continue;
         for (int slot = 0; slot < 4; ++slot)
             if (s > kept[slot].score)
             {
