@@ -441,7 +441,10 @@ void PitchShiftEngine::processSample (int semitones, const float in[2], float ou
         x[c] = std::isfinite (in[c]) ? in[c] : 0.0f;
         v[c] = activeUpFilter != nullptr ? upFilter (c, x[c]) : x[c];
     }
-    step (x, v, out);
+    if (channels == 1)
+        step<1> (x, v, out);
+    else
+        step<2> (x, v, out);
 }
 
 void PitchShiftEngine::processMono (int semitones, float* samples, int n)
@@ -473,21 +476,22 @@ void PitchShiftEngine::processMono (int semitones, float* samples, int n)
         {
             const float xi[2] { x[i], 0.0f }, vi[2] { v[i], 0.0f };
             float out[2];
-            step (xi, vi, out);
+            step<1> (xi, vi, out);
             samples[start + i] = out[0];
         }
     }
 }
 
+template <int C>
 void PitchShiftEngine::step (const float x[2], const float v[2], float out[2])
 {
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < C; ++c)
         ring[c][writePos] = v[c];
 
     if (levelRising)
         levelRiseAge = std::min (levelRiseAge + 1, 1000000);
 
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < C; ++c)
     {
         float* s = antiAlias[c];
         s[0] += (x[c] - s[0]) * antiAliasCoefficient;
@@ -555,7 +559,7 @@ void PitchShiftEngine::step (const float x[2], const float v[2], float out[2])
     if (mixing)
     {
         const float w = grainWindow[static_cast<size_t> (crossfadePos)];
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < C; ++c)
         {
             const float a = readHead (c, readPos[activeHead]);
             const float b = readHead (c, readPos[1 - activeHead]);
@@ -564,10 +568,10 @@ void PitchShiftEngine::step (const float x[2], const float v[2], float out[2])
     }
     else
     {
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < C; ++c)
             out[c] = readHead (c, readPos[activeHead]);
     }
-    if (channels == 1)
+    if (C == 1)
         out[1] = 0.0f;
 
     readPos[activeHead] = wrapPosition (readPos[activeHead] + ratio);

@@ -99,8 +99,9 @@ private:
     KORVEX_AUDIO_THREAD void applySemitones (int semitones);
     // The head thresholds that follow from the ratio and the geometry.
     KORVEX_AUDIO_THREAD void setHeadLimits();
-    // processSample from the ring's write on: x the clean input, v what the ring takes.
-    KORVEX_AUDIO_THREAD void step (const float x[2], const float v[2], float out[2]);
+    // processSample from the ring's write on for C channels: x the clean input, v what the ring takes.
+    template <int C>
+    KORVEX_AUDIO_THREAD __attribute__ ((always_inline)) inline void step (const float x[2], const float v[2], float out[2]);
 
     std::array<UpFilter, 12> upFilters;
     const UpFilter* activeUpFilter = nullptr;
