@@ -2,7 +2,9 @@
 // refined at full rate on the ring, with a lock, re-checks and a two-search confirmation.
 #include "dsp/pitch/PitchShiftEngine.h"
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/SseIntrinsics.h"
+#include "dsp/pitch/PitchLagKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +72,10 @@ void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], i
     // products in the same order as the one-lag loop: the same bits. The sums stay in registers
     // (twelve of x86's sixteen); sample i reads from even + i / 2 or odd + i / 2 by its parity.
     constexpr int pairs = coarseGroup / 2;
+    static_assert (coarseGroup == pitch_lag_kernels::group, "the kernels sum the same group");
+#if KORVEX_PITCH_LAG_KERNELS
+    const bool wide = drovak::dsp::cpu_features::avx2();
+#endif
     for (int k = minLag; k <= reach; k += 2 * coarseGroup)
     {
         Pair sum[pairs] {};
@@ -77,6 +83,16 @@ void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], i
         {
             const double* even = split[c][k & 1] + (k >> 1);
             const double* odd = split[c][(k + 1) & 1] + ((k + 1) >> 1);
+#if KORVEX_PITCH_LAG_KERNELS
+            if (wide)
+            {
+                double lanes[coarseGroup];
+                std::memcpy (lanes, sum, sizeof lanes);
+                pitch_lag_kernels::addCoarseSumsAvx2 (x[c], even, odd, length, lanes);
+                std::memcpy (sum, lanes, sizeof lanes);
+                continue;
+            }
+#endif
             const auto add = [&sum] (double v, const double* s) __attribute__ ((always_inline))
             {
                 const Pair xi { v, v };
