@@ -1,6 +1,8 @@
 #include "dsp/pitch/PitchShiftEngine.h"
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/SseIntrinsics.h"
+#include "dsp/pitch/PitchKernels.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -130,6 +132,19 @@ void PitchShiftEngine::upFilterBlock (const float* x, float* y, int n)
         z1[k] = upState[0][k][0];
         z2[k] = upState[0][k][1];
     }
+#if KORVEX_PITCH_KERNELS
+    static_assert (maxSections == 8, "the kernel runs the sections in one vector");
+    if (drovak::dsp::cpu_features::avx2())
+    {
+        pitch_kernels::upFilterBlockAvx2 (x, y, n, count, c, z1, z2);
+        for (int k = 0; k < count; ++k)
+        {
+            upState[0][k][0] = z1[k];
+            upState[0][k][1] = z2[k];
+        }
+        return;
+    }
+#endif
     const __m128 b0l = _mm_load_ps (c[0]), b1l = _mm_load_ps (c[1]), b2l = _mm_load_ps (c[2]), a1l = _mm_load_ps (c[3]), a2l = _mm_load_ps (c[4]);
     const __m128 b0h = _mm_load_ps (c[0] + 4), b1h = _mm_load_ps (c[1] + 4), b2h = _mm_load_ps (c[2] + 4), a1h = _mm_load_ps (c[3] + 4),
                  a2h = _mm_load_ps (c[4] + 4);

@@ -4,7 +4,7 @@
 
 #include "dsp/CpuFeatures.h"
 #include "dsp/SseIntrinsics.h"
-#include "dsp/pitch/PitchLagKernels.h"
+#include "dsp/pitch/PitchKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,8 +72,8 @@ void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], i
     // products in the same order as the one-lag loop: the same bits. The sums stay in registers
     // (twelve of x86's sixteen); sample i reads from even + i / 2 or odd + i / 2 by its parity.
     constexpr int pairs = coarseGroup / 2;
-    static_assert (coarseGroup == pitch_lag_kernels::group, "the kernels sum the same group");
-#if KORVEX_PITCH_LAG_KERNELS
+    static_assert (coarseGroup == pitch_kernels::group, "the kernels sum the same group");
+#if KORVEX_PITCH_KERNELS
     const bool wide = drovak::dsp::cpu_features::avx2();
 #endif
     for (int k = minLag; k <= reach; k += 2 * coarseGroup)
@@ -83,12 +83,12 @@ void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], i
         {
             const double* even = split[c][k & 1] + (k >> 1);
             const double* odd = split[c][(k + 1) & 1] + ((k + 1) >> 1);
-#if KORVEX_PITCH_LAG_KERNELS
+#if KORVEX_PITCH_KERNELS
             if (wide)
             {
                 double lanes[coarseGroup];
                 std::memcpy (lanes, sum, sizeof lanes);
-                pitch_lag_kernels::addCoarseSumsAvx2 (x[c], even, odd, length, lanes);
+                pitch_kernels::addCoarseSumsAvx2 (x[c], even, odd, length, lanes);
                 std::memcpy (sum, lanes, sizeof lanes);
                 continue;
             }

@@ -1,0 +1,25 @@
+#pragma once
+
+// Kernels of the pitch shift engine for processors with wider vectors, picked at run time. Each does
+// exactly the operations of the engine's own loop, so its results are the same to the bit.
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+ #define KORVEX_PITCH_KERNELS 1
+#else
+ #define KORVEX_PITCH_KERNELS 0
+#endif
+
+namespace pitch_kernels
+{
+constexpr int group = 24;
+
+#if KORVEX_PITCH_KERNELS
+// sums[j] += x[i] s[i / 2 + j] over i < length, with s the even copy for even i and the odd copy for
+// odd i (a multiply then an add, in the order of i), for j < group.
+void addCoarseSumsAvx2 (const float* x, const double* even, const double* odd, int length, double* sums) noexcept;
+
+// The shifting-up low-pass over n samples from x to y: count (up to 8) biquad sections in transposed
+// direct form II, section k in lane k, a sample behind section k - 1. coefficients: b0, b1, b2, a1, a2
+// of the eight lanes (zeros past count); z1, z2: the lanes' states, updated.
+void upFilterBlockAvx2 (const float* x, float* y, int n, int count, const float (&coefficients)[5][8], float* z1, float* z2) noexcept;
+#endif
+} // namespace pitch_kernels
