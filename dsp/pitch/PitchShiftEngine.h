@@ -77,7 +77,8 @@ private:
     static constexpr int coarseGroup = 24;
     // The correlation of every second lag from minLag to reach, handed to finish (lag, sum).
     template <typename Finish>
-    KORVEX_AUDIO_THREAD void scoreCoarseLags (const float (&x)[2][maxSearchSamples], int reach, int length, Finish&& finish) const;
+    KORVEX_AUDIO_THREAD void scoreCoarseLags (const float (&x)[2][maxSearchSamples], const double (&wide)[2][maxSearchSamples], int reach,
+                                              int length, Finish&& finish) const;
     KORVEX_AUDIO_THREAD void runTrackerHop();
 
     // Elliptic low-pass in front of the ring while shifting up, per shift: what would fold above

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -27,21 +28,11 @@ inline Pair loadPair (const double* p)
     std::memcpy (&v, p, sizeof v);
     return v;
 }
-
-// Two neighbouring floats as doubles.
-inline Pair widen (const float* p)
-{
-    double both;
-    std::memcpy (&both, p, sizeof both);
-    const __m128d v = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (&both)));
-    Pair w;
-    std::memcpy (&w, &v, sizeof w);
-    return w;
-}
 } // namespace
 
 template <typename Finish>
-void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], int reach, int length, Finish&& finish) const
+void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], const double (&wide)[2][maxSearchSamples], int reach, int length,
+                                        Finish&& finish) const
 {
     // The history as doubles split into even and odd samples, so lags two apart sit side by side;
     // zeros past the end for the last group's unused lags.
@@ -56,12 +47,12 @@ void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], i
         int i = 0;
         for (; i + 2 <= filled; i += 2)
         {
-            even[i >> 1] = static_cast<double> (x[c][i]);
-            odd[i >> 1] = static_cast<double> (x[c][i + 1]);
+            even[i >> 1] = wide[c][i];
+            odd[i >> 1] = wide[c][i + 1];
         }
         if (i < filled)
         {
-            even[i >> 1] = static_cast<double> (x[c][i]);
+            even[i >> 1] = wide[c][i];
             ++i;
         }
         for (; i < end; ++i)
@@ -74,7 +65,7 @@ void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], i
     constexpr int pairs = coarseGroup / 2;
     static_assert (coarseGroup == pitch_kernels::group, "the kernels sum the same group");
 #if KORVEX_PITCH_KERNELS
-    const bool wide = drovak::dsp::cpu_features::avx2();
+    const bool avx2 = drovak::dsp::cpu_features::avx2();
 #endif
     for (int k = minLag; k <= reach; k += 2 * coarseGroup)
     {
@@ -84,7 +75,7 @@ void PitchShiftEngine::scoreCoarseLags (const float (&x)[2][maxSearchSamples], i
             const double* even = split[c][k & 1] + (k >> 1);
             const double* odd = split[c][(k + 1) & 1] + ((k + 1) >> 1);
 #if KORVEX_PITCH_KERNELS
-            if (wide)
+            if (avx2)
             {
                 double lanes[coarseGroup];
                 std::memcpy (lanes, sum, sizeof lanes);
@@ -227,22 +218,33 @@ void PitchShiftEngine::trackPeriod (int reach)
     lockRuns = 0;
 
     // Full search on the history, newest sample first.
+    // The samples as floats and as doubles, and the running energy.
     float x[2][maxSearchSamples];
+    double wide[2][maxSearchSamples];
     double prefix[maxSearchSamples + 1];
     prefix[0] = 0.0;
     static_assert ((historySize & (historySize - 1)) == 0, "the history wraps by a mask");
     const int newest = historyWrite - 1 + historySize;
-    for (int i = 0; i < reach + length; ++i)
+    const auto gather = [&] (auto channelCount) __attribute__ ((always_inline))
     {
-        const int at = (newest - i) & (historySize - 1);
-        double e = 0.0;
-        for (int c = 0; c < channels; ++c)
+        constexpr int C = decltype (channelCount)::value;
+        for (int i = 0; i < reach + length; ++i)
         {
-            x[c][i] = history[c][at];
-            e += static_cast<double> (x[c][i]) * x[c][i];
+            const int at = (newest - i) & (historySize - 1);
+            double e = 0.0;
+            for (int c = 0; c < C; ++c)
+            {
+                x[c][i] = history[c][at];
+                wide[c][i] = static_cast<double> (x[c][i]);
+                e += wide[c][i] * wide[c][i];
+            }
+            prefix[i + 1] = prefix[i] + e;
         }
-        prefix[i + 1] = prefix[i] + e;
-    }
+    };
+    if (channels == 1)
+        gather (std::integral_constant<int, 1> {});
+    else
+        gather (std::integral_constant<int, 2> {});
     const double e0 = prefix[length];
     if (e0 < 1.0e-12)
         return;
@@ -263,23 +265,23 @@ void PitchShiftEngine::trackPeriod (int reach)
             double cross = 0.0;
             for (int c = 0; c < channels; ++c)
             {
-                const float* a = x[c];
-                const float* b = x[c] + lag;
+                const double* a = wide[c];
+                const double* b = wide[c] + lag;
                 int i = 0;
                 for (; i + 2 <= length; i += 2)
                 {
-                    const Pair p = widen (a + i) * widen (b + i);
+                    const Pair p = loadPair (a + i) * loadPair (b + i);
                     cross += p[0];
                     cross += p[1];
                 }
                 if (i < length)
-                    cross += static_cast<double> (a[i]) * b[i];
+                    cross += a[i] * b[i];
             }
             finish (lag, cross);
         }
         return cache[lag];
     };
-    scoreCoarseLags (x, reach, length, finish);
+    scoreCoarseLags (x, wide, reach, length, finish);
 
     Candidate kept[4] { { -2.0, 0 }, { -2.0, 0 }, { -2.0, 0 }, { -2.0, 0 } };
     for (int k = minLag; k <= reach; k += 2)
