@@ -2,6 +2,8 @@
 
 #include "dsp/FilterDesign.h"
 #include "dsp/effects/EffectLanes.h"
+#include "dsp/effects/StaggeredBiquadQuad.h"
+#include "dsp/pedals/StereoKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,26 +115,56 @@ void DechuggerDeharsher::processDechug (float* const* channels, int numChannels,
     }
     dechugHasState = true;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The envelope and the gain it sets, one sample on from the peak p of the band's outputs.
+    float envelope = dechugEnvelope, reduction = dechugGainReduction;
+    const float attack = attackCoef, release = releaseCoef, threshold = dechugThresholdDb;
+    const bool active = dechugActive;
+    const auto gainOf = [&] (float p)
     {
-        float x[2] {}, b[2] {};
-        float p = 0.0f;
-        for (int c = 0; c < n; ++c)
-        {
-            x[c] = finiteOrZero (channels[c][i]);
-            b[c] = dechugFilter[static_cast<size_t> (c)].process (x[c]);
-            p = std::max (p, std::abs (b[c]));
-        }
-        const float a = dechugEnvelope < p ? attackCoef : releaseCoef;
-        dechugEnvelope = flush ((1.0f - a) * p + a * dechugEnvelope);
+        const float a = envelope < p ? attack : release;
+        envelope = flush ((1.0f - a) * p + a * envelope);
         // 20 log10 and 10^(-x/20) through log2 and exp2, the library's quick forms.
-        const float level = dechugEnvelope > 0.0f ? std::max (6.0205999f * std::log2 (dechugEnvelope), -100.0f) : -100.0f;
-        const float target = dechugActive ? 0.5f * std::max (0.0f, level - dechugThresholdDb) : 0.0f;
-        dechugGainReduction = flush (attackCoef * dechugGainReduction + (1.0f - attackCoef) * target);
-        const float g = dechugGainReduction > 0.0f ? std::exp2 (-0.16609640f * dechugGainReduction) : 1.0f;
-        for (int c = 0; c < n; ++c)
-            channels[c][i] = x[c] + (g - 1.0f) * b[c];
+        const float level = envelope > 0.0f ? std::max (6.0205999f * std::log2 (envelope), -100.0f) : -100.0f;
+        const float target = active ? 0.5f * std::max (0.0f, level - threshold) : 0.0f;
+        reduction = flush (attack * reduction + (1.0f - attack) * target);
+        return reduction > 0.0f ? std::exp2 (-0.16609640f * reduction) : 1.0f;
+    };
+
+    if (n == 2 && ! referencePath)
+    {
+        // Both channels' band-passes in two lanes (the same arithmetic, the same bits).
+        BiquadLanes band (dechugFilter[0], dechugFilter[1]);
+        float* left = channels[0];
+        float* right = channels[1];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const __m128 x = finiteLanes (lanes (left[i], right[i]));
+            const __m128 b = band.process (x);
+            const float p = std::max (std::max (0.0f, std::abs (_mm_cvtss_f32 (b))), std::abs (lane1 (b)));
+            const float g = gainOf (p);
+            const __m128 y = _mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (g - 1.0f), b));
+            left[i] = _mm_cvtss_f32 (y);
+            right[i] = lane1 (y);
+        }
+        band.store (dechugFilter[0], dechugFilter[1]);
     }
+    else
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float x[2] {}, b[2] {};
+            float p = 0.0f;
+            for (int c = 0; c < n; ++c)
+            {
+                x[c] = finiteOrZero (channels[c][i]);
+                b[c] = dechugFilter[static_cast<size_t> (c)].process (x[c]);
+                p = std::max (p, std::abs (b[c]));
+            }
+            const float g = gainOf (p);
+            for (int c = 0; c < n; ++c)
+                channels[c][i] = x[c] + (g - 1.0f) * b[c];
+        }
+    dechugEnvelope = envelope;
+    dechugGainReduction = reduction;
     for (auto& f : dechugFilter)
         f.settle();
     dechugGainReductionDb.store (dechugGainReduction, std::memory_order_relaxed);
@@ -237,6 +269,33 @@ void DechuggerDeharsher::filterStereo (float* left, float* right, int length)
         frames[2 * i + 1] = right[i];
     }
     int a = 0;
+#if KORVEX_STEREO_KERNELS
+    // Four bands per pass a frame apart where the processor has AVX2 (each lane the same arithmetic).
+    if (drovak::dsp::stereo_kernels::avx2Active())
+        for (; a + 3 < activeCount; a += 4)
+        {
+            alignas (32) float coefficients[20], s1[8], s2[8];
+            for (int q = 0; q < 4; ++q)
+            {
+                const auto b = static_cast<size_t> (activeBands[static_cast<size_t> (a + q)]);
+                const auto& l = bandFilters[0][b];
+                const auto& r = bandFilters[1][b];
+                const float c[5] { l.b0, l.b1, l.b2, l.a1, l.a2 };
+                std::copy (c, c + 5, coefficients + 5 * q);
+                s1[2 * q] = l.s1, s1[2 * q + 1] = r.s1, s2[2 * q] = l.s2, s2[2 * q + 1] = r.s2;
+            }
+            staggered_biquad_quad::runAvx2 (frames, length, coefficients, s1, s2);
+            for (int q = 0; q < 4; ++q)
+            {
+                const auto b = static_cast<size_t> (activeBands[static_cast<size_t> (a + q)]);
+                auto& l = bandFilters[0][b];
+                auto& r = bandFilters[1][b];
+                l.s1 = s1[2 * q], r.s1 = s1[2 * q + 1], l.s2 = s2[2 * q], r.s2 = s2[2 * q + 1];
+                l.settle();
+                r.settle();
+            }
+        }
+#endif
     for (; a + 1 < activeCount; a += 2)
     {
         const auto j = static_cast<size_t> (activeBands[static_cast<size_t> (a)]);
@@ -265,7 +324,7 @@ void DechuggerDeharsher::filterStereo (float* left, float* right, int length)
     }
 }
 
-void DechuggerDeharsher::addPower (const std::array<float, fftSize>& samples, float scale)
+void DechuggerDeharsher::addPower (const std::array<float, fftSize>& samples, float scale, bool first)
 {
     // The oldest sample first: the history from its write position on, then from its start.
     const int split = fftSize - historyWritePos;
@@ -280,29 +339,34 @@ void DechuggerDeharsher::addPower (const std::array<float, fftSize>& samples, fl
     windowed (0, samples.data() + historyWritePos, split);
     windowed (split, samples.data(), historyWritePos);
     fft.forward (frame.data(), fftRe.data(), fftIm.data());
-    // Every position's power in memory order, then each bin takes its own.
+    // Every position's power in memory order, summed over the channels there (the first one's
+    // stands alone: 0 + p is p for a power); each bin takes its own afterwards.
     const auto s = _mm_set1_ps (scale);
     for (size_t p = 0; p < fftRe.size(); p += 4)
     {
         const auto re = _mm_loadu_ps (fftRe.data() + p), im = _mm_loadu_ps (fftIm.data() + p);
-        _mm_storeu_ps (framePower.data() + p, _mm_mul_ps (s, _mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))));
+        const auto v = _mm_mul_ps (s, _mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im)));
+        _mm_storeu_ps (framePower.data() + p, first ? v : _mm_add_ps (_mm_loadu_ps (framePower.data() + p), v));
     }
-    for (int k = 1; k <= maxBin; ++k)
-        power[static_cast<size_t> (k)] += framePower[static_cast<size_t> (fft.binPosition (k))];
 }
 
 void DechuggerDeharsher::analyseDeharsh (int n)
 {
-    std::fill (power.begin(), power.end(), 0.0f);
     if (n == 2 && std::memcmp (history[0].data(), history[1].data(), sizeof (history[0])) == 0)
-        addPower (history[0], 2.0f);
+        addPower (history[0], 2.0f, true);
     else
         for (int c = 0; c < n; ++c)
-            addPower (history[static_cast<size_t> (c)], 1.0f);
+            addPower (history[static_cast<size_t> (c)], 1.0f, c == 0);
 
+    power[0] = 0.0f;
+    std::fill (power.begin() + maxBin + 1, power.end(), 0.0f);
     prefixPower[0] = prefixPower[1] = 0.0;
     for (int k = 1; k <= maxBin; ++k)
-        prefixPower[static_cast<size_t> (k + 1)] = prefixPower[static_cast<size_t> (k)] + power[static_cast<size_t> (k)];
+    {
+        const float p = framePower[static_cast<size_t> (fft.binPosition (k))];
+        power[static_cast<size_t> (k)] = p;
+        prefixPower[static_cast<size_t> (k + 1)] = prefixPower[static_cast<size_t> (k)] + p;
+    }
     auto sumOf = [this] (int a, int b) { return b > a ? prefixPower[static_cast<size_t> (b)] - prefixPower[static_cast<size_t> (a)] : 0.0; };
 
     const float fs = sampleRate;

@@ -53,7 +53,7 @@ public:
     const BandBins& getBandBins (int k) const { return bandBins[static_cast<size_t> (k)]; }
     float getSmoothedCut (int k) const { return bandCutSmoothed[static_cast<size_t> (k)]; }
     int getActiveCount() const { return activeCount; }
-    // Filters stereo blocks one channel at a time: the path the two-lane one is checked against.
+    // Filters stereo blocks one channel at a time: the path the two-lane ones are checked against.
     void useReferencePath (bool on) { referencePath = on; }
 
 private:
@@ -94,5 +94,6 @@ private:
     KORVEX_AUDIO_THREAD void filterStereo (float* left, float* right, int length);
     KORVEX_AUDIO_THREAD void analyseDeharsh (int numChannels);
     KORVEX_AUDIO_THREAD float designDeharshFilters() const;
-    KORVEX_AUDIO_THREAD void addPower (const std::array<float, fftSize>& samples, float scale);
+    // The windowed FFT's power of one channel into framePower (bit-reversed order), or added to it.
+    KORVEX_AUDIO_THREAD void addPower (const std::array<float, fftSize>& samples, float scale, bool first);
 };

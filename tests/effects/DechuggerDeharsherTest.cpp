@@ -149,28 +149,34 @@ TEST (DechuggerDeharsher, DechuggerHalvesTheOvershootOfTheBandOnly)
     }
 }
 
-TEST (DechuggerDeharsher, BlockSizeAndTheTwoLanePathDoNotChangeTheDeharsher)
+TEST (DechuggerDeharsher, BlockSizeAndTheTwoLanePathDoNotChangeEitherHalf)
 {
     const double rate = 48000.0;
-    const auto reference = [&] (int block, bool oneChannelAtATime = false)
+    struct Case { const char* name; DechuggerDeharsher::Controls controls; std::initializer_list<double> freqs; float amplitude; };
+    const Case cases[] { { "deharsher", deharshOnly (1.0f), { 2900.0, 4100.0, 7000.0 }, 0.2f },
+                         { "dechugger", dechugOnly (0.9f), { 110.0, 330.0, 2000.0 }, 0.3f } };
+    for (const auto& c : cases)
     {
-        auto u = started (rate, deharshOnly (1.0f));
-        u->useReferencePath (oneChannelAtATime);
-        auto s = tones (rate, 20000, { 2900.0, 4100.0, 7000.0 }, 0.2f);
-        for (size_t i = 0; i < s.size(); ++i)
-            s.right[i] = 0.7f * s.left[i] + 0.01f * std::sin (0.01f * static_cast<float> (i));
-        inBlocks (s, block, [&] (float* const* ch, int nc, int k) { u->process (ch, nc, k); });
-        return s;
-    };
-    const auto base = reference (256);
-    const auto oneAtATime = reference (256, true);
-    EXPECT_EQ (oneAtATime.left, base.left);
-    EXPECT_EQ (oneAtATime.right, base.right);
-    for (const int block : { 1, 255, 257, 4096 })
-    {
-        const auto other = reference (block);
-        EXPECT_EQ (other.left, base.left) << block;
-        EXPECT_EQ (other.right, base.right) << block;
+        const auto reference = [&] (int block, bool oneChannelAtATime = false)
+        {
+            auto u = started (rate, c.controls);
+            u->useReferencePath (oneChannelAtATime);
+            auto s = tones (rate, 20000, c.freqs, c.amplitude);
+            for (size_t i = 0; i < s.size(); ++i)
+                s.right[i] = 0.7f * s.left[i] + 0.01f * std::sin (0.01f * static_cast<float> (i));
+            inBlocks (s, block, [&] (float* const* ch, int nc, int k) { u->process (ch, nc, k); });
+            return s;
+        };
+        const auto base = reference (256);
+        const auto oneAtATime = reference (256, true);
+        EXPECT_EQ (oneAtATime.left, base.left) << c.name;
+        EXPECT_EQ (oneAtATime.right, base.right) << c.name;
+        for (const int block : { 1, 255, 257, 4096 })
+        {
+            const auto other = reference (block);
+            EXPECT_EQ (other.left, base.left) << c.name << " " << block;
+            EXPECT_EQ (other.right, base.right) << c.name << " " << block;
+        }
     }
 }
 
