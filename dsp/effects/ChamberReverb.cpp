@@ -373,31 +373,45 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
         for (int at = 0; at < length;)
         {
             const int count = std::min (limit, length - at);
-            for (int j = 0; j < count; ++j)
             {
-                const int i = start + at + j;
-                shimmerAmount = smooth (shimmerAmount, shimmerTarget, shimmerCoef);
-                const float in0 = finiteOrZero (channels[0][i]);
-                const float in1 = n == 2 ? finiteOrZero (channels[1][i]) : 0.0f;
-                const float x = n == 2 ? 0.5f * (in0 + in1) : in0;
-                const float h = inputHighPass.process (x);
-                int readPre = predelayWritePos - S;
-                if (readPre < 0)
-                    readPre += predelayLength;
-                const float v = predelayLine[static_cast<size_t> (readPre)];
-                predelayLine[static_cast<size_t> (predelayWritePos)] = h;
-                if (++predelayWritePos == predelayLength)
-                    predelayWritePos = 0;
-
-                float r = 0.0f;
-                if (shimmerActive && shimmerAvailable > 0)
+                // The stage's state in locals: the buffers it writes can't alias them.
+                Biquad highPass = inputHighPass;
+                float shimmer = shimmerAmount;
+                int writePre = predelayWritePos, readRing = shimmerReadPos, available = shimmerAvailable;
+                float* predelay = predelayLine.data();
+                const float* ring = shimmerRing.data();
+                const float* in0s = channels[0] + start + at;
+                const float* in1s = channels[n == 2 ? 1 : 0] + start + at;
+                for (int j = 0; j < count; ++j)
                 {
-                    r = shimmerRing[static_cast<size_t> (shimmerReadPos)] * shimmerFeedback * shimmerAmount;
-                    if (++shimmerReadPos == shimmerRingLength)
-                        shimmerReadPos = 0;
-                    --shimmerAvailable;
+                    shimmer = smooth (shimmer, shimmerTarget, shimmerCoef);
+                    const float in0 = finiteOrZero (in0s[j]);
+                    const float in1 = n == 2 ? finiteOrZero (in1s[j]) : 0.0f;
+                    const float x = n == 2 ? 0.5f * (in0 + in1) : in0;
+                    const float h = highPass.process (x);
+                    int readPre = writePre - S;
+                    if (readPre < 0)
+                        readPre += predelayLength;
+                    const float v = predelay[readPre];
+                    predelay[writePre] = h;
+                    if (++writePre == predelayLength)
+                        writePre = 0;
+
+                    float r = 0.0f;
+                    if (shimmerActive && available > 0)
+                    {
+                        r = ring[readRing] * shimmerFeedback * shimmer;
+                        if (++readRing == shimmerRingLength)
+                            readRing = 0;
+                        --available;
+                    }
+                    span.input[j] = r + v;
                 }
-                span.input[j] = r + v;
+                inputHighPass = highPass;
+                shimmerAmount = shimmer;
+                predelayWritePos = writePre;
+                shimmerReadPos = readRing;
+                shimmerAvailable = available;
             }
             fillWobble (count);
 
@@ -406,53 +420,71 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
             else
                 runNetwork (count, depth);
 
-            for (int j = 0; j < count; ++j)
             {
-                const int i = start + at + j;
-                blendSmoothed = smooth (blendSmoothed, blendTarget, blendCoef);
-                onFade = smooth (onFade, onTarget, onCoef);
-                stereoAmount = smooth (stereoAmount, stereoGoal, stereoCoef);
-                darkAmount = smooth (darkAmount, dark ? 1.0f : 0.0f, darkCoef);
-                reverseAmount = smooth (reverseAmount, reverse ? 1.0f : 0.0f, reverseCoef);
-                const float in0 = finiteOrZero (channels[0][i]);
-                const float in1 = n == 2 ? finiteOrZero (channels[1][i]) : 0.0f;
-                const float L = span.left[j], R = span.right[j];
-                if (shimmerActive)
-                    shimmerBuffer[static_cast<size_t> (at + j)] = 0.5f * (L + R);
-
-                // Both sides in lanes: tone, output low-pass, DC blocker, reverse and dark.
-                const __m128 y = tone.process (lanes (L + 0.127f * R, R + 0.127f * L));
-                lowPassState = flushLanes (_mm_add_ps (lowPassState, _mm_mul_ps (lowPassCoef, _mm_sub_ps (y, lowPassState))));
-                const __m128 dcOut = flushLanes (_mm_add_ps (_mm_sub_ps (lowPassState, dcX1), _mm_mul_ps (dcR, dcY1)));
-                dcX1 = finiteLanes (lowPassState);
-                dcY1 = dcOut;
-                __m128 rd = _mm_mul_ps (dcOut, gain);
-                float w[2] { _mm_cvtss_f32 (rd), lane1 (rd) };
-                reverseBuffers[0][static_cast<size_t> (reverseWritePos)] = w[0];
-                reverseBuffers[1][static_cast<size_t> (reverseWritePos)] = w[1];
-                if (reverseAmount > 0.0f)
+                float blend = blendSmoothed, fade = onFade, stereoShare = stereoAmount, darkShare = darkAmount, reverseShare = reverseAmount;
+                int writeReverse = reverseWritePos, windowReverse = reverseWindowPos;
+                const float darkGoal = dark ? 1.0f : 0.0f, reverseGoal = reverse ? 1.0f : 0.0f;
+                float* reversed0 = reverseBuffers[0].data();
+                float* reversed1 = reverseBuffers[1].data();
+                float* shimmerIn = shimmerBuffer.data() + at;
+                float* out0 = channels[0] + start + at;
+                float* out1 = channels[n == 2 ? 1 : 0] + start + at;
+                for (int j = 0; j < count; ++j)
                 {
-                    for (int side = 0; side < 2; ++side)
-                        w[side] += (readReversed (side) - w[side]) * reverseAmount;
-                    rd = lanes (w[0], w[1]);
+                    blend = smooth (blend, blendTarget, blendCoef);
+                    fade = smooth (fade, onTarget, onCoef);
+                    stereoShare = smooth (stereoShare, stereoGoal, stereoCoef);
+                    darkShare = smooth (darkShare, darkGoal, darkCoef);
+                    reverseShare = smooth (reverseShare, reverseGoal, reverseCoef);
+                    const float in0 = finiteOrZero (out0[j]);
+                    const float in1 = n == 2 ? finiteOrZero (out1[j]) : 0.0f;
+                    const float L = span.left[j], R = span.right[j];
+                    if (shimmerActive)
+                        shimmerIn[j] = 0.5f * (L + R);
+
+                    // Both sides in lanes: tone, output low-pass, DC blocker, reverse and dark.
+                    const __m128 y = tone.process (lanes (L + 0.127f * R, R + 0.127f * L));
+                    lowPassState = flushLanes (_mm_add_ps (lowPassState, _mm_mul_ps (lowPassCoef, _mm_sub_ps (y, lowPassState))));
+                    const __m128 dcOut = flushLanes (_mm_add_ps (_mm_sub_ps (lowPassState, dcX1), _mm_mul_ps (dcR, dcY1)));
+                    dcX1 = finiteLanes (lowPassState);
+                    dcY1 = dcOut;
+                    __m128 rd = _mm_mul_ps (dcOut, gain);
+                    float w[2] { _mm_cvtss_f32 (rd), lane1 (rd) };
+                    reversed0[writeReverse] = w[0];
+                    reversed1[writeReverse] = w[1];
+                    if (reverseShare > 0.0f)
+                    {
+                        reverseWritePos = writeReverse;
+                        reverseWindowPos = windowReverse;
+                        for (int side = 0; side < 2; ++side)
+                            w[side] += (readReversed (side) - w[side]) * reverseShare;
+                        rd = lanes (w[0], w[1]);
+                    }
+                    darkState = flushLanes (_mm_add_ps (darkState, _mm_mul_ps (darkLowPass, _mm_sub_ps (rd, darkState))));
+                    rd = _mm_add_ps (rd, _mm_mul_ps (_mm_sub_ps (darkState, rd), _mm_set1_ps (darkShare)));
+                    w[0] = _mm_cvtss_f32 (rd);
+                    w[1] = lane1 (rd);
+                    const float mid = 0.5f * (w[0] + w[1]);
+                    w[0] = mid + (w[0] - mid) * stereoShare;
+                    w[1] = mid + (w[1] - mid) * stereoShare;
+
+                    const float wet = fade * blend;
+                    out0[j] = in0 + wet * w[0];
+                    if (n == 2)
+                        out1[j] = in1 + wet * w[1];
+
+                    if (++writeReverse == reverseLength)
+                        writeReverse = 0;
+                    if (++windowReverse == N)
+                        windowReverse = 0;
                 }
-                darkState = flushLanes (_mm_add_ps (darkState, _mm_mul_ps (darkLowPass, _mm_sub_ps (rd, darkState))));
-                rd = _mm_add_ps (rd, _mm_mul_ps (_mm_sub_ps (darkState, rd), _mm_set1_ps (darkAmount)));
-                w[0] = _mm_cvtss_f32 (rd);
-                w[1] = lane1 (rd);
-                const float mid = 0.5f * (w[0] + w[1]);
-                w[0] = mid + (w[0] - mid) * stereoAmount;
-                w[1] = mid + (w[1] - mid) * stereoAmount;
-
-                const float wet = onFade * blendSmoothed;
-                channels[0][i] = in0 + wet * w[0];
-                if (n == 2)
-                    channels[1][i] = in1 + wet * w[1];
-
-                if (++reverseWritePos == reverseLength)
-                    reverseWritePos = 0;
-                if (++reverseWindowPos == N)
-                    reverseWindowPos = 0;
+                blendSmoothed = blend;
+                onFade = fade;
+                stereoAmount = stereoShare;
+                darkAmount = darkShare;
+                reverseAmount = reverseShare;
+                reverseWritePos = writeReverse;
+                reverseWindowPos = windowReverse;
             }
             at += count;
         }

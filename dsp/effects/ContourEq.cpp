@@ -259,24 +259,32 @@ void ContourEq::process (float* const* channels, int numChannels, int numSamples
     low.s1 = lanes (lowPass.s1[0], lowPass.s1[1]);
     low.s2 = lanes (lowPass.s2[0], lowPass.s2[1]);
 
+    // The glides in locals (the channels written can't alias them); the corners read them every
+    // 16 samples.
+    float fade = onFade, highMix = highPassMix, lowMix = lowPassMix, makeUpShare = makeUpSmoothed;
+    float highCorner = highPassSmoothed, lowCorner = lowPassSmoothed;
+    float* left = channels[0];
+    float* right = channels[n == 2 ? 1 : 0];
     for (int i = 0; i < numSamples; ++i)
     {
-        onFade = smooth (onFade, onTarget, onCoef);
-        highPassSmoothed = smooth (highPassSmoothed, highPassTarget, highPassCoef);
-        lowPassSmoothed = smooth (lowPassSmoothed, lowPassTarget, lowPassCoef);
-        highPassMix = smooth (highPassMix, highMixTarget, highPassMixCoef);
-        lowPassMix = smooth (lowPassMix, lowMixTarget, lowPassMixCoef);
-        makeUpSmoothed = smooth (makeUpSmoothed, makeUpGain, highPassCoef);
-        const double makeUp = makeUpSmoothed;
+        fade = smooth (fade, onTarget, onCoef);
+        highCorner = smooth (highCorner, highPassTarget, highPassCoef);
+        lowCorner = smooth (lowCorner, lowPassTarget, lowPassCoef);
+        highMix = smooth (highMix, highMixTarget, highPassMixCoef);
+        lowMix = smooth (lowMix, lowMixTarget, lowPassMixCoef);
+        makeUpShare = smooth (makeUpShare, makeUpGain, highPassCoef);
+        const double makeUp = makeUpShare;
         if ((i & 15) == 0)
         {
+            highPassSmoothed = highCorner;
+            lowPassSmoothed = lowCorner;
             setCorners();
             high.load (highPass);
             low.load (lowPass);
         }
 
-        const float x0 = finiteOrZero (channels[0][i]);
-        const float x1 = n == 2 ? finiteOrZero (channels[1][i]) : 0.0f;
+        const float x0 = finiteOrZero (left[i]);
+        const float x1 = n == 2 ? finiteOrZero (right[i]) : 0.0f;
         const __m128 x = lanes (x0, x1);
         __m128 y = x;
         if (bandLanes)
@@ -297,14 +305,20 @@ void ContourEq::process (float* const* channels, int numChannels, int numSamples
         // Both channels in lanes: the variable filters' and the mixes' arithmetic of one channel each.
         __m128 hp, lp, unused;
         high.process (y, hp, unused);
-        const __m128 u = _mm_add_ps (y, _mm_mul_ps (_mm_sub_ps (hp, y), _mm_set1_ps (highPassMix)));
+        const __m128 u = _mm_add_ps (y, _mm_mul_ps (_mm_sub_ps (hp, y), _mm_set1_ps (highMix)));
         low.process (u, unused, lp);
-        const __m128 z = _mm_add_ps (u, _mm_mul_ps (_mm_sub_ps (lp, u), _mm_set1_ps (lowPassMix)));
-        const __m128 out = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (onFade), z), _mm_mul_ps (_mm_set1_ps (1.0f - onFade), x));
-        channels[0][i] = _mm_cvtss_f32 (out);
+        const __m128 z = _mm_add_ps (u, _mm_mul_ps (_mm_sub_ps (lp, u), _mm_set1_ps (lowMix)));
+        const __m128 out = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (fade), z), _mm_mul_ps (_mm_set1_ps (1.0f - fade), x));
+        left[i] = _mm_cvtss_f32 (out);
         if (n == 2)
-            channels[1][i] = lane1 (out);
+            right[i] = lane1 (out);
     }
+    onFade = fade;
+    highPassSmoothed = highCorner;
+    lowPassSmoothed = lowCorner;
+    highPassMix = highMix;
+    lowPassMix = lowMix;
+    makeUpSmoothed = makeUpShare;
     // A mono block leaves the second channel's states as they were.
     highPass.s1[0] = _mm_cvtss_f32 (high.s1);
     highPass.s2[0] = _mm_cvtss_f32 (high.s2);
