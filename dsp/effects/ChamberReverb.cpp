@@ -313,13 +313,15 @@ void ChamberReverb::runShimmer (int length)
         storeFrame (s + k, tanhLanes (finiteLanes (loadFrame (s + k))));
     if (k < length)
         s[k] = _mm_cvtss_f32 (tanhLanes (_mm_set_ss (finiteOrZero (s[k]))));
-    for (int i = 0; i < length && shimmerAvailable < shimmerRingLength; ++i)
-    {
-        shimmerRing[static_cast<size_t> (shimmerWritePos)] = s[i];
-        if (++shimmerWritePos == shimmerRingLength)
-            shimmerWritePos = 0;
-        ++shimmerAvailable;
-    }
+    // Into the ring as far as it has room, across its end.
+    const int count = std::max (std::min (length, shimmerRingLength - shimmerAvailable), 0);
+    const int first = std::min (count, shimmerRingLength - shimmerWritePos);
+    std::copy (s, s + first, shimmerRing.data() + shimmerWritePos);
+    std::copy (s + first, s + count, shimmerRing.data());
+    shimmerWritePos = count > first ? count - first : shimmerWritePos + first;
+    if (shimmerWritePos == shimmerRingLength)
+        shimmerWritePos = 0;
+    shimmerAvailable += count;
 }
 
 void ChamberReverb::process (float* const* channels, int numChannels, int numSamples)
