@@ -12,6 +12,21 @@ namespace pitch_kernels
 {
 constexpr int group = 24;
 
+// Drives a filter whose stages sit a sample apart over n samples: the lanes fill over the first
+// `last` ticks and empty over the last `last`; tick (t, edge) says whether t lies in either ramp.
+template <typename Tick>
+inline void runStaggered (int n, int last, Tick&& tick)
+{
+    const int full = last < n + last ? last : n + last;
+    int t = 0;
+    for (; t < full; ++t)
+        tick (t, true);
+    for (; t < n; ++t)
+        tick (t, false);
+    for (; t < n + last; ++t)
+        tick (t, true);
+}
+
 #if KORVEX_PITCH_KERNELS
 // sums[j] += x[i] s[i / 2 + j] over i < length, with s the even copy for even i and the odd copy for
 // odd i (a multiply then an add, in the order of i), for j < group.

@@ -63,14 +63,7 @@ void upFilterBlockAvx2 (const float* x, float* y, int n, int count, const float 
         if (t >= last)
             y[t - last] = _mm_cvtss_f32 (_mm256_castps256_ps128 (_mm256_permutevar8x32_ps (yv, pick)));
     };
-    const int full = last < n + last ? last : n + last;
-    int t = 0;
-    for (; t < full; ++t)
-        tick (t, true);
-    for (; t < n; ++t)
-        tick (t, false);
-    for (; t < n + last; ++t)
-        tick (t, true);
+    runStaggered (n, last, tick);
     _mm256_storeu_ps (z1, s1), _mm256_storeu_ps (z2, s2);
 }
 } // namespace pitch_kernels

@@ -186,15 +186,7 @@ void PitchShiftEngine::upFilterBlock (const float* x, float* y, int n)
             y[t - last] = lanes[last % 4];
         }
     };
-    // Lanes fill up over the first count - 1 ticks and empty over the last count - 1.
-    const int full = std::min (last, n + last);
-    int t = 0;
-    for (; t < full; ++t)
-        tick (t, true);
-    for (; t < n; ++t)
-        tick (t, false);
-    for (; t < n + last; ++t)
-        tick (t, true);
+    pitch_kernels::runStaggered (n, last, tick);
     _mm_store_ps (z1, s1l), _mm_store_ps (z2, s2l), _mm_store_ps (z1 + 4, s1h), _mm_store_ps (z2 + 4, s2h);
     for (int k = 0; k < count; ++k)
     {
