@@ -21,21 +21,26 @@ trap headless_cleanup EXIT
 # client connects through the abstract socket first: a display is free only when both are.
 headless_xvfb() {
     display=""
-    local n pid _
+    local n pid _ lock
+    # One run at a time picks its display: two that start together would both see the same free one,
+    # and the one whose server lost would take the other's for its own.
+    exec {lock}>/tmp/korvex-headless-x.lock
+    flock "$lock"
     x_socket() { grep -q "@/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null; }
     for n in $(seq "$1" "$2"); do
         { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || x_socket "$n"; } && continue
-        Xvfb ":$n" -screen 0 "$3" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "$3" -nolisten tcp >"$work/xvfb.log" 2>&1 {lock}>&- &
         pid=$!
         # A run that took the display meanwhile makes this server exit at once: try the next.
         for _ in $(seq 1 120); do
             kill -0 "$pid" 2>/dev/null || break
-            if x_socket "$n"; then display=":$n"; pids+=("$pid"); return 0; fi
+            if x_socket "$n"; then display=":$n"; pids+=("$pid"); exec {lock}>&-; return 0; fi
             sleep 0.25
         done
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
+    exec {lock}>&-
     echo "no free X display" >&2
     return 1
 }
