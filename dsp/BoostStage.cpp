@@ -4,6 +4,10 @@
 #include "dsp/pedals/StereoKernels.h"
 #include "dsp/pedals/StereoLanes.h"
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 
 namespace
 {
@@ -24,9 +28,20 @@ double slopeProduct (double d)
 double preGain (double d) { return boostDriveGain (static_cast<float> (d)) * 1.6 / std::max (slopeProduct (d), 0.001); }
 double postGain (double c) { return 1.15 / (1.0 + 0.45 * c); }
 
+// Values past +-64 (infinities too) to +-64, NaN to 0.
 KORVEX_AUDIO_THREAD void sanitise (float* x, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // max and min give their second operand for NaN, which the mask then sets to 0.
+    const __m128 low = _mm_set1_ps (-64.0f), high = _mm_set1_ps (64.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (x + i);
+        _mm_storeu_ps (x + i, _mm_and_ps (_mm_cmpord_ps (v, v), _mm_min_ps (_mm_max_ps (v, low), high)));
+    }
+#endif
+    for (; i < n; ++i)
         if (! (std::abs (x[i]) <= 64.0f))
             x[i] = x[i] > 0.0f ? 64.0f : (x[i] < 0.0f ? -64.0f : 0.0f);
 }
@@ -132,6 +147,23 @@ struct DcLanes
     }
 };
 
+#if KORVEX_STEREO_KERNELS
+// Two channels' filter as the kernels take it: coefficients, then states, each left and right.
+void pack (const BiquadLanes<2>& q, double* c, double* s) noexcept
+{
+    for (const Stereo v : { q.b0, q.b1, q.b2, q.a1, q.a2 })
+        c[0] = v.left(), c[1] = v.right(), c += 2;
+    s[0] = q.s1.left(), s[1] = q.s1.right(), s[2] = q.s2.left(), s[3] = q.s2.right();
+}
+void pack (const DcLanes<2>& q, double* c, double* s) noexcept
+{
+    c[0] = q.R.left(), c[1] = q.R.right();
+    s[0] = q.x1.left(), s[1] = q.x1.right(), s[2] = q.y1.left(), s[3] = q.y1.right();
+}
+void unpack (BiquadLanes<2>& q, const double* s) noexcept { q.s1 = Stereo::of (s[0], s[1]), q.s2 = Stereo::of (s[2], s[3]); }
+void unpack (DcLanes<2>& q, const double* s) noexcept { q.x1 = Stereo::of (s[0], s[1]), q.y1 = Stereo::of (s[2], s[3]); }
+#endif
+
 // A saturator stage's filters over m values from u to s, on the wide kernel for two channels. With
 // `affine` (a gain, then an offset) each output y becomes gain y + offset.
 template <int C, typename T>
@@ -217,6 +249,130 @@ KORVEX_AUDIO_THREAD void antiAliasedTanh (double* x, int n, double* state, int c
     drovak::dsp::stereo_kernels::antiAliasedTanh (x, n, tanhShape, state, channels);
 }
 
+#if KORVEX_STEREO_KERNELS
+namespace kernels = drovak::dsp::boost_stage_kernels;
+
+// Frames per piece of the pipelined saturator stages.
+constexpr int piece = 128;
+
+// The three saturator stages of two channels while steady, on the wide kernels, over the N
+// oversampled frames of v in place: stage k on piece t - k, so each pass runs the filters of up to
+// three stages side by side. affine holds each stage's input gain and offset. The filter states are
+// flushed where the stage-by-stage loop flushes them (every stretch and at the end).
+KORVEX_AUDIO_THREAD void pipelinedStages (BoostStage* const* st, float* const* v, int N, const Stereo (*affine)[2]) noexcept
+{
+    alignas (32) double buffers[4][2 * piece];
+    double coefficients[3][22], state[3][12], scale[3][4], tanhState[3][4];
+    kernels::StageJob jobs[3];
+    for (size_t k = 0; k < 3; ++k)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const BoostStage& b = *st[c];
+            const BoostStage::Dc& dc = b.stageDc[k];
+            const BoostStage::Biquad &highPass = b.stageHighPass[k], &lowPass = b.stageLowPass[k];
+            double* to = coefficients[k];
+            to[c] = dc.R;
+            int at = 2;
+            for (const auto* q : { &highPass, &lowPass })
+                for (const double x : { q->b0, q->b1, q->b2, q->a1, q->a2 })
+                    to[at + c] = x, at += 2;
+            double* s = state[k];
+            s[c] = dc.x1, s[2 + c] = dc.y1, s[4 + c] = highPass.s1, s[6 + c] = highPass.s2, s[8 + c] = lowPass.s1, s[10 + c] = lowPass.s2;
+            scale[k][c] = affine[k][0].lane (c), scale[k][2 + c] = affine[k][1].lane (c);
+            tanhState[k][c] = b.stageTanh[k].x1, tanhState[k][2 + c] = b.stageTanh[k].e1;
+        }
+        jobs[k] = { buffers[k], buffers[k + 1], coefficients[k], state[k], k < 2 ? scale[k + 1] : nullptr };
+    }
+    // What a stretch's save() does: y1 of the DC blocker and the biquads' states.
+    auto flush = [] (double* s)
+    {
+        for (int j = 2; j < 12; ++j)
+            s[j] = flushTiny (s[j]);
+    };
+    const int pieces = (N + piece - 1) / piece;
+    auto length = [&] (int q) { return q >= 0 && q < pieces ? std::min (piece, N - q * piece) : 0; };
+    for (int t = 0; t < pieces + 2; ++t)
+    {
+        int m[3], mask = 0, shortest = piece;
+        for (int k = 0; k < 3; ++k)
+            if ((m[k] = length (t - k)) > 0)
+                mask |= 1 << k, shortest = std::min (shortest, m[k]);
+        if (m[0] > 0)
+            kernels::affineFromFloatsAvx2 (v[0] + t * piece, v[1] + t * piece, buffers[0], m[0], scale[0]);
+        for (size_t k = 0; k < 3; ++k)
+            if (m[k] > 0)
+                antiAliasedTanh (buffers[k], 2 * m[k], tanhState[k], 2);
+        kernels::threeStageFiltersAvx2 (jobs, mask, shortest);
+        // Only the last piece can be shorter, and it is the first active stage's: the others finish
+        // their full pieces together.
+        int longer = 0;
+        for (int k = 0; k < 3; ++k)
+            if (m[k] > shortest)
+                longer |= 1 << k;
+        if (longer != 0)
+        {
+            kernels::StageJob rest[3];
+            for (size_t k = 0; k < 3; ++k)
+                rest[k] = jobs[k], rest[k].in += 2 * shortest, rest[k].out += 2 * shortest;
+            kernels::threeStageFiltersAvx2 (rest, longer, piece - shortest);
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            const int q = t - k;
+            if (m[k] > 0 && (((q + 1) * piece) % stretch == 0 || q == pieces - 1))
+                flush (state[k]);
+        }
+        if (m[2] > 0)
+            kernels::toFloatsAvx2 (buffers[3], v[0] + (t - 2) * piece, v[1] + (t - 2) * piece, m[2]);
+    }
+    for (size_t k = 0; k < 3; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            BoostStage& b = *st[c];
+            BoostStage::Dc& dc = b.stageDc[k];
+            BoostStage::Biquad &highPass = b.stageHighPass[k], &lowPass = b.stageLowPass[k];
+            const double* s = state[k];
+            dc.x1 = s[c], dc.y1 = s[2 + c], highPass.s1 = s[4 + c], highPass.s2 = s[6 + c], lowPass.s1 = s[8 + c], lowPass.s2 = s[10 + c];
+            b.stageTanh[k].x1 = tanhState[k][c], b.stageTanh[k].e1 = tanhState[k][2 + c];
+        }
+}
+
+// The post-stage's oversampled part of two channels while steady, on the wide kernels: gain v +
+// offset, the saturator, then the low-pass, over stretches of v in place.
+KORVEX_AUDIO_THREAD void steadyPost (BoostStage* const* st, float* const* v, int N, Stereo gain, Stereo offset) noexcept
+{
+    alignas (32) double u[2 * stretch];
+    double scale[4], coefficients[10], state[4], tanhState[4];
+    for (int c = 0; c < 2; ++c)
+    {
+        const BoostStage& b = *st[c];
+        const auto& q = b.postLowPass;
+        int at = 0;
+        for (const double x : { q.b0, q.b1, q.b2, q.a1, q.a2 })
+            coefficients[at + c] = x, at += 2;
+        state[c] = q.s1, state[2 + c] = q.s2;
+        scale[c] = gain.lane (c), scale[2 + c] = offset.lane (c);
+        tanhState[c] = b.postTanh.x1, tanhState[2 + c] = b.postTanh.e1;
+    }
+    for (int j0 = 0; j0 < N; j0 += stretch)
+    {
+        const int m = std::min (stretch, N - j0);
+        kernels::affineFromFloatsAvx2 (v[0] + j0, v[1] + j0, u, m, scale);
+        antiAliasedTanh (u, 2 * m, tanhState, 2);
+        kernels::biquadToFloatsAvx2 (u, v[0] + j0, v[1] + j0, m, coefficients, state);
+        for (double& s : state)
+            s = flushTiny (s);
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        BoostStage& b = *st[c];
+        b.postLowPass.s1 = state[c], b.postLowPass.s2 = state[2 + c];
+        b.postTanh.x1 = tanhState[c], b.postTanh.e1 = tanhState[2 + c];
+    }
+}
+#endif
+
 // C channels' saturators over u[0 .. m - 1], in place.
 template <int C, typename T>
 KORVEX_AUDIO_THREAD void saturate (std::array<BoostStage::TanhMemory*, C> t, T* u, int m) noexcept
@@ -298,7 +454,24 @@ void BoostStage::runPre (BoostStage* const* st, float* const* x, int n) noexcept
         DcLanes<C> dc (each<C> (st, [] (BoostStage& b) -> Dc& { return b.preInputDc; }));
         BiquadLanes<C> highPass (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.preHighPass; }));
         BiquadLanes<C> peak (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.prePeak; }));
-        for (int i = 0; i < n; ++i)
+        bool wide = false;
+#if KORVEX_STEREO_KERNELS
+        // The same three filters as a saturator stage's, so its kernel runs them.
+        if constexpr (C == 2)
+            if (drovak::dsp::stereo_kernels::avx2Active())
+            {
+                alignas (32) T y[piece];
+                for (int i0 = 0; i0 < n; i0 += piece)
+                {
+                    const int m = std::min (piece, n - i0);
+                    kernels::toDoublesAvx2 (x[0] + i0, x[1] + i0, reinterpret_cast<double*> (y), m);
+                    stageFilters (dc, highPass, peak, y, y, m);
+                    kernels::toFloatsAvx2 (reinterpret_cast<const double*> (y), x[0] + i0, x[1] + i0, m);
+                }
+                wide = true;
+            }
+#endif
+        for (int i = 0; i < n && ! wide; ++i)
             L::store (x, i, peak.process (highPass.process (dc.process (L::load (x, i)))));
         dc.save(), highPass.save(), peak.save();
     }
@@ -316,8 +489,14 @@ void BoostStage::runPre (BoostStage* const* st, float* const* x, int n) noexcept
     T affine[3][2];
     for (size_t k = 0; k < 3; ++k)
         affine[k][0] = L::all (stageSlope[k] - 1.0) * p + L::all (1.0), affine[k][1] = p * L::all (stageBias[k]);
+    bool wide = false;
+#if KORVEX_STEREO_KERNELS
+    if constexpr (C == 2)
+        if (steady && drovak::dsp::stereo_kernels::avx2Active())
+            pipelinedStages (st, v, N, affine), wide = true;
+#endif
     T d[stretch], s[stretch], u[stretch];
-    for (int j0 = 0; j0 < N; j0 += stretch)
+    for (int j0 = 0; j0 < N && ! wide; j0 += stretch)
     {
         const int m = std::min (stretch, N - j0);
         if (steady)
@@ -353,7 +532,21 @@ void BoostStage::runPre (BoostStage* const* st, float* const* x, int n) noexcept
     const T g1 = L::gather ([&] (int c) { return preGain (st[c]->amount); });
     BiquadLanes<C> lowPass (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.preLowPass; }));
     DcLanes<C> dc (each<C> (st, [] (BoostStage& b) -> Dc& { return b.preOutputDc; }));
-    filterWithGainRamp<L> (x, n, g0, g1, steady, [&] (T v) { return dc.process (lowPass.process (v)); });
+    wide = false;
+#if KORVEX_STEREO_KERNELS
+    if constexpr (C == 2)
+        if (drovak::dsp::stereo_kernels::avx2Active())
+        {
+            double c[12], state[8];
+            const double gains[] { g0.left(), g0.right(), g1.left(), g1.right() };
+            pack (lowPass, c, state), pack (dc, c + 10, state + 4);
+            kernels::biquadDcAvx2 (x[0], x[1], n, c, state, gains, steady);
+            unpack (lowPass, state), unpack (dc, state + 4);
+            wide = true;
+        }
+#endif
+    if (! wide)
+        filterWithGainRamp<L> (x, n, g0, g1, steady, [&] (T v) { return dc.process (lowPass.process (v)); });
     lowPass.save(), dc.save();
 }
 
@@ -366,7 +559,19 @@ void BoostStage::runPost (BoostStage* const* st, float* const* x, int n) noexcep
         sanitise (x[c], n);
     {
         BiquadLanes<C> highPass (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.postHighPass; }));
-        for (int i = 0; i < n; ++i)
+        bool wide = false;
+#if KORVEX_STEREO_KERNELS
+        if constexpr (C == 2)
+            if (drovak::dsp::stereo_kernels::avx2Active())
+            {
+                double c[10], state[4];
+                pack (highPass, c, state);
+                kernels::biquadAvx2 (x[0], x[1], n, c, state);
+                unpack (highPass, state);
+                wide = true;
+            }
+#endif
+        for (int i = 0; i < n && ! wide; ++i)
             L::store (x, i, highPass.process (L::load (x, i)));
         highPass.save();
     }
@@ -380,8 +585,14 @@ void BoostStage::runPost (BoostStage* const* st, float* const* x, int n) noexcep
     const T a = L::gather ([&] (int c) { return static_cast<double> (st[c]->amount); });
     const bool steady = settled<C> (st);
     const T g = L::all (1.0) + L::all (0.45) * p, o = L::all (0.06) * p;
+    bool wide = false;
+#if KORVEX_STEREO_KERNELS
+    if constexpr (C == 2)
+        if (steady && drovak::dsp::stereo_kernels::avx2Active())
+            steadyPost (st, v, N, g, o), wide = true;
+#endif
     T u[stretch];
-    for (int j0 = 0; j0 < N; j0 += stretch)
+    for (int j0 = 0; j0 < N && ! wide; j0 += stretch)
     {
         const int m = std::min (stretch, N - j0);
         if (steady)
@@ -405,7 +616,21 @@ void BoostStage::runPost (BoostStage* const* st, float* const* x, int n) noexcep
     const T h1 = L::gather ([&] (int c) { return postGain (st[c]->amount); });
     DcLanes<C> dc (each<C> (st, [] (BoostStage& b) -> Dc& { return b.postOutputDc; }));
     BiquadLanes<C> shelf (each<C> (st, [] (BoostStage& b) -> Biquad& { return b.postShelf; }));
-    filterWithGainRamp<L> (x, n, h0, h1, steady, [&] (T v) { return shelf.process (dc.process (v)); });
+    wide = false;
+#if KORVEX_STEREO_KERNELS
+    if constexpr (C == 2)
+        if (drovak::dsp::stereo_kernels::avx2Active())
+        {
+            double c[12], state[8];
+            const double gains[] { h0.left(), h0.right(), h1.left(), h1.right() };
+            pack (dc, c, state), pack (shelf, c + 2, state + 4);
+            kernels::dcBiquadAvx2 (x[0], x[1], n, c, state, gains, steady);
+            unpack (dc, state), unpack (shelf, state + 4);
+            wide = true;
+        }
+#endif
+    if (! wide)
+        filterWithGainRamp<L> (x, n, h0, h1, steady, [&] (T v) { return shelf.process (dc.process (v)); });
     dc.save(), shelf.save();
 }
 
