@@ -202,13 +202,6 @@ KORVEX_AUDIO_THREAD void stageFilters (DcLanes<C>& dc, BiquadLanes<C>& highPass,
             s[i] = lowPass.process (highPass.process (dc.process (u[i])));
 }
 
-// Value at oversampled sample j of a ramp from p to a over N samples.
-template <typename L>
-typename L::T rampAt (typename L::T p, typename L::T a, int j, int N) noexcept
-{
-    return N < 2 ? p : p + L::all (j) * (a - p) / L::all (N - 1);
-}
-
 // True when the amount of each of C stages stays the same over the block: each ramp is then its
 // start value, and what depends on it alone is worked out once.
 // The n base-rate frames through filter, then times a gain ramping from g0 to g1 over them (g0 throughout
@@ -249,19 +242,38 @@ KORVEX_AUDIO_THREAD void antiAliasedTanh (double* x, int n, double* state, int c
     drovak::dsp::stereo_kernels::antiAliasedTanh (x, n, tanhShape, state, channels);
 }
 
+// Value at oversampled sample j of a ramp from p to a over N samples.
+template <typename L>
+typename L::T rampAt (typename L::T p, typename L::T a, int j, int N) noexcept
+{
+    return N < 2 ? p : p + L::all (j) * (a - p) / L::all (N - 1);
+}
+
 #if KORVEX_STEREO_KERNELS
 namespace kernels = drovak::dsp::boost_stage_kernels;
 
 // Frames per piece of the pipelined saturator stages.
 constexpr int piece = 128;
 
-// The three saturator stages of two channels while steady, on the wide kernels, over the N
-// oversampled frames of v in place: stage k on piece t - k, so each pass runs the filters of up to
-// three stages side by side. affine holds each stage's input gain and offset. The filter states are
-// flushed where the stage-by-stage loop flushes them (every stretch and at the end).
-KORVEX_AUDIO_THREAD void pipelinedStages (BoostStage* const* st, float* const* v, int N, const Stereo (*affine)[2]) noexcept
+// m values of the ramp from p to a over N samples from sample j0, both lanes, into d.
+KORVEX_AUDIO_THREAD void rampValues (double* d, Stereo p, Stereo a, int j0, int m, int N) noexcept
 {
-    alignas (32) double buffers[4][2 * piece];
+    for (int i = 0; i < m; ++i)
+    {
+        const Stereo v = rampAt<Lanes<2>> (p, a, j0 + i, N);
+        d[2 * i] = v.left(), d[2 * i + 1] = v.right();
+    }
+}
+
+// The three saturator stages of two channels on the wide kernels, over the N oversampled frames of
+// v in place: stage k on piece t - k, so each pass runs the filters of up to three stages side by
+// side. While steady, affine holds each stage's input gain and offset; otherwise the drive ramps
+// from p to a. The filter states are flushed where the stage-by-stage loop flushes them (every
+// stretch and at the end).
+KORVEX_AUDIO_THREAD void pipelinedStages (BoostStage* const* st, float* const* v, int N, const Stereo (*affine)[2], bool steady, Stereo p,
+                                          Stereo a) noexcept
+{
+    alignas (32) double buffers[4][2 * piece], ramps[3][2 * piece];
     double coefficients[3][22], state[3][12], scale[3][4], tanhState[3][4];
     kernels::StageJob jobs[3];
     for (size_t k = 0; k < 3; ++k)
@@ -279,7 +291,10 @@ KORVEX_AUDIO_THREAD void pipelinedStages (BoostStage* const* st, float* const* v
                     to[at + c] = x, at += 2;
             double* s = state[k];
             s[c] = dc.x1, s[2 + c] = dc.y1, s[4 + c] = highPass.s1, s[6 + c] = highPass.s2, s[8 + c] = lowPass.s1, s[10 + c] = lowPass.s2;
-            scale[k][c] = affine[k][0].lane (c), scale[k][2 + c] = affine[k][1].lane (c);
+            if (steady)
+                scale[k][c] = affine[k][0].lane (c), scale[k][2 + c] = affine[k][1].lane (c);
+            else
+                scale[k][c] = stageSlope[k] - 1.0, scale[k][2 + c] = stageBias[k];
             tanhState[k][c] = b.stageTanh[k].x1, tanhState[k][2 + c] = b.stageTanh[k].e1;
         }
         jobs[k] = { buffers[k], buffers[k + 1], coefficients[k], state[k], k < 2 ? scale[k + 1] : nullptr };
@@ -298,12 +313,22 @@ KORVEX_AUDIO_THREAD void pipelinedStages (BoostStage* const* st, float* const* v
         for (int k = 0; k < 3; ++k)
             if ((m[k] = length (t - k)) > 0)
                 mask |= 1 << k, shortest = std::min (shortest, m[k]);
+        for (int k = 0; k < 3 && ! steady; ++k)
+            jobs[k].ramp = t >= k ? ramps[(t - k) % 3] : nullptr;
         if (m[0] > 0)
-            kernels::affineFromFloatsAvx2 (v[0] + t * piece, v[1] + t * piece, buffers[0], m[0], scale[0]);
+        {
+            if (steady)
+                kernels::affineFromFloatsAvx2 (v[0] + t * piece, v[1] + t * piece, buffers[0], m[0], scale[0]);
+            else
+            {
+                rampValues (ramps[t % 3], p, a, t * piece, m[0], N);
+                kernels::rampFromFloatsAvx2 (v[0] + t * piece, v[1] + t * piece, buffers[0], m[0], ramps[t % 3], scale[0]);
+            }
+        }
         for (size_t k = 0; k < 3; ++k)
             if (m[k] > 0)
                 antiAliasedTanh (buffers[k], 2 * m[k], tanhState[k], 2);
-        kernels::threeStageFiltersAvx2 (jobs, mask, shortest);
+        kernels::threeStageFiltersAvx2 (jobs, mask, shortest, ! steady);
         // Only the last piece can be shorter, and it is the first active stage's: the others finish
         // their full pieces together.
         int longer = 0;
@@ -314,8 +339,12 @@ KORVEX_AUDIO_THREAD void pipelinedStages (BoostStage* const* st, float* const* v
         {
             kernels::StageJob rest[3];
             for (size_t k = 0; k < 3; ++k)
+            {
                 rest[k] = jobs[k], rest[k].in += 2 * shortest, rest[k].out += 2 * shortest;
-            kernels::threeStageFiltersAvx2 (rest, longer, piece - shortest);
+                if (rest[k].ramp != nullptr)
+                    rest[k].ramp += 2 * shortest;
+            }
+            kernels::threeStageFiltersAvx2 (rest, longer, piece - shortest, ! steady);
         }
         for (int k = 0; k < 3; ++k)
         {
@@ -338,12 +367,14 @@ KORVEX_AUDIO_THREAD void pipelinedStages (BoostStage* const* st, float* const* v
         }
 }
 
-// The post-stage's oversampled part of two channels while steady, on the wide kernels: gain v +
-// offset, the saturator, then the low-pass, over stretches of v in place.
-KORVEX_AUDIO_THREAD void steadyPost (BoostStage* const* st, float* const* v, int N, Stereo gain, Stereo offset) noexcept
+// The post-stage's oversampled part of two channels on the wide kernels: gain v + offset (the
+// drive's, ramping from p to a unless steady), the saturator, then the low-pass, over stretches of
+// v in place.
+KORVEX_AUDIO_THREAD void widePost (BoostStage* const* st, float* const* v, int N, bool steady, Stereo p, Stereo a) noexcept
 {
-    alignas (32) double u[2 * stretch];
+    alignas (32) double u[2 * stretch], ramp[2 * stretch];
     double scale[4], coefficients[10], state[4], tanhState[4];
+    const Stereo gain = Stereo::both (1.0) + Stereo::both (0.45) * p, offset = Stereo::both (0.06) * p;
     for (int c = 0; c < 2; ++c)
     {
         const BoostStage& b = *st[c];
@@ -352,13 +383,22 @@ KORVEX_AUDIO_THREAD void steadyPost (BoostStage* const* st, float* const* v, int
         for (const double x : { q.b0, q.b1, q.b2, q.a1, q.a2 })
             coefficients[at + c] = x, at += 2;
         state[c] = q.s1, state[2 + c] = q.s2;
-        scale[c] = gain.lane (c), scale[2 + c] = offset.lane (c);
+        if (steady)
+            scale[c] = gain.lane (c), scale[2 + c] = offset.lane (c);
+        else
+            scale[c] = 0.45, scale[2 + c] = 0.06;
         tanhState[c] = b.postTanh.x1, tanhState[2 + c] = b.postTanh.e1;
     }
     for (int j0 = 0; j0 < N; j0 += stretch)
     {
         const int m = std::min (stretch, N - j0);
-        kernels::affineFromFloatsAvx2 (v[0] + j0, v[1] + j0, u, m, scale);
+        if (steady)
+            kernels::affineFromFloatsAvx2 (v[0] + j0, v[1] + j0, u, m, scale);
+        else
+        {
+            rampValues (ramp, p, a, j0, m, N);
+            kernels::rampFromFloatsAvx2 (v[0] + j0, v[1] + j0, u, m, ramp, scale);
+        }
         antiAliasedTanh (u, 2 * m, tanhState, 2);
         kernels::biquadToFloatsAvx2 (u, v[0] + j0, v[1] + j0, m, coefficients, state);
         for (double& s : state)
@@ -492,8 +532,8 @@ void BoostStage::runPre (BoostStage* const* st, float* const* x, int n) noexcept
     bool wide = false;
 #if KORVEX_STEREO_KERNELS
     if constexpr (C == 2)
-        if (steady && drovak::dsp::stereo_kernels::avx2Active())
-            pipelinedStages (st, v, N, affine), wide = true;
+        if (drovak::dsp::stereo_kernels::avx2Active())
+            pipelinedStages (st, v, N, affine, steady, p, a), wide = true;
 #endif
     T d[stretch], s[stretch], u[stretch];
     for (int j0 = 0; j0 < N && ! wide; j0 += stretch)
@@ -588,8 +628,8 @@ void BoostStage::runPost (BoostStage* const* st, float* const* x, int n) noexcep
     bool wide = false;
 #if KORVEX_STEREO_KERNELS
     if constexpr (C == 2)
-        if (steady && drovak::dsp::stereo_kernels::avx2Active())
-            steadyPost (st, v, N, g, o), wide = true;
+        if (drovak::dsp::stereo_kernels::avx2Active())
+            widePost (st, v, N, steady, p, a), wide = true;
 #endif
     T u[stretch];
     for (int j0 = 0; j0 < N && ! wide; j0 += stretch)

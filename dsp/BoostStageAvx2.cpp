@@ -11,22 +11,29 @@ namespace drovak::dsp::boost_stage_kernels
 {
 namespace
 {
+// (slope d + 1) x + d bias.
+KORVEX_KERNEL_INLINE __m128d rampedAffine (__m128d slope, __m128d bias, __m128d d, __m128d x)
+{
+    return _mm_add_pd (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (slope, d), _mm_set1_pd (1.0)), x), _mm_mul_pd (d, bias));
+}
+
 // One stage's DC blocker and biquads, the two biquads side by side a frame apart: lanes 0 and 1
 // hold the high-pass at frame i, lanes 2 and 3 the low-pass at frame i - 1 on the high-pass's output
 // of that frame. begin() takes frame 0, step (i) frame i (writing frame i - 1), end (m) the last.
-template <bool Scaled>
+template <bool Scaled, bool Ramped = false>
 struct StageRun
 {
     const double* in;
     double* out;
     const double* c;
     double* state;
+    const double* ramp;
     __m128d gain = _mm_setzero_pd(), offset = _mm_setzero_pd();
     __m128d R, x1, y1;
     __m256d b0, b1, b2, a1, a2, s1, s2, y;
 
     KORVEX_KERNEL_INLINE explicit StageRun (const StageJob& job)
-        : in (job.in), out (job.out), c (job.coefficients), state (job.state)
+        : in (job.in), out (job.out), c (job.coefficients), state (job.state), ramp (job.ramp)
     {
         if constexpr (Scaled)
             gain = _mm_loadu_pd (job.affine), offset = _mm_loadu_pd (job.affine + 2);
@@ -40,7 +47,9 @@ struct StageRun
     KORVEX_KERNEL_INLINE void put (int i, __m256d v) const
     {
         const __m128d l = _mm256_extractf128_pd (v, 1);
-        if constexpr (Scaled)
+        if constexpr (Scaled && Ramped)
+            _mm_storeu_pd (out + 2 * i, rampedAffine (gain, offset, _mm_loadu_pd (ramp + 2 * i), l));
+        else if constexpr (Scaled)
             _mm_storeu_pd (out + 2 * i, _mm_add_pd (_mm_mul_pd (gain, l), offset));
         else
             _mm_storeu_pd (out + 2 * i, l);
@@ -101,10 +110,10 @@ void run (const double* in, double* out, int m, const double* c, double* state, 
 
 // The stages of jobs whose flags are set, frame by frame in one loop: the first two scale their
 // outputs, the third does not. Every job holds valid pointers; those of the others are only read.
-template <bool First, bool Second, bool Third>
+template <bool Ramped, bool First, bool Second, bool Third>
 void runStages (const StageJob* jobs, int m) noexcept
 {
-    StageRun<true> a (jobs[0]), b (jobs[1]);
+    StageRun<true, Ramped> a (jobs[0]), b (jobs[1]);
     StageRun<false> z (jobs[2]);
     if constexpr (First)
         a.begin();
@@ -138,20 +147,39 @@ void stageFiltersAvx2 (const double* in, double* out, int m, const double* coeff
         run<false> (in, out, m, coefficients, state, nullptr);
 }
 
-void threeStageFiltersAvx2 (const StageJob* jobs, int mask, int m) noexcept
+namespace
+{
+template <bool Ramped>
+void runMask (const StageJob* jobs, int mask, int m) noexcept
+{
+    switch (mask)
+    {
+        case 1: runStages<Ramped, true, false, false> (jobs, m); break;
+        case 2: runStages<Ramped, false, true, false> (jobs, m); break;
+        case 3: runStages<Ramped, true, true, false> (jobs, m); break;
+        case 4: runStages<Ramped, false, false, true> (jobs, m); break;
+        case 5: runStages<Ramped, true, false, true> (jobs, m); break;
+        case 6: runStages<Ramped, false, true, true> (jobs, m); break;
+        case 7: runStages<Ramped, true, true, true> (jobs, m); break;
+        default: break;
+    }
+}
+} // namespace
+
+void threeStageFiltersAvx2 (const StageJob* jobs, int mask, int m, bool ramped) noexcept
 {
     if (m <= 0)
         return;
-    switch (mask)
+    ramped ? runMask<true> (jobs, mask, m) : runMask<false> (jobs, mask, m);
+}
+
+void rampFromFloatsAvx2 (const float* l, const float* r, double* out, int m, const double* ramp, const double* slopeBias) noexcept
+{
+    const __m128d slope = _mm_loadu_pd (slopeBias), bias = _mm_loadu_pd (slopeBias + 2);
+    for (int i = 0; i < m; ++i)
     {
-        case 1: runStages<true, false, false> (jobs, m); break;
-        case 2: runStages<false, true, false> (jobs, m); break;
-        case 3: runStages<true, true, false> (jobs, m); break;
-        case 4: runStages<false, false, true> (jobs, m); break;
-        case 5: runStages<true, false, true> (jobs, m); break;
-        case 6: runStages<false, true, true> (jobs, m); break;
-        case 7: runStages<true, true, true> (jobs, m); break;
-        default: break;
+        const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)));
+        _mm_storeu_pd (out + 2 * i, rampedAffine (slope, bias, _mm_loadu_pd (ramp + 2 * i), x));
     }
 }
 

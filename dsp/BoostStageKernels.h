@@ -16,7 +16,8 @@ namespace drovak::dsp::boost_stage_kernels
 // each) that every output y becomes gain y + offset with.
 void stageFiltersAvx2 (const double* in, double* out, int m, const double* coefficients, double* state, const double* affine) noexcept;
 
-// One saturator stage's filters for threeStageFiltersAvx2: stageFiltersAvx2's arguments.
+// One saturator stage's filters for threeStageFiltersAvx2: stageFiltersAvx2's arguments, and when
+// ramped the ramp's value d at each frame (left and right).
 struct StageJob
 {
     const double* in;
@@ -24,16 +25,22 @@ struct StageJob
     const double* coefficients;
     double* state;
     const double* affine;
+    const double* ramp = nullptr;
 };
 
 // stageFiltersAvx2 on m frames of each stage k whose bit is set in mask (1 to 7), the stages side by
-// side in one pass. A stage's out may be the next stage's in: each writes frame i - 1 while the next
-// reads frame i, so a stage reads its input before the one before it overwrites it.
-void threeStageFiltersAvx2 (const StageJob* jobs, int mask, int m) noexcept;
+// side in one pass; the first two have an affine, the third none. Ramped, the affine holds a slope
+// and a bias (left, right each) and output y at frame i becomes (slope d + 1) y + d bias, d the ramp
+// at i. A stage's out may be the next stage's in: each writes frame i - 1 while the next reads
+// frame i, so a stage reads its input before the one before it overwrites it.
+void threeStageFiltersAvx2 (const StageJob* jobs, int mask, int m, bool ramped) noexcept;
 
 // m frames (a multiple of 4) of two float channels to interleaved doubles, each gain x + offset
 // (affine: gain left, right, offset left, right).
 void affineFromFloatsAvx2 (const float* l, const float* r, double* out, int m, const double* affine) noexcept;
+// m frames of two float channels to interleaved doubles, each x as (slope d + 1) x + d bias, d the
+// ramp's value at the frame (slopeBias: slope left, right, bias left, right).
+void rampFromFloatsAvx2 (const float* l, const float* r, double* out, int m, const double* ramp, const double* slopeBias) noexcept;
 // m frames of interleaved doubles to two float channels, and back.
 void toFloatsAvx2 (const double* in, float* l, float* r, int m) noexcept;
 void toDoublesAvx2 (const float* l, const float* r, double* out, int m) noexcept;
