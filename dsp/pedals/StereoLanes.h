@@ -211,7 +211,7 @@ KORVEX_AUDIO_THREAD inline void forEachStereoSample (float* l, float* r, int n, 
 // the chunk in place, stage by stage, so a stage without feedback (the saturators) runs its
 // samples independently of each other instead of waiting on the previous sample's stages.
 // With r null (mono) both lanes read the left channel and only the left lane is written back.
-constexpr int stereoChunk = 64;
+constexpr int stereoChunk = 128;
 
 // One chunk of m samples from l (and r, or l again when r is null) into x, and back; wide when the
 // AVX2 copies may be used (stereo_kernels::avx2Active(), asked once per block).
