@@ -119,16 +119,32 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
     const float before = C == 2 ? static_cast<float> (state[0]) : 0.0f, beforeE = C == 2 ? static_cast<float> (state[2]) : 0.0f;
     __m256 previousA = _mm256_setr_ps (0, 0, 0, 0, 0, 0, before, static_cast<float> (state[C - 1]));
     __m256 previousE = _mm256_setr_ps (0, 0, 0, 0, 0, 0, beforeE, static_cast<float> (state[C + 1]));
-    // d of the vector (from 4) and the two before it, for the lanes in double.
-    alignas (32) double d[12];
-    d[2] = state[0], d[3] = state[C - 1];
+    // d of the vector and the one before it (its last two lanes), for the lanes in double.
+    __m256d before0 = _mm256_setzero_pd(), before1 = _mm256_setr_pd (0.0, 0.0, state[0], state[C - 1]);
+    // Vectors with lanes that take the exact form, those lanes done after each run of up to
+    // runLength vectors (a call inside the loop would have it keep its values in memory): d of the
+    // vector from 4 and the two before it at 2 and 3, where its output goes and which lanes.
+    constexpr int runLength = 16;
+    alignas (32) double held[runLength][12];
+    double* heldOut[runLength];
+    int heldLanes[runLength];
+    int pending = 0;
+    auto finishExact = [&]
+    {
+        for (int v = 0; v < pending; ++v)
+            for (int exact = heldLanes[v]; exact != 0; exact &= exact - 1)
+            {
+                const int j = __builtin_ctz (static_cast<unsigned> (exact));
+                heldOut[v][j] = antiAliasedTanhExact (held[v][j + 4], held[v][j + 4 - C], shape);
+            }
+        pending = 0;
+    };
     // Eight lanes from in to out; the first count of them are samples.
     auto vector = [&] (const double* in, double* out, int count) __attribute__ ((always_inline))
     {
         __m256d d0 = _mm256_loadu_pd (in), d1 = _mm256_loadu_pd (in + 4);
         if constexpr (Biased)
             d0 = _mm256_add_pd (d0, bias), d1 = _mm256_add_pd (d1, bias);
-        _mm256_store_pd (d + 4, d0), _mm256_store_pd (d + 8, d1);
         const __m256 a = _mm256_set_m128 (_mm256_cvtpd_ps (d1), _mm256_cvtpd_ps (d0));
         const __m256 b = previousLanes<C> (previousA, a);
         // A lane's side is its sign bit (a blend's mask): -0 on the negative side.
@@ -143,11 +159,12 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
                                                    _mm256_cmp_ps (z, all (-0.7f), _CMP_GT_OQ));
         __m256 y = times (_mm256_blendv_ps (inversePos, inverseNeg, a), plus (all (1.0f), _mm256_div_ps (logOnePlus8<Fused> (numerator, high, -4.0f), z)));
         // Steps across 0 (signs that differ), steps below 1e-5, values not finite.
-        const int special = _mm256_movemask_ps (_mm256_or_ps (_mm256_xor_ps (a, b), irregular));
-        if (special != 0)
+        const __m256 across = _mm256_xor_ps (a, b);
+        const int special = _mm256_movemask_ps (_mm256_or_ps (across, irregular));
+        // Steps across 0 that are not irregular (those take the exact form below): ln cosh of each
+        // side from 0, the negative side's squares negated.
+        if (special != 0 && (_mm256_movemask_ps (across) & ~_mm256_movemask_ps (irregular)) != 0)
         {
-            // Steps across 0: ln cosh of each side from 0, the negative side's squares negated.
-            const __m256 across = _mm256_xor_ps (a, b);
             const __m256 squarePos = all (static_cast<float> (shape[4])), squareNeg = all (static_cast<float> (shape[5]));
             const __m256 here = lnCoshFromZero8<Fused> (times (_mm256_blendv_ps (all (kPos), all (kNeg), a), _mm256_and_ps (a, magnitudeBits)), ea);
             const __m256 below = lnCoshFromZero8<Fused> (times (_mm256_blendv_ps (all (kNeg), all (kPos), a), _mm256_and_ps (b, magnitudeBits)), eb);
@@ -161,17 +178,24 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
         _mm256_storeu_pd (out, y0), _mm256_storeu_pd (out + 4, y1);
         // The rest lanes: steps below 1e-5, values not finite.
         if (special != 0)
-            for (int exact = _mm256_movemask_ps (irregular) & ((1 << count) - 1); exact != 0; exact &= exact - 1)
+            if (const int exact = _mm256_movemask_ps (irregular) & ((1 << count) - 1); exact != 0)
             {
-                const int j = __builtin_ctz (static_cast<unsigned> (exact));
-                out[j] = antiAliasedTanhExact (d[j + 4], d[j + 4 - C], shape);
+                _mm256_store_pd (held[pending], before1), _mm256_store_pd (held[pending] + 4, d0), _mm256_store_pd (held[pending] + 8, d1);
+                heldOut[pending] = out;
+                heldLanes[pending++] = exact;
             }
         previousA = a, previousE = ea;
-        _mm_store_pd (d + 2, _mm_load_pd (d + 10));
+        before0 = d0, before1 = d1;
     };
     int i = 0;
-    for (; i + 8 <= n; i += 8)
-        vector (x + i, x + i, 8);
+    const int whole = n - n % 8;
+    while (i < whole)
+    {
+        for (const int end = whole - i > 8 * runLength ? i + 8 * runLength : whole; i < end; i += 8)
+            vector (x + i, x + i, 8);
+        if (pending != 0)
+            finishExact();
+    }
     int last = 8;
     if (i < n)
     {
@@ -180,6 +204,7 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
         for (int j = 0; j < last; ++j)
             rest[j] = x[i + j];
         vector (rest, rest, last);
+        finishExact();
         for (int j = 0; j < last; ++j)
             x[i + j] = rest[j];
     }
@@ -187,6 +212,8 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
     {
         alignas (32) float e[8];
         _mm256_store_ps (e, previousE);
+        alignas (32) double d[12];
+        _mm256_store_pd (d + 4, before0), _mm256_store_pd (d + 8, before1);
         if constexpr (C == 2)
             state[0] = d[last + 2], state[1] = d[last + 3], state[2] = e[last - 2], state[3] = e[last - 1];
         else
