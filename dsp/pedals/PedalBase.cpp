@@ -208,7 +208,18 @@ void PedalBase::processPiece (float* const* channels, int numChannels, int numSa
 void PedalBase::highPassInput (float* l, float* r, int numSamples) noexcept
 {
     auto hp = inputHighPass;
-    forEachStereoSample (l, r, numSamples, [&hp] (Stereo x) { return hp.process (x); });
+#if KORVEX_STEREO_KERNELS
+    if (r != nullptr && stereo_kernels::avx2Active())
+    {
+        const double coefficients[] { hp.b0.left(), hp.b1.left(), hp.b2.left(), hp.a1.left(), hp.a2.left() };
+        double state[] { hp.x1.left(), hp.x1.right(), hp.x2.left(), hp.x2.right(), hp.y1.left(), hp.y1.right(), hp.y2.left(), hp.y2.right() };
+        pedal_base_kernels::highPassAvx2 (l, r, numSamples, coefficients, state);
+        hp.x1 = Stereo::of (state[0], state[1]), hp.x2 = Stereo::of (state[2], state[3]);
+        hp.y1 = Stereo::of (state[4], state[5]), hp.y2 = Stereo::of (state[6], state[7]);
+    }
+    else
+#endif
+        forEachStereoSample (l, r, numSamples, [&hp] (Stereo x) { return hp.process (x); });
     hp.flushTiny();
     inputHighPass = hp;
 }

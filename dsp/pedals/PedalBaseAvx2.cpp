@@ -54,4 +54,36 @@ void settledWetAvx2 (float* l, float* r, int n, const double* shape, float ceili
     _mm_storeu_pd (state, x1);
     _mm_storeu_pd (state + 2, y1);
 }
+
+void highPassAvx2 (float* l, float* r, int n, const double* coefficients, double* state) noexcept
+{
+    const __m128d b0 = _mm_set1_pd (coefficients[0]), b1 = _mm_set1_pd (coefficients[1]), b2 = _mm_set1_pd (coefficients[2]);
+    const __m128d a1 = _mm_set1_pd (coefficients[3]), a2 = _mm_set1_pd (coefficients[4]);
+    __m128d x1 = _mm_loadu_pd (state), x2 = _mm_loadu_pd (state + 2), y1 = _mm_loadu_pd (state + 4), y2 = _mm_loadu_pd (state + 6);
+    auto step = [&] (__m128d x)
+    {
+        const __m128d y = _mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1)), _mm_sub_pd (_mm_mul_pd (b2, x2), _mm_mul_pd (a2, y2))),
+                                      _mm_mul_pd (a1, y1));
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        return y;
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps (l + i), b = _mm_loadu_ps (r + i);
+        const __m256d f01 = _mm256_cvtps_pd (_mm_unpacklo_ps (a, b)), f23 = _mm256_cvtps_pd (_mm_unpackhi_ps (a, b));
+        const __m128d y0 = step (_mm256_castpd256_pd128 (f01)), ya = step (_mm256_extractf128_pd (f01, 1));
+        const __m128d yb = step (_mm256_castpd256_pd128 (f23)), yc = step (_mm256_extractf128_pd (f23, 1));
+        const __m128 lo = _mm256_cvtpd_ps (_mm256_set_m128d (ya, y0)), hi = _mm256_cvtpd_ps (_mm256_set_m128d (yc, yb));
+        _mm_storeu_ps (l + i, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (r + i, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+    for (; i < n; ++i)
+    {
+        const __m128 o = _mm_cvtpd_ps (step (_mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)))));
+        _mm_store_ss (l + i, o);
+        _mm_store_ss (r + i, _mm_shuffle_ps (o, o, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+    _mm_storeu_pd (state, x1), _mm_storeu_pd (state + 2, x2), _mm_storeu_pd (state + 4, y1), _mm_storeu_pd (state + 6, y2);
+}
 } // namespace drovak::dsp::pedal_base_kernels
