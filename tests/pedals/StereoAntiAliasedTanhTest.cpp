@@ -58,6 +58,10 @@ std::vector<double> cases()
     return u;
 }
 
+// Chunks of up to this many frames: past the 128 a pedal passes, and more than one of the wide
+// kernels' runs of vectors.
+constexpr int longestChunk = 160;
+
 // The kernel the stage picks: the portable one, the AVX2 one or the fused one (each where the
 // processor has it, the next narrower one otherwise).
 enum class Kernel
@@ -187,9 +191,9 @@ TEST (StereoAntiAliasedTanh, WideKernelMatchesThePortableOne)
         portable.setShape (shape.bias, shape.asym);
         wide.setShape (shape.bias, shape.asym);
         size_t i = 0;
-        for (int m = 1; i + 64 < u.size(); m = (5 * m + 3) % 64 + 1)
+        for (int m = 1; i + longestChunk < u.size(); m = (5 * m + 3) % longestChunk + 1)
         {
-            Stereo x[64], y[64];
+            Stereo x[longestChunk], y[longestChunk];
             for (int j = 0; j < m; ++j)
                 x[j] = y[j] = Stereo::of (u[i + static_cast<size_t> (j)], u[i + static_cast<size_t> (j) + 1]);
             use (Kernel::portable);
@@ -298,9 +302,9 @@ TEST (StereoAntiAliasedTanh, FusedKernelStaysWithinRoundingOfTheUnfusedOne)
         fused.setShape (shape.bias, shape.asym);
         double largest = 0.0;
         size_t i = 0;
-        for (int m = 1; i + 64 < u.size(); m = (5 * m + 3) % 64 + 1)
+        for (int m = 1; i + longestChunk < u.size(); m = (5 * m + 3) % longestChunk + 1)
         {
-            Stereo x[64], y[64];
+            Stereo x[longestChunk], y[longestChunk];
             for (int j = 0; j < m; ++j)
                 x[j] = y[j] = Stereo::of (u[i + static_cast<size_t> (j)], -u[i + static_cast<size_t> (j) + 1]);
             use (Kernel::wide);
