@@ -190,13 +190,13 @@ template <int P, bool E, bool Through = false>
 struct Pipelined
 {
     static constexpr int count = P + (E ? 1 : 0);
-    F4 a[count], h[count + 1];
+    // The coefficients stay in memory (operands of the multiplies), which leaves the registers to
+    // the states of all the stages in a step.
+    const float* coefficients;
+    F4 h[count + 1];
 
-    explicit Pipelined (const StageData& st) noexcept
+    explicit Pipelined (const StageData& st) noexcept : coefficients (st.coefficients)
     {
-        KORVEX_OVERSAMPLER_UNROLL
-        for (int k = 0; k < count; ++k)
-            a[k] = load (st.coefficients + 4 * k);
         KORVEX_OVERSAMPLER_UNROLL
         for (int k = 0; k <= count; ++k)
             h[k] = load (st.states + 4 * k);
@@ -213,11 +213,12 @@ struct Pipelined
         KORVEX_OVERSAMPLER_UNROLL
         for (int k = 0; k < count; ++k)
         {
+            const F4 a = load (coefficients + 4 * k);
             F4 y;
             if constexpr (Through)
-                y = mulAdd (a[k], in, minusProduct (h[k], a[k], h[k + 1]));
+                y = mulAdd (a, in, minusProduct (h[k], a, h[k + 1]));
             else
-                y = minusProduct (mulAdd (a[k], in, h[k]), a[k], h[k + 1]);
+                y = minusProduct (mulAdd (a, in, h[k]), a, h[k + 1]);
             h[k] = in;
             before = in;
             in = y;
