@@ -95,13 +95,24 @@ void PedalHyper::run (float* l, float* r, int numSamples) noexcept
         else
             return squareGain * burnBlend (x) + squareBias;
     };
-    auto output = [&] (Stereo x) KORVEX_INLINE_LAMBDA
-    {
-        const Stereo u = postClipDc.process (x);
-        return outputLowPass.process (shelved ? trebleShelf.process (bassShelf.process (u)) : u);
-    };
     auto clip = [&c] (Stereo* x, int m) { c.clip.process (x, m); };
-    forEachStereoChunkPipelined (l, r, numSamples, std::tie (input, output), std::tie (clip));
+    // A loop with the shelves and one without: the one without then holds their states nowhere.
+    auto runWith = [&] (auto withShelves) KORVEX_INLINE_LAMBDA
+    {
+        auto output = [&] (Stereo x) KORVEX_INLINE_LAMBDA
+        {
+            const Stereo u = postClipDc.process (x);
+            if constexpr (decltype (withShelves)::value)
+                return outputLowPass.process (trebleShelf.process (bassShelf.process (u)));
+            else
+                return outputLowPass.process (u);
+        };
+        forEachStereoChunkPipelined (l, r, numSamples, std::tie (input, output), std::tie (clip));
+    };
+    if (shelved)
+        runWith (std::true_type {});
+    else
+        runWith (std::false_type {});
     c.burnBandPass = burnBandPass, c.preClipShelf = preClipShelf, c.rectifierDc = rectifierDc, c.preClipDc = preClipDc;
     c.postClipDc = postClipDc, c.outputLowPass = outputLowPass, c.bassShelf = bassShelf, c.trebleShelf = trebleShelf;
     flushTinyStates (c.burnBandPass, c.rectifierDc, c.preClipShelf, c.preClipDc, c.postClipDc, c.bassShelf, c.trebleShelf, c.outputLowPass);
