@@ -255,14 +255,12 @@ namespace kernels = drovak::dsp::boost_stage_kernels;
 // Frames per piece of the pipelined saturator stages.
 constexpr int piece = 128;
 
-// m values of the ramp from p to a over N samples from sample j0, both lanes, into d.
+// m values of the ramp from p to a over N samples from sample j0, both lanes, into d (16-byte aligned).
 KORVEX_AUDIO_THREAD void rampValues (double* d, Stereo p, Stereo a, int j0, int m, int N) noexcept
 {
+    auto* to = reinterpret_cast<Stereo*> (d);
     for (int i = 0; i < m; ++i)
-    {
-        const Stereo v = rampAt<Lanes<2>> (p, a, j0 + i, N);
-        d[2 * i] = v.left(), d[2 * i + 1] = v.right();
-    }
+        to[i] = rampAt<Lanes<2>> (p, a, j0 + i, N);
 }
 
 // The three saturator stages of two channels on the wide kernels, over the N oversampled frames of
