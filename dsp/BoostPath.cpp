@@ -3,6 +3,32 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace
+{
+// x = (1 - m) x + m from, with the share m of each sample (four at a time where SSE2 is there).
+KORVEX_AUDIO_THREAD void crossfade (float* x, const float* from, const float* mix, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 m = _mm_loadu_ps (mix + i);
+        _mm_storeu_ps (x + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, m), _mm_loadu_ps (x + i)), _mm_mul_ps (m, _mm_loadu_ps (from + i))));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float m = mix[i];
+        x[i] = (1.0f - m) * x[i] + m * from[i];
+    }
+}
+} // namespace
+
 void BoostPath::prepare (double sampleRate, int maxBlock)
 {
     for (auto& stage : stages)
@@ -34,22 +60,14 @@ KORVEX_AUDIO_THREAD bool BoostPath::processPre (float* const* channels, int acti
 
     const float* mix = mixRamp.advance (share, target == 0.5f ? 1.0f : 0.0f, n);
     float* wet = buffer.getWritePointer (0);
-    auto crossfade = [&] (float* x, const float* from)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = mix[i];
-            x[i] = (1.0f - m) * x[i] + m * from[i];
-        }
-    };
     if (dual)
     {
         float* wetRight = buffer.getWritePointer (1);
         std::copy (channels[0], channels[0] + n, wet);
         std::copy (channels[1], channels[1] + n, wetRight);
         BoostStage::processPre (stages[0], stages[1], wet, wetRight, n);
-        crossfade (channels[0], wet);
-        crossfade (channels[1], wetRight);
+        crossfade (channels[0], wet, mix, n);
+        crossfade (channels[1], wetRight, mix, n);
     }
     else
     {
@@ -59,7 +77,7 @@ KORVEX_AUDIO_THREAD bool BoostPath::processPre (float* const* channels, int acti
             juce::FloatVectorOperations::addWithMultiply (wet, channels[ch], part, n);
         stages[0].processPre (wet, n);
         for (int ch = 0; ch < activeInputs; ++ch)
-            crossfade (channels[ch], wet);
+            crossfade (channels[ch], wet, mix, n);
     }
     return true;
 }
@@ -77,14 +95,7 @@ KORVEX_AUDIO_THREAD void BoostPath::processPost (float* const* channels, int num
     else
         stages[0].processPost (wet[0], n);
     for (int ch = 0; ch < sides; ++ch)
-    {
-        float* x = channels[ch];
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = mix[i];
-            x[i] = (1.0f - m) * x[i] + m * wet[ch][i];
-        }
-    }
+        crossfade (channels[ch], wet[ch], mix, n);
     if (! dual && monoPath)
         for (int ch = 1; ch < numChannels; ++ch)
             std::copy (channels[0], channels[0] + n, channels[ch]);
