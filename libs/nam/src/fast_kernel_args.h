@@ -31,17 +31,34 @@ constexpr int kernelOf (int layer) { return layer == 14 || layer == 15 ? 15 : 6;
 // Index kLayers is the head's history.
 constexpr int lookbackOf (int layer) { return layer < kLayers ? kDilations[layer] * (kernelOf (layer) - 1) : kHeadKernel - 1; }
 
-// Room for at least one chunk (more for long look-backs, so the move back to the front is rare),
-// plus one vector of padding; fixed, so the kernels address every channel with constants.
-constexpr int strideOf (int layer)
+constexpr int squareRootOf (int n)
 {
-    return lookbackOf (layer) + (lookbackOf (layer) > kChunk ? lookbackOf (layer) : kChunk) + kLanes;
+    int r = 0;
+    while ((r + 1) * (r + 1) <= n)
+        ++r;
+    return r;
 }
+
+// Room for at least one chunk past the look-back (more for long look-backs, so the move back to
+// the front is rare), plus one vector of padding; fixed, so the kernels address every channel
+// with constants. The small shape's room grows with the look-back's square root as well, which
+// spends its memory where the moves cost most.
+constexpr int roomOf (int channels, int lookback)
+{
+    const int room = channels <= 4 ? lookback + 16 * squareRootOf (lookback) : lookback;
+    return room > kChunk ? room : kChunk;
+}
+constexpr int strideOf (int channels, int layer) { return lookbackOf (layer) + roomOf (channels, lookbackOf (layer)) + kLanes; }
 
 // Per layer, in the order the kernel reads them: conv [k][in][out], bias [out], mix [out],
 // layer1x1 [in][out]. The 1x1 biases are carried by the histories' offsets and the conv biases.
-constexpr int layerWeights (int channels, int layer) { return (kernelOf (layer) + 1) * channels * channels + 2 * channels; }
+// In the packed layout conv and bias are single floats, padded to whole vectors.
+constexpr int packedVectors (int kernel, int channels) { return (kernel * channels * channels + channels + kLanes - 1) / kLanes; }
 } // namespace
+
+// The AVX2 kernel of the small shape broadcasts its taps' weights as it loads them: it takes
+// the packed layout.
+constexpr bool packedTaps (int channels) { return channels <= 4; }
 
 enum class Activation
 {

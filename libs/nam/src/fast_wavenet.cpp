@@ -75,7 +75,8 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
     offsets.assign ((size_t) (fast::kLayers + 1) * (size_t) C, 0.0f);
     std::vector<double> carried ((size_t) C, 0.0);
 
-    // Weights, each broadcast to a vector, in the order the kernel reads them.
+    // Weights, each broadcast to a vector (or packed), in the order the kernel reads them.
+    const bool packed = avx2 && fast::packedTaps (C);
     std::vector<size_t> layerAt;
     for (int c = 0; c < C; ++c)
         weights.push_back (splat (array.rechannelConv().weight (c, 0, 0)));
@@ -86,6 +87,7 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
         layerAt.push_back (weights.size());
         // The first layer sees the input through the rechannel weights: its taps are summed over them
         // (input channel 0; the kernel reads no other).
+        std::vector<float> taps;
         for (int k = 0; k < conv.kernelSize(); ++k)
             for (int i = 0; i < C; ++i)
                 for (int o = 0; o < C; ++o)
@@ -94,7 +96,7 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
                     if (l == 0 && i == 0)
                         for (int j = 0; j < C; ++j)
                             folded += (double) conv.weight (o, j, k) * (double) array.rechannelConv().weight (j, 0, 0);
-                    weights.push_back (splat (l == 0 ? (float) folded : conv.weight (o, i, k)));
+                    taps.push_back (l == 0 ? (float) folded : conv.weight (o, i, k));
                 }
         for (int o = 0; o < C; ++o)
         {
@@ -102,8 +104,21 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
             for (int k = 0; k < conv.kernelSize(); ++k)
                 for (int i = 0; i < C; ++i)
                     b += (double) conv.weight (o, i, k) * carried[(size_t) i];
-            weights.push_back (splat ((float) b));
+            taps.push_back ((float) b);
         }
+        if (packed)
+        {
+            taps.resize ((size_t) fast::packedVectors (conv.kernelSize(), C) * fast::kLanes, 0.0f);
+            for (size_t v = 0; v < taps.size(); v += fast::kLanes)
+            {
+                fast::V8 packedTaps;
+                std::copy (taps.begin() + (std::ptrdiff_t) v, taps.begin() + (std::ptrdiff_t) (v + fast::kLanes), packedTaps.v);
+                weights.push_back (packedTaps);
+            }
+        }
+        else
+            for (float x : taps)
+                weights.push_back (splat (x));
         for (int o = 0; o < C; ++o)
             weights.push_back (splat (layer.inputMixin().weight (o, 0, 0)));
         for (int j = 0; j < C; ++j)
@@ -127,7 +142,7 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
     {
         LayerState s;
         s.lookback = fast::lookbackOf (l);
-        s.stride = fast::strideOf (l);
+        s.stride = fast::strideOf (C, l);
         s.capacity = s.stride - fast::kLanes;
         s.pos = s.lookback;
         s.histOffset = offset;
