@@ -77,8 +77,8 @@ struct LayerArgs
 
 struct ChunkArgs
 {
-    const float* input; // kChunk + kLanes frames, zero from `frames` to the end of its last vector
-    float* output;      // same size
+    const float* input; // read before anything is written: whole vectors, zero from `frames` to the end of the last
+    float* output;      // whole vectors
     int frames;
     const V8* rechannel; // [channel]
     LayerArgs layers[kLayers];

@@ -207,10 +207,22 @@ void FastWaveNet::processBlock (const float* const* input, float* const* output,
     for (int offset = 0; offset < numFrames; offset += fast::kChunk)
     {
         const int n = std::min (fast::kChunk, numFrames - offset);
-        std::memcpy (inBuf.data(), input[0] + offset, sizeof (float) * (size_t) n);
-        // The kernel reads whole vectors: the rest of the last one is zero.
-        for (int i = n; i % fast::kLanes != 0; ++i)
-            inBuf[(size_t) i] = 0.0f;
+        // The kernel reads and writes whole vectors: a chunk that ends inside one goes through the
+        // buffers, the rest of its last input vector zero.
+        const bool whole = n % fast::kLanes == 0;
+        if (whole)
+        {
+            a.input = input[0] + offset;
+            a.output = output[0] + offset;
+        }
+        else
+        {
+            std::memcpy (inBuf.data(), input[0] + offset, sizeof (float) * (size_t) n);
+            for (int i = n; i % fast::kLanes != 0; ++i)
+                inBuf[(size_t) i] = 0.0f;
+            a.input = inBuf.data();
+            a.output = outBuf.data();
+        }
         // Each history's position for this chunk, with its look-back moved to the front first when
         // the chunk doesn't fit behind it (the kernel moves it).
         for (int l = 0; l <= fast::kLayers; ++l)
@@ -237,7 +249,8 @@ void FastWaveNet::processBlock (const float* const* input, float* const* output,
         }
         a.frames = n;
         kernel (a);
-        std::memcpy (output[0] + offset, outBuf.data(), sizeof (float) * (size_t) n);
+        if (! whole)
+            std::memcpy (output[0] + offset, outBuf.data(), sizeof (float) * (size_t) n);
     }
 }
 
