@@ -225,28 +225,21 @@ void FastWaveNet::processBlock (const float* const* input, float* const* output,
         }
         // Each history's position for this chunk, with its look-back moved to the front first when
         // the chunk doesn't fit behind it (the kernel moves it).
-        for (int l = 0; l <= fast::kLayers; ++l)
-        {
-            auto& s = layers[(size_t) l];
-            const float* from = nullptr;
+        const auto place = [hist, n] (LayerState& s, float*& at, const float*& moveFrom) {
+            float* const base = hist + s.histOffset;
+            moveFrom = nullptr;
             if (s.pos + n > s.capacity)
             {
-                from = hist + s.histOffset + (s.pos - s.lookback);
+                moveFrom = base + (s.pos - s.lookback);
                 s.pos = s.lookback;
             }
-            float* const at = hist + s.histOffset + s.pos;
+            at = base + s.pos;
             s.pos += n;
-            if (l < fast::kLayers)
-            {
-                a.layers[l].moveFrom = from;
-                a.layers[l].at = at;
-            }
-            else
-            {
-                a.headMoveFrom = from;
-                a.headAt = at;
-            }
-        }
+        };
+        LayerState* const state = layers.data();
+        for (int l = 0; l < fast::kLayers; ++l)
+            place (state[l], a.layers[l].at, a.layers[l].moveFrom);
+        place (state[fast::kLayers], a.headAt, a.headMoveFrom);
         a.frames = n;
         kernel (a);
         if (! whole)
