@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "dsp/BiquadCascadeKernels.h"
+#include "dsp/CpuFeatures.h"
 #include "dsp/RealTime.h"
 #include "dsp/SseIntrinsics.h"
 #include "dsp/StaggeredBiquadPair.h"
@@ -20,8 +22,24 @@ public:
 
     void reset() { state = {}; }
 
-    // Channel 0 and 1 in place; n samples.
+    // Channel 0 and 1 in place; n samples. On the AVX2 run where the processor has it (same bits).
     KORVEX_AUDIO_THREAD void processStereo (const juce::dsp::IIR::Filter<float>* filters, size_t count, float* left, float* right, int n)
+    {
+#if KORVEX_BIQUAD_CASCADE_AVX2
+        if (drovak::dsp::cpu_features::avx2())
+        {
+            const float* coefficients[maxSections];
+            for (size_t s = 0; s < count; ++s)
+                coefficients[s] = filters[s].coefficients->getRawCoefficients();
+            biquad_cascade_kernels::processStereoAvx2 (coefficients, count, state[0].data(), left, right, n);
+            return;
+        }
+#endif
+        processStereoPortable (filters, count, left, right, n);
+    }
+
+    // processStereo on SSE2 (or its portable stand-in) whatever the processor.
+    KORVEX_AUDIO_THREAD void processStereoPortable (const juce::dsp::IIR::Filter<float>* filters, size_t count, float* left, float* right, int n)
     {
         alignas (16) float frames[2 * maxPiece];
         for (int start = 0; start < n; start += maxPiece)
