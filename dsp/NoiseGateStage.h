@@ -49,9 +49,6 @@ struct NoiseGateStage
         for (int ch = 0; ch < numChannels; ++ch)
             channelPointers[static_cast<size_t> (ch)] = channels[ch];
         trigger.Process (channelPointers.data(), static_cast<size_t> (numChannels), static_cast<size_t> (n));
-        float** gated = gain.Process (channelPointers.data(), static_cast<size_t> (numChannels), static_cast<size_t> (n));
-        for (int ch = 0; ch < numChannels; ++ch)
-            if (gated[ch] != channels[ch])
-                std::copy (gated[ch], gated[ch] + n, channels[ch]);
+        gain.ProcessInPlace (channelPointers.data(), static_cast<size_t> (numChannels), static_cast<size_t> (n));
     }
 };

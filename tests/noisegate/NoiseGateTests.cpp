@@ -361,6 +361,44 @@ TEST (NoiseGate, BlockSizeDoesNotChangeTheOutput)
             ASSERT_NEAR (out[c][i], ref[c][i], tolerance * std::fabs (c == 0 ? l[i] : r[i]) + 1e-9) << c << " " << i;
 }
 
+// The two-channel loop must gate as the general one does (three channels, the third null), and the
+// in-place gain must write what Process returns, at every block size and for non-finite samples.
+TEST (NoiseGate, FastPathsMatchTheGeneralLoop)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const double rate = 48000.0;
+    const auto p = processorParams (-45.0);
+    auto l = burstyNoise (60000, rate, p.threshold, 31);
+    auto r = burstyNoise (60000, rate, p.threshold - 6.0, 32);
+    l[1000] = nan, r[2000] = inf, l[30000] = -inf, r[30001] = nan, r[45000] = 3.0e38f;
+
+    Rig general (rate, p, 3, 512), fast (rate, p, 2, 512);
+    const std::vector<size_t> sizes { 128, 1, 37, 512, 700, 3 };
+    size_t pos = 0, k = 0;
+    while (pos < l.size())
+    {
+        const size_t n = std::min (sizes[k++ % sizes.size()], l.size() - pos);
+        SCOPED_TRACE (testing::Message() << "block of " << n << " at " << pos);
+        std::vector<float> a (l.begin() + static_cast<long> (pos), l.begin() + static_cast<long> (pos + n));
+        std::vector<float> b (r.begin() + static_cast<long> (pos), r.begin() + static_cast<long> (pos + n));
+        auto a2 = a, b2 = b;
+        float* three[] { a.data(), b.data(), nullptr };
+        general.trigger.Process (three, 3, n);
+        float** ref = general.gain.Process (three, 3, n);
+        float* two[] { a2.data(), b2.data() };
+        fast.trigger.Process (two, 2, n);
+        fast.gain.ProcessInPlace (two, 2, n);
+        ASSERT_EQ (fast.trigger.GetGain(), general.trigger.GetGain());
+        ASSERT_EQ (fast.trigger.GetState(), general.trigger.GetState());
+        for (size_t i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (a2[i], ref[0][i]) << i;
+            ASSERT_EQ (b2[i], ref[1][i]) << i;
+        }
+        pos += n;
+    }
+}
+
 TEST (NoiseGate, ProcessDoesNotAllocate)
 {
     Trigger trigger;

@@ -5,6 +5,13 @@
 #include <cfloat>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #define NOISEGATE_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define NOISEGATE_SSE2 0
+#endif
+
 namespace dsp::noise_gate
 {
 Gain::~Gain()
@@ -62,19 +69,32 @@ void Gain::apply (const float* in, float* out, size_t numFrames) const noexcept
     }
 
     const size_t curved = std::min (numFrames, curveFrames);
+    size_t i = 0;
+#if NOISEGATE_SSE2
+    // Four at a time: a sample beyond FLT_MAX in magnitude (or NaN) fails the test and comes out 0.
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), largest = _mm_set1_ps (FLT_MAX);
+    auto gated = [&] (__m128 x, __m128 g) { return _mm_and_ps (_mm_mul_ps (x, g), _mm_cmple_ps (_mm_and_ps (x, magnitude), largest)); };
+    if (stride == 1)
+        for (; i + 4 <= curved; i += 4)
+            _mm_storeu_ps (out + i, gated (_mm_loadu_ps (in + i), _mm_loadu_ps (points + i)));
+#endif
     if (stride == 1)
     {
-        for (size_t i = 0; i < curved; ++i)
+        for (; i < curved; ++i)
             out[i] = std::fabs (in[i]) <= FLT_MAX ? in[i] * points[i] : 0.0f;
     }
     else
     {
-        for (size_t i = 0; i < curved; ++i)
+        for (; i < curved; ++i)
             out[i] = std::fabs (in[i]) <= FLT_MAX ? in[i] * gainAt (i) : 0.0f;
     }
 
     const float tail = gainAt (numFrames);
-    for (size_t i = curved; i < numFrames; ++i)
+#if NOISEGATE_SSE2
+    for (; i + 4 <= numFrames; i += 4)
+        _mm_storeu_ps (out + i, gated (_mm_loadu_ps (in + i), _mm_set1_ps (tail)));
+#endif
+    for (; i < numFrames; ++i)
         out[i] = std::fabs (in[i]) <= FLT_MAX ? in[i] * tail : 0.0f;
 }
 
@@ -96,6 +116,18 @@ float** Gain::Process (float** inputs, size_t numChannels, size_t numFrames) noe
         heldGain = gainAt (numFrames - 1);
     receive (nullptr, 1, 0);
     return fits ? outputs.data() : inputs;
+}
+
+void Gain::ProcessInPlace (float* const* channels, size_t numChannels, size_t numFrames) noexcept
+{
+    if (channels == nullptr || numChannels == 0)
+        return;
+    for (size_t c = 0; c < numChannels; ++c)
+        if (channels[c] != nullptr)
+            apply (channels[c], channels[c], numFrames);
+    if (numFrames > 0)
+        heldGain = gainAt (numFrames - 1);
+    receive (nullptr, 1, 0);
 }
 
 } // namespace dsp::noise_gate

@@ -3,6 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #define NOISEGATE_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define NOISEGATE_SSE2 0
+#endif
 
 namespace dsp::noise_gate
 {
@@ -161,6 +169,50 @@ double Trigger::advance (double level) noexcept
     return gain;
 }
 
+void Trigger::measureTwo (const float* left, const float* right, size_t numFrames) noexcept
+{
+    // The general loop's steps for both channels at once; open and loud enough to stay open, the
+    // state machine leaves the target at 1.
+    auto step = [this] (double level) {
+        if (state != State::open || level < closePower)
+            return advance (level);
+        gain = 1.0 > gain ? std::min (1.0, gain + upStep) : std::max (1.0, gain - downStep);
+        return gain;
+    };
+#if NOISEGATE_SSE2
+    const __m128d a = _mm_set1_pd (alpha), most = _mm_set1_pd (maxPower), silent = _mm_set1_pd (silentPower);
+    const __m128d infinite = _mm_set1_pd (std::numeric_limits<double>::infinity());
+    __m128d ms = _mm_loadu_pd (meanSquare.data());
+    for (size_t i = 0; i < numFrames; ++i)
+    {
+        const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)));
+        const __m128d square = _mm_mul_pd (x, x);
+        // A finite sample's square is finite; a non-finite one's is infinite or NaN and counts as 0.
+        const __m128d power = _mm_and_pd (_mm_min_pd (square, most), _mm_cmplt_pd (square, infinite));
+        ms = _mm_add_pd (ms, _mm_mul_pd (a, _mm_sub_pd (power, ms)));
+        ms = _mm_and_pd (ms, _mm_cmpge_pd (ms, silent));
+        curve[i] = static_cast<float> (step (_mm_cvtsd_f64 (_mm_max_sd (ms, _mm_unpackhi_pd (ms, ms)))));
+    }
+    _mm_storeu_pd (meanSquare.data(), ms);
+#else
+    double ms0 = meanSquare[0], ms1 = meanSquare[1];
+    auto track = [] (double& ms, double x, double a) {
+        const double power = std::isfinite (x) ? std::min (x * x, maxPower) : 0.0;
+        ms += a * (power - ms);
+        if (ms < silentPower)
+            ms = 0.0;
+    };
+    for (size_t i = 0; i < numFrames; ++i)
+    {
+        track (ms0, static_cast<double> (left[i]), alpha);
+        track (ms1, static_cast<double> (right[i]), alpha);
+        curve[i] = static_cast<float> (step (std::max (ms0, ms1)));
+    }
+    meanSquare[0] = ms0;
+    meanSquare[1] = ms1;
+#endif
+}
+
 float** Trigger::Process (float** inputs, size_t numChannels, size_t numFrames) noexcept
 {
     if (frameCapacity == 0 || numFrames == 0)
@@ -174,6 +226,14 @@ float** Trigger::Process (float** inputs, size_t numChannels, size_t numFrames) 
     // interpolates between them (the gain's slope is bounded, so little is lost).
     const size_t step = (numFrames + frameCapacity - 1) / frameCapacity;
     size_t next = 0;
+
+    if (step == 1 && measured == 2 && inputs[0] != nullptr && inputs[1] != nullptr)
+    {
+        measureTwo (inputs[0], inputs[1], numFrames);
+        for (size_t i = 0; i < numListeners; ++i)
+            listeners[i]->receive (curve.data(), 1, numFrames);
+        return inputs;
+    }
 
     for (size_t i = 0; i < numFrames; ++i)
     {

@@ -26,6 +26,8 @@ public:
     // place and the inputs are returned. Non-finite samples come out as 0. Without a fresh curve
     // from the trigger the last gain is held.
     NOISEGATE_AUDIO_THREAD float** Process (float** inputs, size_t numChannels, size_t numFrames) noexcept;
+    // Process writing the gated audio over the channels (null ones are skipped), at any block size.
+    NOISEGATE_AUDIO_THREAD void ProcessInPlace (float* const* channels, size_t numChannels, size_t numFrames) noexcept;
 
 private:
     friend class Trigger;

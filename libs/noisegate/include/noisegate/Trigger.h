@@ -69,6 +69,8 @@ public:
 private:
     void updateCoefficients() noexcept;
     NOISEGATE_AUDIO_THREAD double advance (double level) noexcept;
+    // Process's loop for two measured channels, both present, one gain per frame.
+    NOISEGATE_AUDIO_THREAD void measureTwo (const float* left, const float* right, size_t numFrames) noexcept;
     void dropCurves() noexcept;
 
     TriggerParams params;
