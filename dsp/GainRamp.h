@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/RealTime.h"
+#include "dsp/SseIntrinsics.h"
 
 #include <algorithm>
 #include <limits>
@@ -40,13 +41,25 @@ public:
         for (int ch = 0; ch < numChannels; ++ch)
         {
             float* x = channels[ch];
-            for (int i = 0; i < k; ++i)
+            // Four at a time: the sample counts are exact in float, so each gain is the scalar one.
+            int i = 0;
+            const __m128 start = _mm_set1_ps (from), slope = _mm_set1_ps (step), four = _mm_set1_ps (4.0f);
+            __m128 position = _mm_setr_ps (static_cast<float> (done), static_cast<float> (done + 1), static_cast<float> (done + 2),
+                                           static_cast<float> (done + 3));
+            for (; i + 4 <= k; i += 4, position = _mm_add_ps (position, four))
+                _mm_storeu_ps (x + i, _mm_mul_ps (_mm_loadu_ps (x + i), _mm_add_ps (start, _mm_mul_ps (position, slope))));
+            for (; i < k; ++i)
                 x[i] *= from + static_cast<float> (done + i) * step;
             if (to == 0.0f)
                 std::fill (x + k, x + n, 0.0f);
             else if (to != 1.0f)
-                for (int i = k; i < n; ++i)
+            {
+                const __m128 settled = _mm_set1_ps (to);
+                for (; i + 4 <= n; i += 4)
+                    _mm_storeu_ps (x + i, _mm_mul_ps (_mm_loadu_ps (x + i), settled));
+                for (; i < n; ++i)
                     x[i] *= to;
+            }
         }
         done += k;
         gain = done >= length ? to : from + static_cast<float> (done) * step;

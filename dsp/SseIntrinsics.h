@@ -71,6 +71,10 @@ inline __m128 _mm_or_ps (__m128 a, __m128 b) noexcept
 }
 inline __m128 _mm_cmpge_ps (__m128 a, __m128 b) noexcept { return korvex_sse::bits<__m128> (a >= b); }
 inline __m128 _mm_cmple_ps (__m128 a, __m128 b) noexcept { return korvex_sse::bits<__m128> (a <= b); }
+inline __m128 _mm_max_ps (__m128 a, __m128 b) noexcept
+{
+    return __m128 { a[0] > b[0] ? a[0] : b[0], a[1] > b[1] ? a[1] : b[1], a[2] > b[2] ? a[2] : b[2], a[3] > b[3] ? a[3] : b[3] };
+}
 
 inline __m128 _mm_shuffle_ps (__m128 a, __m128 b, int imm) noexcept
 {

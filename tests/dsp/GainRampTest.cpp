@@ -42,6 +42,22 @@ TEST (GainRamp, LastsAtLeastItsMinimumWhateverTheBlocks)
     }
 }
 
+// Sample k of a ramp from 1 to 0.3 over L samples is 1 + k ((0.3 - 1) / L) rounded as written, however
+// the blocks split it.
+TEST (GainRamp, EachGainIsTheStepTimesItsPositionPlusTheStart)
+{
+    for (const auto& blocks : std::vector<std::vector<int>> { { 5, 7, 300 }, { 63, 2, 100 }, { 256, 256 }, { 3, 3, 3, 3, 200 }, { 130, 1, 9 } })
+    {
+        GainRamp ramp;
+        float gain = 1.0f;
+        const auto g = gains (ramp, gain, blocks, { 0.3f });
+        const int length = std::max (blocks[0], GainRamp::minimumLength);
+        const float step = (0.3f - 1.0f) / static_cast<float> (length);
+        for (size_t k = 0; k < g.size(); ++k)
+            ASSERT_EQ (g[k], static_cast<int> (k) < length ? 1.0f + static_cast<float> (k) * step : 0.3f) << blocks[0] << " " << k;
+    }
+}
+
 TEST (GainRamp, RetargetsFromWhereItIsAndFollowsGainsSetOutright)
 {
     GainRamp ramp;

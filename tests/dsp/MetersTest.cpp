@@ -3,7 +3,9 @@
 #include "dsp/Meters.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -48,4 +50,25 @@ TEST (Meters, InputHoldAndOutputSmoothingOnTheWordsGiven)
     w.outLeft = std::nanf ("");
     w.meters.measureOutput (stereo, 2, 480);
     EXPECT_NEAR (w.outLeft.load(), 0.45f * target, 1e-6f);
+}
+
+// The peak is the largest magnitude at any length and position: NaN is passed over, infinity reads
+// as full scale.
+TEST (Meters, BufferPeakAtEveryLengthAndPosition)
+{
+    const float nan = std::nanf (""), inf = std::numeric_limits<float>::infinity();
+    std::vector<float> x (40);
+    for (int n = 1; n <= 40; ++n)
+        for (int at = 0; at < n; ++at)
+            for (const float odd : { nan, inf, -inf, 0.75f, -0.9f, 0.0f })
+            {
+                for (int i = 0; i < n; ++i)
+                    x[static_cast<size_t> (i)] = 0.01f * static_cast<float> ((i * 7) % 13) - 0.05f;
+                x[static_cast<size_t> (at)] = odd;
+                float want = 0.0f;
+                for (int i = 0; i < n; ++i)
+                    if (! std::isnan (x[static_cast<size_t> (i)]))
+                        want = std::max (want, std::abs (x[static_cast<size_t> (i)]));
+                ASSERT_EQ (bufferPeak (x.data(), n), std::min (want, 1.0f)) << n << " " << at << " " << odd;
+            }
 }

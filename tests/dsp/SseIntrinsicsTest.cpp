@@ -81,6 +81,10 @@ TEST (SseIntrinsics, SinglePrecisionLanesMoveAndComputeAsTheProcessors)
     expectBits (get (_mm_and_ps (ge, x)), { { 1.5f, 0.0f, 3.25f, 0.0f } });
     expectBits (get (_mm_andnot_ps (ge, y)), { { 0.0f, 4.0f, 0.0f, 1e30f } });
     expectBits (get (_mm_or_ps (_mm_and_ps (le, x), _mm_andnot_ps (le, y))), { { 0.5f, -2.0f, -1.0f, 1e-30f } });
+    // The larger lane; where either is NaN, the second operand.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    expectBits (get (_mm_max_ps (x, y)), { { 1.5f, 4.0f, 3.25f, 1e30f } });
+    expectBits (get (_mm_max_ps (_mm_setr_ps (nan, 2.0f, -0.0f, 0.0f), _mm_setr_ps (1.0f, nan, 0.0f, -0.0f))), { { 1.0f, nan, 0.0f, -0.0f } });
 
     alignas (16) float out[4];
     _mm_store_ps (out, y);
