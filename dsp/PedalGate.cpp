@@ -1,5 +1,6 @@
 #include "dsp/PedalGate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -36,6 +37,8 @@ void PedalGate::prepare (double rate, int maxBlock)
     closeCoefficient = std::exp (-1.0f / (0.11f * sampleRate));
     holdSamples = static_cast<int> (0.05f * sampleRate);
     gainCurve.assign (static_cast<size_t> (std::max (1, maxBlock)), 1.0f);
+    unityFrames = static_cast<int> (gainCurve.size());
+    unity = false;
     reset();
 }
 
@@ -58,6 +61,19 @@ void PedalGate::detect (const juce::AudioBuffer<float>& input, int numSamples)
 {
     const int n = std::min (numSamples, static_cast<int> (gainCurve.size()));
     float* curve = gainCurve.data();
+    unity = false;
+    if (! enabled && gain == 1.0f)
+    {
+        // Open and settled: the curve stays at 1.
+        if (unityFrames < n)
+            std::fill (curve + unityFrames, curve + n, 1.0f);
+        unityFrames = std::max (unityFrames, n);
+        unity = true;
+        target = 1.0f;
+        holdCounter = 0;
+        return;
+    }
+    unityFrames = 0;
     if (! enabled)
     {
         for (int i = 0; i < n; ++i)
@@ -101,7 +117,7 @@ void PedalGate::detect (const juce::AudioBuffer<float>& input, int numSamples)
 
 void PedalGate::apply (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    if (static_cast<int> (gainCurve.size()) < numSamples || numSamples > buffer.getNumSamples())
+    if (static_cast<int> (gainCurve.size()) < numSamples || numSamples > buffer.getNumSamples() || unity)
         return;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gainCurve.data(), numSamples);

@@ -34,6 +34,10 @@ struct PedalGate
     int holdCounter = 0;
     int holdSamples = 0;
     bool enabled = false;
+    // How many of the curve's first values are 1 from an open, settled gate; the last detect's
+    // curve is all 1 for its block when it reaches that far.
+    int unityFrames = 0;
+    bool unity = false;
 
     // Times from the rate, a curve of max(1, maxBlock) samples, open with unity gain.
     void prepare (double rate, int maxBlock);
@@ -45,6 +49,7 @@ struct PedalGate
     // Fills the curve for the first numSamples samples; a block longer than the curve measures
     // only what the curve holds (and apply then leaves it alone).
     KORVEX_AUDIO_THREAD void detect (const juce::AudioBuffer<float>& input, int numSamples);
-    // Multiplies every channel by the curve; nothing happens when the curve is shorter than the block.
+    // Multiplies every channel by the curve; nothing happens when the curve is shorter than the block
+    // (nor when it is all 1).
     KORVEX_AUDIO_THREAD void apply (juce::AudioBuffer<float>& buffer, int numSamples);
 };

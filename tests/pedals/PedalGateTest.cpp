@@ -102,3 +102,46 @@ TEST (PedalGate, OpensAtTheCrossingSampleAndPassesEverythingWhenDisabled)
     for (int i = 0; i < 480; ++i)
         ASSERT_EQ (x.getSample (1, i), in.getSample (1, i));
 }
+
+// Disabling a closed gate ramps it open; once open its curve is all 1 (however the block sizes
+// grow), and enabling it again closes it on silence.
+TEST (PedalGate, ReopensWhenDisabledAndClosesAgainWhenEnabled)
+{
+    auto g = preparedGate (48000.0, 480, -40.0f);
+    feed (g, 0.0f, 48000);
+    ASSERT_LT (g.gain, 1e-3f);
+
+    g.enabled = false;
+    juce::AudioBuffer<float> ones (2, 480);
+    auto run = [&] (int n) {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (ones.getWritePointer (c), 1.0f, 480);
+        g.detect (ones, n);
+        g.apply (ones, n);
+    };
+    run (100);
+    EXPECT_LT (ones.getSample (0, 0), 0.1f);
+    EXPECT_EQ (ones.getSample (1, 99), g.gainCurve[99]);
+    for (int i = 0; i < 200; ++i)
+        run (100);
+    ASSERT_EQ (g.gain, 1.0f);
+    run (480);
+    for (int i = 0; i < 480; ++i)
+    {
+        ASSERT_EQ (g.gainCurve[static_cast<size_t> (i)], 1.0f) << i;
+        ASSERT_EQ (ones.getSample (1, i), 1.0f) << i;
+    }
+
+    g.enabled = true;
+    juce::AudioBuffer<float> quiet (2, 480);
+    for (int i = 0; i < 100; ++i)
+    {
+        quiet.clear();
+        g.detect (quiet, 480);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (quiet.getWritePointer (c), 1.0f, 480);
+        g.apply (quiet, 480);
+    }
+    EXPECT_LT (quiet.getSample (0, 479), 1e-3f);
+    EXPECT_EQ (quiet.getSample (1, 479), g.gainCurve[479]);
+}
