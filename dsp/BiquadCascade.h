@@ -22,20 +22,25 @@ public:
 
     void reset() { state = {}; }
 
-    // Channel 0 and 1 in place; n samples. On the AVX2 run where the processor has it (same bits).
-    KORVEX_AUDIO_THREAD void processStereo (const juce::dsp::IIR::Filter<float>* filters, size_t count, float* left, float* right, int n)
+    // Channel 0 and 1 in place; n samples. With snapEvery (a power of two, at least 4), the states
+    // also snap after every snapEvery samples, as when the block comes in calls that long. On the AVX2
+    // run where the processor has it (same bits).
+    KORVEX_AUDIO_THREAD void processStereo (const juce::dsp::IIR::Filter<float>* filters, size_t count, float* left, float* right, int n,
+                                            int snapEvery = 0)
     {
+        jassert (snapEvery == 0 || (snapEvery >= 4 && (snapEvery & (snapEvery - 1)) == 0));
 #if KORVEX_BIQUAD_CASCADE_AVX2
         if (drovak::dsp::cpu_features::avx2())
         {
             const float* coefficients[maxSections];
             for (size_t s = 0; s < count; ++s)
                 coefficients[s] = filters[s].coefficients->getRawCoefficients();
-            biquad_cascade_kernels::processStereoAvx2 (coefficients, count, state[0].data(), left, right, n);
+            biquad_cascade_kernels::processStereoAvx2 (coefficients, count, state[0].data(), left, right, n, snapEvery);
             return;
         }
 #endif
-        processStereoPortable (filters, count, left, right, n);
+        for (int start = 0; start < n; start += snapEvery > 0 ? snapEvery : n)
+            processStereoPortable (filters, count, left + start, right + start, snapEvery > 0 ? juce::jmin (snapEvery, n - start) : n);
     }
 
     // processStereo on SSE2 (or its portable stand-in) whatever the processor.

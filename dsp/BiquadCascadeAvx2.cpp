@@ -3,6 +3,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 namespace biquad_cascade_kernels
 {
 namespace
@@ -44,9 +46,18 @@ __attribute__ ((always_inline)) inline void deinterleave (const float* frames, f
     }
 }
 
-// m sections (1..4) over n frames in place; the lanes past them run on zero coefficients and are dropped.
+// States within 1e-8 of zero (and NaN) become zero where the mask is set.
+__attribute__ ((always_inline)) inline __m256 snapped (__m256 v, __m256 mask)
+{
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)), tiny = _mm256_set1_ps (1.0e-8f);
+    return _mm256_blendv_ps (v, _mm256_and_ps (v, _mm256_cmp_ps (_mm256_and_ps (v, magnitude), tiny, _CMP_GT_OQ)), mask);
+}
+
+// m sections (1..4) over n frames in place, the first being frame `first` of the call; the lanes past
+// them run on zero coefficients and are dropped. With a period, each section's states snap after
+// every frame that ends a period (a power of two, at least m).
 template <int m>
-void runSections (const float* const* coefficients, float* states, float* frames, int n)
+void runSections (const float* const* coefficients, float* states, float* frames, int n, int first, int period)
 {
     const float* c[4];
     for (int q = 0; q < 4; ++q)
@@ -71,7 +82,8 @@ void runSections (const float* const* coefficients, float* states, float* frames
     }
 
     __m256 y = _mm256_setzero_ps();
-    auto input = [&] (int i) __attribute__ ((always_inline))
+    // Section 0 takes frame i (none past the last), the others the section before's last output.
+    auto input = [&] (int i, bool framed) __attribute__ ((always_inline))
     {
         auto frame = [&] { return _mm256_castpd128_pd256 (_mm_load_sd (reinterpret_cast<const double*> (frames + 2 * i))); };
         if constexpr (m == 1)
@@ -79,7 +91,7 @@ void runSections (const float* const* coefficients, float* states, float* frames
         else
         {
             const __m256d moved = _mm256_permute4x64_pd (_mm256_castps_pd (y), _MM_SHUFFLE (2, 1, 0, 0));
-            return _mm256_castpd_ps (i < n ? _mm256_blend_pd (moved, frame(), 1) : moved);
+            return _mm256_castpd_ps (framed ? _mm256_blend_pd (moved, frame(), 1) : moved);
         }
     };
     auto tick = [&] (__m256 x) __attribute__ ((always_inline))
@@ -101,16 +113,23 @@ void runSections (const float* const* coefficients, float* states, float* frames
         else
             _mm_storeh_pi (out, _mm256_extractf128_ps (y, 1));
     };
-    // A step where some section has no frame: those keep their states.
+    // A step where some section has no frame: those keep their states (and snap as their frame asks).
     const __m256i section = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
     auto partial = [&] (int i) __attribute__ ((always_inline))
     {
         const __m256 old1 = s1, old2 = s2;
-        tick (input (i));
+        tick (input (i, i < n));
         const __m256i frame = _mm256_sub_epi32 (_mm256_set1_epi32 (i), section);
         const __m256i taken = _mm256_andnot_si256 (_mm256_cmpgt_epi32 (_mm256_setzero_si256(), frame), _mm256_cmpgt_epi32 (_mm256_set1_epi32 (n), frame));
         s1 = _mm256_blendv_ps (old1, s1, _mm256_castsi256_ps (taken));
         s2 = _mm256_blendv_ps (old2, s2, _mm256_castsi256_ps (taken));
+        if (period > 0)
+        {
+            const __m256i ends = _mm256_and_si256 (_mm256_add_epi32 (frame, _mm256_set1_epi32 (first + 1)), _mm256_set1_epi32 (period - 1));
+            const __m256 mask = _mm256_castsi256_ps (_mm256_and_si256 (taken, _mm256_cmpeq_epi32 (ends, _mm256_setzero_si256())));
+            s1 = snapped (s1, mask);
+            s2 = snapped (s2, mask);
+        }
         if (i >= m - 1)
             put (i);
     };
@@ -118,10 +137,27 @@ void runSections (const float* const* coefficients, float* states, float* frames
     int i = 0;
     for (; i < n && i < m - 1; ++i)
         partial (i);
-    for (; i < n; ++i)
+    // The steps in between run free but for the m after each period's end (section q snaps on the q-th).
+    alignas (32) static const std::int32_t pairs[4][8] { { -1, -1 }, { 0, 0, -1, -1 }, { 0, 0, 0, 0, -1, -1 }, { 0, 0, 0, 0, 0, 0, -1, -1 } };
+    int end = period > 0 ? period - 1 - (first & (period - 1)) : n; // the step at which section 0 ends a period
+    while (period > 0 && end + m - 1 < i)
+        end += period;
+    while (i < n)
     {
-        tick (input (i));
-        put (i);
+        for (const int stop = end < n ? end : n; i < stop; ++i)
+        {
+            tick (input (i, true));
+            put (i);
+        }
+        for (int q = i - end; i < n && q < m; ++i, ++q)
+        {
+            tick (input (i, true));
+            const __m256 mask = _mm256_load_ps (reinterpret_cast<const float*> (pairs[q]));
+            s1 = snapped (s1, mask);
+            s2 = snapped (s2, mask);
+            put (i);
+        }
+        end += period;
     }
     for (; i < n + m - 1; ++i)
         partial (i);
@@ -135,7 +171,7 @@ void runSections (const float* const* coefficients, float* states, float* frames
 }
 } // namespace
 
-void processStereoAvx2 (const float* const* coefficients, std::size_t count, float* states, float* left, float* right, int n) noexcept
+void processStereoAvx2 (const float* const* coefficients, std::size_t count, float* states, float* left, float* right, int n, int snapEvery) noexcept
 {
     alignas (32) float frames[2 * piece];
     for (int start = 0; start < n; start += piece)
@@ -144,12 +180,12 @@ void processStereoAvx2 (const float* const* coefficients, std::size_t count, flo
         interleave (left + start, right + start, frames, k);
         std::size_t s = 0;
         for (; s + 4 <= count; s += 4)
-            runSections<4> (coefficients + s, states + 4 * s, frames, k);
+            runSections<4> (coefficients + s, states + 4 * s, frames, k, start, snapEvery);
         switch (count - s)
         {
-            case 3: runSections<3> (coefficients + s, states + 4 * s, frames, k); break;
-            case 2: runSections<2> (coefficients + s, states + 4 * s, frames, k); break;
-            case 1: runSections<1> (coefficients + s, states + 4 * s, frames, k); break;
+            case 3: runSections<3> (coefficients + s, states + 4 * s, frames, k, start, snapEvery); break;
+            case 2: runSections<2> (coefficients + s, states + 4 * s, frames, k, start, snapEvery); break;
+            case 1: runSections<1> (coefficients + s, states + 4 * s, frames, k, start, snapEvery); break;
             default: break;
         }
         deinterleave (frames, left + start, right + start, k);

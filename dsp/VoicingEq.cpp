@@ -49,6 +49,13 @@ KORVEX_AUDIO_THREAD void VoicingEq::update (double sampleRate, int variant, floa
 KORVEX_AUDIO_THREAD void VoicingEq::process (double sampleRate, int variant, float profile, float* left, float* right, int n)
 {
     const float p0 = (lastProfile < 0.0f || lastVariant != variant) ? profile : lastProfile;
+    if (p0 == profile && right != nullptr && n > 0)
+    {
+        // No glide: one design for the whole block, the states snapping every 32 samples as below.
+        update (sampleRate, variant, profile, false);
+        state.processStereo (filters[0].data(), voicing::bandCount, left, right, n, 32);
+        return;
+    }
     for (int start = 0; start < n; start += 32)
     {
         const int k = juce::jmin (32, n - start);

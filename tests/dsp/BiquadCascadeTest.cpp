@@ -2,9 +2,12 @@
 
 #include "dsp/BiquadCascade.h"
 
+#include <algorithm>
+
 // The cascade must play exactly what JUCE's own filters play with the same coefficients, on every
 // run (mono, stereo on the widest kernel the processor has, stereo on SSE2) and every section count
-// the runs split differently (in fours, then the rest).
+// the runs split differently (in fours, then the rest); stereo snapping every 4 or 32 samples plays
+// what the filters play in calls that long.
 TEST (BiquadCascade, MatchesJuceFiltersSampleForSample)
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
@@ -25,12 +28,13 @@ TEST (BiquadCascade, MatchesJuceFiltersSampleForSample)
             filters[s + 4].coefficients = new Coefficients (1, 0, 0, 1, 0, 0); // the identity, second order
     }
 
-    enum Run { mono, stereo, stereoPortable };
-    for (const Run run : { mono, stereo, stereoPortable })
+    enum Run { mono, stereo, stereoPortable, stereoSnapping4, stereoSnapping32 };
+    for (const Run run : { mono, stereo, stereoPortable, stereoSnapping4, stereoSnapping32 })
         for (const size_t count : { 1, 2, 3, 5, 6, 13 })
             for (const int block : { 1, 2, 3, 7, 32, 33, 128, 500 })
             {
                 SCOPED_TRACE (std::to_string (block) + " frames, " + std::to_string (count) + " sections, run " + std::to_string (run));
+                const int snapEvery = run == stereoSnapping4 ? 4 : run == stereoSnapping32 ? 32 : 0;
                 std::array<std::array<juce::dsp::IIR::Filter<float>, most>, 2> reference;
                 for (auto& channel : reference)
                     for (size_t s = 0; s < count; ++s)
@@ -39,7 +43,7 @@ TEST (BiquadCascade, MatchesJuceFiltersSampleForSample)
 
                 juce::Random random (block);
                 juce::AudioBuffer<float> ours (2, block), theirs (2, block);
-                for (int round = 0; round < 40; ++round)
+                for (int round = 0; round < 80; ++round)
                 {
                     for (int ch = 0; ch < 2; ++ch)
                         for (int i = 0; i < block; ++i)
@@ -47,14 +51,16 @@ TEST (BiquadCascade, MatchesJuceFiltersSampleForSample)
                     theirs.makeCopyOf (ours);
                     const int channels = run == mono ? 1 : 2;
                     for (int ch = 0; ch < channels; ++ch)
-                    {
-                        float* data[] { theirs.getWritePointer (ch) };
-                        juce::dsp::AudioBlock<float> audio (data, 1, static_cast<size_t> (block));
-                        for (size_t s = 0; s < count; ++s)
-                            reference[static_cast<size_t> (ch)][s].process (juce::dsp::ProcessContextReplacing<float> (audio));
-                    }
-                    if (run == stereo)
-                        cascade.processStereo (filters.data(), count, ours.getWritePointer (0), ours.getWritePointer (1), block);
+                        for (int start = 0; start < block; start += snapEvery > 0 ? snapEvery : block)
+                        {
+                            float* data[] { theirs.getWritePointer (ch) + start };
+                            const int k = snapEvery > 0 ? std::min (snapEvery, block - start) : block;
+                            juce::dsp::AudioBlock<float> audio (data, 1, static_cast<size_t> (k));
+                            for (size_t s = 0; s < count; ++s)
+                                reference[static_cast<size_t> (ch)][s].process (juce::dsp::ProcessContextReplacing<float> (audio));
+                        }
+                    if (run == stereo || snapEvery > 0)
+                        cascade.processStereo (filters.data(), count, ours.getWritePointer (0), ours.getWritePointer (1), block, snapEvery);
                     else if (run == stereoPortable)
                         cascade.processStereoPortable (filters.data(), count, ours.getWritePointer (0), ours.getWritePointer (1), block);
                     else
