@@ -173,12 +173,21 @@ void Trigger::measureTwo (const float* left, const float* right, size_t numFrame
 {
     // The general loop's steps for both channels at once; open and loud enough to stay open, the
     // state machine leaves the target at 1.
-    auto step = [this] (double level) {
-        if (state != State::open || level < closePower)
-            return advance (level);
-        gain = 1.0 > gain ? std::min (1.0, gain + upStep) : std::max (1.0, gain - downStep);
-        return gain;
+    double g = gain;
+    bool open = state == State::open;
+    const double close = closePower, up = upStep, down = downStep;
+    auto step = [&] (double level) {
+        if (open && level >= close)
+            g = 1.0 > g ? std::min (1.0, g + up) : std::max (1.0, g - down);
+        else
+        {
+            gain = g;
+            g = advance (level);
+            open = state == State::open;
+        }
+        return g;
     };
+    float* out = curve.data();
 #if NOISEGATE_SSE2
     const __m128d a = _mm_set1_pd (alpha), most = _mm_set1_pd (maxPower), silent = _mm_set1_pd (silentPower);
     const __m128d infinite = _mm_set1_pd (std::numeric_limits<double>::infinity());
@@ -191,7 +200,7 @@ void Trigger::measureTwo (const float* left, const float* right, size_t numFrame
         const __m128d power = _mm_and_pd (_mm_min_pd (square, most), _mm_cmplt_pd (square, infinite));
         ms = _mm_add_pd (ms, _mm_mul_pd (a, _mm_sub_pd (power, ms)));
         ms = _mm_and_pd (ms, _mm_cmpge_pd (ms, silent));
-        curve[i] = static_cast<float> (step (_mm_cvtsd_f64 (_mm_max_sd (ms, _mm_unpackhi_pd (ms, ms)))));
+        out[i] = static_cast<float> (step (_mm_cvtsd_f64 (_mm_max_sd (ms, _mm_unpackhi_pd (ms, ms)))));
     }
     _mm_storeu_pd (meanSquare.data(), ms);
 #else
@@ -206,11 +215,12 @@ void Trigger::measureTwo (const float* left, const float* right, size_t numFrame
     {
         track (ms0, static_cast<double> (left[i]), alpha);
         track (ms1, static_cast<double> (right[i]), alpha);
-        curve[i] = static_cast<float> (step (std::max (ms0, ms1)));
+        out[i] = static_cast<float> (step (std::max (ms0, ms1)));
     }
     meanSquare[0] = ms0;
     meanSquare[1] = ms1;
 #endif
+    gain = g;
 }
 
 float** Trigger::Process (float** inputs, size_t numChannels, size_t numFrames) noexcept
