@@ -85,34 +85,54 @@ void PedalGate::detect (const juce::AudioBuffer<float>& input, int numSamples)
     const int channels = std::min (2, input.getNumChannels());
     const float* left = channels > 0 ? input.getReadPointer (0) : nullptr;
     const float* right = channels > 1 ? input.getReadPointer (1) : nullptr;
+    if (left != nullptr && right != nullptr)
+        measure (n, [left, right] (int i) { return std::max (std::abs (left[i]), std::abs (right[i])); });
+    else if (left != nullptr)
+        measure (n, [left] (int i) { return std::abs (left[i]); });
+    else
+        measure (n, [] (int) { return 0.0f; });
+}
+
+template <typename Level>
+void PedalGate::measure (int n, Level levelAt)
+{
+    // The whole state in locals: the curve's stores can't be taken for writes to it.
+    float env = envelope.value, g = gain, goal = target;
+    int hold = holdCounter;
+    const float attack = envelope.attackCoefficient, release = envelope.releaseCoefficient;
+    const float opening = openThreshold, closing = closeThreshold, up = openCoefficient, down = closeCoefficient;
+    const int holdLength = holdSamples;
+    float* curve = gainCurve.data();
     for (int i = 0; i < n; ++i)
     {
-        float x = left != nullptr ? std::abs (left[i]) : 0.0f;
-        if (right != nullptr)
-            x = std::max (x, std::abs (right[i]));
+        float x = levelAt (i);
         // A non-finite input neither opens nor holds the gate.
         if (! std::isfinite (x))
             x = 0.0f;
 
-        const float c = x > envelope.value ? envelope.attackCoefficient : envelope.releaseCoefficient;
-        envelope.value = (envelope.value - x) * c + x;
-        if (std::abs (envelope.value) < 1.0e-20f)
-            envelope.value = 0.0f;
+        const float c = x > env ? attack : release;
+        env = (env - x) * c + x;
+        if (std::abs (env) < 1.0e-20f)
+            env = 0.0f;
 
-        if (envelope.value > openThreshold)
+        if (env > opening)
         {
-            target = 1.0f;
-            holdCounter = holdSamples;
+            goal = 1.0f;
+            hold = holdLength;
         }
-        else if (holdCounter > 0)
-            --holdCounter;
-        else if (envelope.value < closeThreshold)
-            target = 0.0f;
+        else if (hold > 0)
+            --hold;
+        else if (env < closing)
+            goal = 0.0f;
 
-        const float g = target > gain ? openCoefficient : closeCoefficient;
-        gain = settle ((gain - target) * g + target, target);
-        curve[i] = gain;
+        const float k = goal > g ? up : down;
+        g = settle ((g - goal) * k + goal, goal);
+        curve[i] = g;
     }
+    envelope.value = env;
+    gain = g;
+    target = goal;
+    holdCounter = hold;
 }
 
 void PedalGate::apply (juce::AudioBuffer<float>& buffer, int numSamples)

@@ -52,4 +52,8 @@ struct PedalGate
     // Multiplies every channel by the curve; nothing happens when the curve is shorter than the block
     // (nor when it is all 1).
     KORVEX_AUDIO_THREAD void apply (juce::AudioBuffer<float>& buffer, int numSamples);
+
+private:
+    template <typename Level>
+    KORVEX_AUDIO_THREAD void measure (int n, Level levelAt);
 };
