@@ -151,6 +151,12 @@ void real_fft_kernels::forwardPairBaseline (float* re, float* im, const float* t
     split_complex::forwardPair<SseOps> (re, im, tr, ti, m, h);
 }
 
+void real_fft_kernels::forwardTailBaseline (float* re, float* im, const float* tr, const float* ti, int m) noexcept
+{
+    split_complex::forwardPair<SseOps> (re, im, tr, ti, m, 8);
+    fourPointPass<true> (re, im, m);
+}
+
 bool real_fft_kernels::avx2Available() noexcept
 {
 #if KORVEX_REAL_FFT_AVX2
@@ -169,11 +175,23 @@ void RealFft::complexForward (float* re, float* im) const noexcept
     int h = m / 2;
 #if KORVEX_REAL_FFT_AVX2
     if (real_fft_kernels::avx2Available())
+    {
         for (; h >= 16; h /= 4)
             real_fft_kernels::forwardPairAvx2 (re, im, tr, ti, m, h);
+        if (h == 8 && m >= 32)
+        {
+            real_fft_kernels::forwardTailAvx2 (re, im, tr, ti, m);
+            return;
+        }
+    }
 #endif
-    for (; h >= 8; h /= 4)
+    for (; h >= 16; h /= 4)
         real_fft_kernels::forwardPairBaseline (re, im, tr, ti, m, h);
+    if (h == 8)
+    {
+        real_fft_kernels::forwardTailBaseline (re, im, tr, ti, m);
+        return;
+    }
     if (h == 4)
         for (int b = 0; b < m; b += 8)
         {

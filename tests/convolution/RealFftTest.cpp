@@ -124,3 +124,28 @@ TEST (RealFft, AvxStagePairsGiveTheBaselinesBits)
     GTEST_SKIP() << "x86 only";
 #endif
 }
+
+// So does its pass over the last four stages, at every size that ends on it.
+TEST (RealFft, AvxTailGivesTheBaselinesBits)
+{
+#if KORVEX_REAL_FFT_AVX2
+    if (! real_fft_kernels::avx2Available())
+        GTEST_SKIP() << "no AVX2";
+    for (int m = 32; m <= 16384; m *= 2)
+    {
+        SCOPED_TRACE (testing::Message() << m << " values");
+        const auto tr = noise (m, 5), ti = noise (m, 6);
+        auto re = noise (m, m + 7), im = noise (m, 3 * m + 7);
+        auto wantRe = re, wantIm = im;
+        real_fft_kernels::forwardTailBaseline (wantRe.data(), wantIm.data(), tr.data(), ti.data(), m);
+        real_fft_kernels::forwardTailAvx2 (re.data(), im.data(), tr.data(), ti.data(), m);
+        for (size_t i = 0; i < re.size(); ++i)
+        {
+            ASSERT_EQ (re[i], wantRe[i]) << i;
+            ASSERT_EQ (im[i], wantIm[i]) << i;
+        }
+    }
+#else
+    GTEST_SKIP() << "x86 only";
+#endif
+}
