@@ -200,15 +200,20 @@ void DechuggerDeharsher::processDeharsh (float* const* channels, int numChannels
     for (int start = 0; start < numSamples;)
     {
         const int length = std::min (numSamples - start, hop - hopCount);
+        // A segment stays inside one hop, and the history holds whole hops: it never wraps here.
         for (int c = 0; c < n; ++c)
         {
             float* samples = channels[c] + start;
-            auto& h = history[static_cast<size_t> (c)];
-            for (int i = 0; i < length; ++i)
+            float* h = history[static_cast<size_t> (c)].data() + historyWritePos;
+            int i = 0;
+            for (; i + 4 <= length; i += 4)
             {
-                samples[i] = finiteOrZero (samples[i]);
-                h[static_cast<size_t> ((historyWritePos + i) & (fftSize - 1))] = samples[i];
+                const __m128 v = finiteLanes (_mm_loadu_ps (samples + i));
+                _mm_storeu_ps (samples + i, v);
+                _mm_storeu_ps (h + i, v);
             }
+            for (; i < length; ++i)
+                h[i] = samples[i] = finiteOrZero (samples[i]);
         }
         if (n == 2 && ! referencePath)
             filterStereo (channels[0] + start, channels[1] + start, length);

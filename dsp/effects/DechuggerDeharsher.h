@@ -18,6 +18,7 @@ public:
     static constexpr int fftSize = 2048;
     static constexpr int hop = 256;
     static constexpr int numBins = fftSize / 2 + 1;
+    static_assert (fftSize % hop == 0, "the history holds whole hops");
 
     // Read by the editor from its own thread, one word each; valid before prepare.
     std::atomic<float> publishedSampleRate { 48000.0f };
