@@ -245,9 +245,9 @@ void RealFft::complexInverse (float* re, float* im) const noexcept
 // Bins k and m - k, which the split between the half-size complex transform and the real one pairs,
 // sit mirrored inside each octave [2^c, 2^(c+1)) of bit-reversed positions: p and 3 * 2^c - 1 - p.
 template <typename Pair, typename Quad>
-void RealFft::forEachPair (Pair&& pair, Quad&& quad) const noexcept
+void RealFft::forEachPair (Pair&& pair, Quad&& quad, int below) const noexcept
 {
-    for (int base = 1; base < m; base <<= 1)
+    for (int base = 1; base < std::min (m, below); base <<= 1)
     {
         const int half = std::max (1, base / 2);
         if (base < 8)
@@ -263,6 +263,26 @@ namespace
 {
 inline __m128 reversedOrder (__m128 v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
 } // namespace
+
+void real_fft_kernels::forwardSplitBaseline (const float* zr, const float* zi, const float* wr, const float* wi, float* re, float* im, int m) noexcept
+{
+    for (int base = 8; base < m; base <<= 1)
+        for (int p = base; p < base + base / 2; p += 4)
+        {
+            const int q = 3 * base - 4 - p;
+            const auto pr = _mm_loadu_ps (zr + p), pi = _mm_loadu_ps (zi + p);
+            const auto qr = reversedOrder (_mm_loadu_ps (zr + q)), qi = reversedOrder (_mm_loadu_ps (zi + q));
+            const auto cr = _mm_loadu_ps (wr + p), ci = _mm_loadu_ps (wi + p);
+            const auto fer = _mm_add_ps (pr, qr), fei = _mm_sub_ps (pi, qi);
+            const auto for_ = _mm_add_ps (pi, qi), foi = _mm_sub_ps (qr, pr);
+            const auto tr = _mm_sub_ps (_mm_mul_ps (cr, for_), _mm_mul_ps (ci, foi));
+            const auto ti = _mm_add_ps (_mm_mul_ps (cr, foi), _mm_mul_ps (ci, for_));
+            _mm_storeu_ps (re + p, _mm_add_ps (fer, tr));
+            _mm_storeu_ps (im + p, _mm_add_ps (fei, ti));
+            _mm_storeu_ps (re + q, reversedOrder (_mm_sub_ps (fer, tr)));
+            _mm_storeu_ps (im + q, reversedOrder (_mm_sub_ps (ti, fei)));
+        }
+}
 
 void RealFft::forward (const float* time, float* re, float* im) noexcept
 {
@@ -290,19 +310,15 @@ void RealFft::forward (const float* time, float* re, float* im) noexcept
             re[q] = fer - tr;
             im[q] = ti - fei;
         },
-        [&] (int p, int q) {
-            const auto pr = _mm_loadu_ps (zr + p), pi = _mm_loadu_ps (zi + p);
-            const auto qr = reversedOrder (_mm_loadu_ps (zr + q)), qi = reversedOrder (_mm_loadu_ps (zi + q));
-            const auto cr = _mm_loadu_ps (wr + p), ci = _mm_loadu_ps (wi + p);
-            const auto fer = _mm_add_ps (pr, qr), fei = _mm_sub_ps (pi, qi);
-            const auto for_ = _mm_add_ps (pi, qi), foi = _mm_sub_ps (qr, pr);
-            const auto tr = _mm_sub_ps (_mm_mul_ps (cr, for_), _mm_mul_ps (ci, foi));
-            const auto ti = _mm_add_ps (_mm_mul_ps (cr, foi), _mm_mul_ps (ci, for_));
-            _mm_storeu_ps (re + p, _mm_add_ps (fer, tr));
-            _mm_storeu_ps (im + p, _mm_add_ps (fei, ti));
-            _mm_storeu_ps (re + q, reversedOrder (_mm_sub_ps (fer, tr)));
-            _mm_storeu_ps (im + q, reversedOrder (_mm_sub_ps (ti, fei)));
-        });
+        [] (int, int) {}, 8);
+#if KORVEX_REAL_FFT_AVX2
+    if (real_fft_kernels::avx2Available())
+    {
+        real_fft_kernels::forwardSplitAvx2 (zr, zi, wr, wi, re, im, m);
+        return;
+    }
+#endif
+    real_fft_kernels::forwardSplitBaseline (zr, zi, wr, wi, re, im, m);
 }
 
 void RealFft::inverse (const float* re, const float* im, float* time) noexcept
@@ -335,7 +351,8 @@ void RealFft::inverse (const float* re, const float* im, float* time) noexcept
             _mm_storeu_ps (zi + p, _mm_add_ps (fei, for_));
             _mm_storeu_ps (zr + q, reversedOrder (_mm_add_ps (fer, foi)));
             _mm_storeu_ps (zi + q, reversedOrder (_mm_sub_ps (for_, fei)));
-        });
+        },
+        m);
     complexInverse (zr, zi);
     for (int j = 0; j < m; j += 4)
     {

@@ -28,8 +28,9 @@ public:
 private:
     void complexForward (float* re, float* im) const noexcept; // natural in, bit-reversed out
     void complexInverse (float* re, float* im) const noexcept; // bit-reversed in, natural out
+    // The pairs of the octaves below `below`.
     template <typename Pair, typename Quad>
-    void forEachPair (Pair&& pair, Quad&& quad) const noexcept;
+    void forEachPair (Pair&& pair, Quad&& quad, int below) const noexcept;
 
     int n, m;
     std::vector<float> stageRe, stageIm; // stage of half-size h: entries [h, 2h), e^(-2 pi i j / 2h)

@@ -149,3 +149,27 @@ TEST (RealFft, AvxTailGivesTheBaselinesBits)
     GTEST_SKIP() << "x86 only";
 #endif
 }
+
+// And its split of the half-size spectrum into the real one.
+TEST (RealFft, AvxSplitGivesTheBaselinesBits)
+{
+#if KORVEX_REAL_FFT_AVX2
+    if (! real_fft_kernels::avx2Available())
+        GTEST_SKIP() << "no AVX2";
+    for (int m = 16; m <= 16384; m *= 2)
+    {
+        SCOPED_TRACE (testing::Message() << m << " values");
+        const auto zr = noise (m, 8), zi = noise (m, 9), wr = noise (m, 10), wi = noise (m, 11);
+        std::vector<float> re (static_cast<size_t> (m), 7.0f), im = re, wantRe = re, wantIm = re;
+        real_fft_kernels::forwardSplitBaseline (zr.data(), zi.data(), wr.data(), wi.data(), wantRe.data(), wantIm.data(), m);
+        real_fft_kernels::forwardSplitAvx2 (zr.data(), zi.data(), wr.data(), wi.data(), re.data(), im.data(), m);
+        for (size_t i = 0; i < re.size(); ++i)
+        {
+            ASSERT_EQ (re[i], wantRe[i]) << i;
+            ASSERT_EQ (im[i], wantIm[i]) << i;
+        }
+    }
+#else
+    GTEST_SKIP() << "x86 only";
+#endif
+}
