@@ -19,6 +19,17 @@ std::vector<float> noise (int n, int seed)
         v = random.nextFloat() * 2.0f - 1.0f;
     return x;
 }
+
+// Both parts of a spectrum hold the wanted bits.
+void expectSameBits (const std::vector<float>& re, const std::vector<float>& im, const std::vector<float>& wantRe,
+                     const std::vector<float>& wantIm)
+{
+    for (size_t i = 0; i < re.size(); ++i)
+    {
+        ASSERT_EQ (re[i], wantRe[i]) << i;
+        ASSERT_EQ (im[i], wantIm[i]) << i;
+    }
+}
 } // namespace
 
 // Every size: the bins match a double-precision DFT (scaled by 2, bin 0 holding DC and Nyquist),
@@ -114,11 +125,7 @@ TEST (RealFft, AvxStagePairsGiveTheBaselinesBits)
             auto wantRe = re, wantIm = im;
             real_fft_kernels::forwardPairBaseline (wantRe.data(), wantIm.data(), tr.data(), ti.data(), m, h);
             real_fft_kernels::forwardPairAvx2 (re.data(), im.data(), tr.data(), ti.data(), m, h);
-            for (size_t i = 0; i < re.size(); ++i)
-            {
-                ASSERT_EQ (re[i], wantRe[i]) << i;
-                ASSERT_EQ (im[i], wantIm[i]) << i;
-            }
+            expectSameBits (re, im, wantRe, wantIm);
         }
 #else
     GTEST_SKIP() << "x86 only";
@@ -139,11 +146,7 @@ TEST (RealFft, AvxTailGivesTheBaselinesBits)
         auto wantRe = re, wantIm = im;
         real_fft_kernels::forwardTailBaseline (wantRe.data(), wantIm.data(), tr.data(), ti.data(), m);
         real_fft_kernels::forwardTailAvx2 (re.data(), im.data(), tr.data(), ti.data(), m);
-        for (size_t i = 0; i < re.size(); ++i)
-        {
-            ASSERT_EQ (re[i], wantRe[i]) << i;
-            ASSERT_EQ (im[i], wantIm[i]) << i;
-        }
+        expectSameBits (re, im, wantRe, wantIm);
     }
 #else
     GTEST_SKIP() << "x86 only";
@@ -163,11 +166,7 @@ TEST (RealFft, AvxSplitGivesTheBaselinesBits)
         std::vector<float> re (static_cast<size_t> (m), 7.0f), im = re, wantRe = re, wantIm = re;
         real_fft_kernels::forwardSplitBaseline (zr.data(), zi.data(), wr.data(), wi.data(), wantRe.data(), wantIm.data(), m);
         real_fft_kernels::forwardSplitAvx2 (zr.data(), zi.data(), wr.data(), wi.data(), re.data(), im.data(), m);
-        for (size_t i = 0; i < re.size(); ++i)
-        {
-            ASSERT_EQ (re[i], wantRe[i]) << i;
-            ASSERT_EQ (im[i], wantIm[i]) << i;
-        }
+        expectSameBits (re, im, wantRe, wantIm);
     }
 #else
     GTEST_SKIP() << "x86 only";
