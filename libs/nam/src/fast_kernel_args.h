@@ -39,26 +39,30 @@ constexpr int squareRootOf (int n)
     return r;
 }
 
+// The AVX2 kernel of the small shape broadcasts its taps' weights as it loads them: it takes
+// the packed layout.
+constexpr bool packedTaps (int channels) { return channels <= 4; }
+
 // Room for at least one chunk past the look-back (more for long look-backs, so the move back to
 // the front is rare), plus one vector of padding; fixed, so the kernels address every channel
-// with constants. The small shape's room grows with the look-back's square root as well, which
-// spends its memory where the moves cost most.
-constexpr int roomOf (int channels, int lookback)
+// with constants. Where the weights are packed, the room grows with the look-back's square root as
+// well: the memory the packing saves goes where the moves cost most.
+constexpr int roomOf (int lookback, bool packed)
 {
-    const int room = channels <= 4 ? lookback + 16 * squareRootOf (lookback) : lookback;
+    const int room = packed ? lookback + 16 * squareRootOf (lookback) : lookback;
     return room > kChunk ? room : kChunk;
 }
-constexpr int strideOf (int channels, int layer) { return lookbackOf (layer) + roomOf (channels, lookbackOf (layer)) + kLanes; }
+// avx2: the AVX2 kernel's layout (else the portable one's).
+constexpr int strideOf (int channels, int layer, bool avx2)
+{
+    return lookbackOf (layer) + roomOf (lookbackOf (layer), avx2 && packedTaps (channels)) + kLanes;
+}
 
 // Per layer, in the order the kernel reads them: conv [k][in][out], bias [out], mix [out],
 // layer1x1 [in][out]. The 1x1 biases are carried by the histories' offsets and the conv biases.
 // In the packed layout conv and bias are single floats, padded to whole vectors.
 constexpr int packedVectors (int kernel, int channels) { return (kernel * channels * channels + channels + kLanes - 1) / kLanes; }
 } // namespace
-
-// The AVX2 kernel of the small shape broadcasts its taps' weights as it loads them: it takes
-// the packed layout.
-constexpr bool packedTaps (int channels) { return channels <= 4; }
 
 enum class Activation
 {

@@ -142,7 +142,7 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
     {
         LayerState s;
         s.lookback = fast::lookbackOf (l);
-        s.stride = fast::strideOf (C, l);
+        s.stride = fast::strideOf (C, l, avx2);
         s.capacity = s.stride - fast::kLanes;
         s.pos = s.lookback;
         s.histOffset = offset;
