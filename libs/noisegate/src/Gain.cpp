@@ -98,6 +98,14 @@ void Gain::apply (const float* in, float* out, size_t numFrames) const noexcept
         out[i] = std::fabs (in[i]) <= FLT_MAX ? in[i] * tail : 0.0f;
 }
 
+void Gain::endBlock (size_t numFrames) noexcept
+{
+    // The curve is used up: hold its last gain until the trigger sends the next one.
+    if (numFrames > 0)
+        heldGain = gainAt (numFrames - 1);
+    receive (nullptr, 1, 0);
+}
+
 float** Gain::Process (float** inputs, size_t numChannels, size_t numFrames) noexcept
 {
     if (inputs == nullptr || numChannels == 0)
@@ -112,9 +120,7 @@ float** Gain::Process (float** inputs, size_t numChannels, size_t numFrames) noe
             apply (inputs[c], inputs[c], numFrames);
     }
 
-    if (numFrames > 0)
-        heldGain = gainAt (numFrames - 1);
-    receive (nullptr, 1, 0);
+    endBlock (numFrames);
     return fits ? outputs.data() : inputs;
 }
 
@@ -125,9 +131,7 @@ void Gain::ProcessInPlace (float* const* channels, size_t numChannels, size_t nu
     for (size_t c = 0; c < numChannels; ++c)
         if (channels[c] != nullptr)
             apply (channels[c], channels[c], numFrames);
-    if (numFrames > 0)
-        heldGain = gainAt (numFrames - 1);
-    receive (nullptr, 1, 0);
+    endBlock (numFrames);
 }
 
 } // namespace dsp::noise_gate

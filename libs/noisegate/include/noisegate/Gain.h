@@ -33,6 +33,7 @@ private:
     friend class Trigger;
 
     NOISEGATE_AUDIO_THREAD void receive (const float* points, size_t stride, size_t frames) noexcept;
+    NOISEGATE_AUDIO_THREAD void endBlock (size_t numFrames) noexcept;
     NOISEGATE_AUDIO_THREAD float gainAt (size_t frame) const noexcept;
     NOISEGATE_AUDIO_THREAD void apply (const float* in, float* out, size_t numFrames) const noexcept;
 
