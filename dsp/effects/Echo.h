@@ -85,6 +85,9 @@ private:
     struct Step { float F, mix, onFade, P, W, L; int k; float frac; };
 
     KORVEX_AUDIO_THREAD float saturate (Saturator& s, double h);
+    // Every smoother at its goal: steady steps can leave them alone.
+    bool isSteady (const Goals& goals) const;
+    template <bool steady>
     KORVEX_AUDIO_THREAD Step nextStep (Oscillator& lfo, const Goals& goals);
     KORVEX_AUDIO_THREAD void processGeneric (float* const* channels, int n, int numSamples, Oscillator& lfo, const Goals& goals);
     // Both channels side by side in vector lanes: the same arithmetic as the generic path, the same bits.
