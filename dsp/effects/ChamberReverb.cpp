@@ -384,9 +384,12 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
                 const float* ring = shimmerRing.data();
                 const float* in0s = channels[0] + start + at;
                 const float* in1s = channels[n == 2 ? 1 : 0] + start + at;
+                // A smoother at its goal stays there (smooth() returns it as it is).
+                const bool shimmerSteady = shimmer == shimmerTarget;
                 for (int j = 0; j < count; ++j)
                 {
-                    shimmer = smooth (shimmer, shimmerTarget, shimmerCoef);
+                    if (! shimmerSteady)
+                        shimmer = smooth (shimmer, shimmerTarget, shimmerCoef);
                     const float in0 = finiteOrZero (in0s[j]);
                     const float in1 = n == 2 ? finiteOrZero (in1s[j]) : 0.0f;
                     const float x = n == 2 ? 0.5f * (in0 + in1) : in0;
@@ -431,13 +434,18 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
                 float* shimmerIn = shimmerBuffer.data() + at;
                 float* out0 = channels[0] + start + at;
                 float* out1 = channels[n == 2 ? 1 : 0] + start + at;
+                const bool steady = blend == blendTarget && fade == onTarget && stereoShare == stereoGoal && darkShare == darkGoal
+                                    && reverseShare == reverseGoal;
                 for (int j = 0; j < count; ++j)
                 {
-                    blend = smooth (blend, blendTarget, blendCoef);
-                    fade = smooth (fade, onTarget, onCoef);
-                    stereoShare = smooth (stereoShare, stereoGoal, stereoCoef);
-                    darkShare = smooth (darkShare, darkGoal, darkCoef);
-                    reverseShare = smooth (reverseShare, reverseGoal, reverseCoef);
+                    if (! steady)
+                    {
+                        blend = smooth (blend, blendTarget, blendCoef);
+                        fade = smooth (fade, onTarget, onCoef);
+                        stereoShare = smooth (stereoShare, stereoGoal, stereoCoef);
+                        darkShare = smooth (darkShare, darkGoal, darkCoef);
+                        reverseShare = smooth (reverseShare, reverseGoal, reverseCoef);
+                    }
                     const float in0 = finiteOrZero (out0[j]);
                     const float in1 = n == 2 ? finiteOrZero (out1[j]) : 0.0f;
                     const float L = span.left[j], R = span.right[j];
