@@ -265,16 +265,23 @@ void ContourEq::process (float* const* channels, int numChannels, int numSamples
     float highCorner = highPassSmoothed, lowCorner = lowPassSmoothed;
     float* left = channels[0];
     float* right = channels[n == 2 ? 1 : 0];
+    // Smoothers at their goals stay there (smooth() returns them as they are), and so do the corners
+    // after the block's first redesign.
+    const bool steady = fade == onTarget && highCorner == highPassTarget && lowCorner == lowPassTarget && highMix == highMixTarget
+                        && lowMix == lowMixTarget && makeUpShare == makeUpGain;
     for (int i = 0; i < numSamples; ++i)
     {
-        fade = smooth (fade, onTarget, onCoef);
-        highCorner = smooth (highCorner, highPassTarget, highPassCoef);
-        lowCorner = smooth (lowCorner, lowPassTarget, lowPassCoef);
-        highMix = smooth (highMix, highMixTarget, highPassMixCoef);
-        lowMix = smooth (lowMix, lowMixTarget, lowPassMixCoef);
-        makeUpShare = smooth (makeUpShare, makeUpGain, highPassCoef);
+        if (! steady)
+        {
+            fade = smooth (fade, onTarget, onCoef);
+            highCorner = smooth (highCorner, highPassTarget, highPassCoef);
+            lowCorner = smooth (lowCorner, lowPassTarget, lowPassCoef);
+            highMix = smooth (highMix, highMixTarget, highPassMixCoef);
+            lowMix = smooth (lowMix, lowMixTarget, lowPassMixCoef);
+            makeUpShare = smooth (makeUpShare, makeUpGain, highPassCoef);
+        }
         const double makeUp = makeUpShare;
-        if ((i & 15) == 0)
+        if (steady ? i == 0 : (i & 15) == 0)
         {
             highPassSmoothed = highCorner;
             lowPassSmoothed = lowCorner;
