@@ -192,7 +192,12 @@ int tooltipScenario (const Options& o)
     xinput::release (1);
     xinput::pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }, 10000);
 
-    check (hover (middle), "a tip shows again");
+    if (check (hover (middle), "a tip shows again"))
+    {
+        xinput::click (1);
+        check (xinput::pumpUntil ([&] { return ! tips.isVisible(); }, 5000), "a click on the control hides its tip");
+    }
+    check (hover (rightEdge), "a tip shows after the click");
     w.close(); // with the tip showing
     xinput::pump (300);
     check (true, "the editor closed while its tip showed");

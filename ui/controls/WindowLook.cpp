@@ -162,10 +162,13 @@ EditorTips::EditorTips (juce::Component& owningEditor, WindowLook& look)
 {
     setLookAndFeel (&windowLook);
     setOpaque (false);
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    editor.addMouseListener (&dismissRelay, true);
 }
 
 EditorTips::~EditorTips()
 {
+    editor.removeMouseListener (&dismissRelay);
     setLookAndFeel (nullptr);
 }
 

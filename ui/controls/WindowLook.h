@@ -40,6 +40,8 @@ public:
 };
 
 // The editor's tooltip window: remembers which control asked, so the look can place the tip beside it.
+// It hears the clicks and wheel moves that dismiss a tip from the editor's own components rather than
+// from the whole desktop, whose listeners keep a 100 ms timer polling the pointer even while idle.
 class EditorTips : public juce::TooltipWindow
 {
 public:
@@ -49,8 +51,17 @@ public:
     juce::String getTipFor (juce::Component&) override;
 
 private:
+    struct DismissRelay : juce::MouseListener
+    {
+        explicit DismissRelay (juce::MouseListener& target) : tips (target) {}
+        void mouseDown (const juce::MouseEvent& e) override { tips.mouseDown (e); }
+        void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override { tips.mouseWheelMove (e, w); }
+        juce::MouseListener& tips;
+    };
+
     juce::Component& editor;
     WindowLook& windowLook;
+    DismissRelay dismissRelay { *this };
 };
 
 // A label drawn on the black panel (the knob value readout).

@@ -251,7 +251,7 @@ void KorvexAudioProcessorEditor::timerCallback()
             levelMeters[i]->setLevel (juce::jlimit (0.0f, 1.0f, levels[i]));
 
     // Page art for a new size, built once the size has stopped changing (never inside paint).
-    if (isShowing())
+    if (isOnScreen())
     {
         const bool composed = preparePageArt();
         if (liveResize && pageArtSizeSettled)
@@ -264,6 +264,17 @@ void KorvexAudioProcessorEditor::timerCallback()
         else if ((pageSlide == nullptr || ! pageSlide->isVisible()) && ! prebuildPageArt())
             prepareHiddenPages();
     }
+}
+
+bool KorvexAudioProcessorEditor::isOnScreen()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (! onScreenSeen || now - onScreenCheckedMs >= 250.0) // a window that just appeared is seen at once
+    {
+        onScreenSeen = isShowing();
+        onScreenCheckedMs = now;
+    }
+    return onScreenSeen;
 }
 
 void KorvexAudioProcessorEditor::onSettingsClicked()

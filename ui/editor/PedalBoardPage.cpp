@@ -419,12 +419,14 @@ void KorvexAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
 
 void KorvexAudioProcessorEditor::visibilityChanged()
 {
+    onScreenCheckedMs = -1.0e9;
     if (! isVisible())
         cancelPedalDrag();
 }
 
 void KorvexAudioProcessorEditor::parentHierarchyChanged()
 {
+    onScreenCheckedMs = -1.0e9;
     if (! isShowing())
         cancelPedalDrag();
 }

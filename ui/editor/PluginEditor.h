@@ -389,6 +389,13 @@ private:
     bool tunerSeen = false, tunerSliding = false;
     double tunerSlideStartMs = 0.0;
 
+    // Whether the window is on screen and not minimised. While it is, the window system is asked again
+    // at most four times a second: every question is a round trip to the X server that wakes the
+    // message thread.
+    bool isOnScreen();
+    bool onScreenSeen = false;
+    double onScreenCheckedMs = -1.0e9;
+
     // Images of the main controls, from the archive's legacy folder.
     struct EditorImages
     {
