@@ -1,6 +1,8 @@
 // The chamber's diffusers and feedback lines, over a span of samples at a time or one by one.
+#include "dsp/effects/ChamberNetworkKernel.h"
 #include "dsp/effects/ChamberReverb.h"
 #include "dsp/effects/EffectLanes.h"
+#include "dsp/pedals/StereoKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +11,7 @@ using namespace effects;
 
 namespace
 {
-alignas (16) constexpr float inputSign[8] { 1, -1, 1, -1, 1, 1, -1, -1 };
-constexpr float leftWeight[8] { 0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0 };
-constexpr float rightWeight[8] { 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, 0.5f };
+using chamber_network::inputSign, chamber_network::leftWeight, chamber_network::rightWeight;
 constexpr float allPass = 0.62f;
 
 KORVEX_AUDIO_THREAD inline float readInterpolated (const std::vector<float>& line, int writePos, double delay)
@@ -172,6 +172,20 @@ void ChamberReverb::runNetwork (int n, double depth)
             readRing (lines[k], behind (wp, lineDelay[k], length0), o, n);
     }
 
+#if KORVEX_STEREO_KERNELS
+    static_assert (spanCapacity % 8 == 0, "the kernel reads and writes whole groups of eight");
+    if (drovak::dsp::stereo_kernels::avx2Active())
+    {
+        float* rows[numLines];
+        for (size_t k = 0; k < static_cast<size_t> (numLines); ++k)
+            rows[k] = span.lines[k];
+        chamber_network::mixAvx2 (rows, span.input, span.left, span.right, n, lineGain.data(), lineDamping.data(), lineDampState.data());
+        for (size_t k = 0; k < static_cast<size_t> (numLines); ++k)
+            writeRing (lines[k], wp, span.lines[k], n);
+        lineWritePos = (wp + n) % length0;
+        return;
+    }
+#endif
     // Four samples at a time: the mix and the outputs with samples in lanes, the damping (a
     // recursion in time) with lines in lanes.
     const __m128 lowSign = _mm_load_ps (inputSign), highSign = _mm_load_ps (inputSign + 4);

@@ -3,6 +3,7 @@
 #include "EffectTestSignals.h"
 #include "dsp/EffectTimes.h"
 #include "dsp/effects/ChamberReverb.h"
+#include "dsp/pedals/StereoKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,13 +257,16 @@ TEST (ChamberReverb, LineWobblesGlideWithoutAJumpWhereTheirPhaseWraps)
 TEST (ChamberReverb, SpansGiveTheBitsOfTheOneSampleNetwork)
 {
     // Every room type, shimmer, reverse and dark, mono and stereo, host blocks that cut the spans
-    // anywhere; the settings move mid-run so every smoother glides.
+    // anywhere; the settings move mid-run so every smoother glides. The span-wide mix runs on the AVX2
+    // kernel where the processor has it, and on the portable loop.
     struct Case { int type; float shimmer; bool reverse, dark; int channels, maxBlock, hostBlock; double rate; };
     const Case cases[] { { 0, 0.0f, false, false, 2, 512, 97, 44100.0 }, { 1, 0.7f, false, true, 2, 128, 128, 48000.0 },
                          { 2, 1.0f, true, false, 2, 4096, 1000, 96000.0 }, { 3, 0.3f, true, true, 1, 64, 1, 48000.0 },
                          { 3, 0.0f, false, false, 2, 2048, 2048, 192000.0 } };
+    for (const bool wide : { true, false })
     for (const auto& k : cases)
     {
+        drovak::dsp::stereo_kernels::allowAvx2 (wide);
         auto c = wetOnly (k.type, 0.8f, k.shimmer);
         c.numChannels = k.channels;
         auto fast = started (k.rate, k.maxBlock, c);
@@ -297,7 +301,9 @@ TEST (ChamberReverb, SpansGiveTheBitsOfTheOneSampleNetwork)
         size_t differing = 0;
         for (size_t i = 0; i < a.size(); ++i)
             differing += (a.left[i] != b.left[i]) + (a.right[i] != b.right[i]);
-        EXPECT_EQ (differing, 0u) << "type " << k.type << ", shimmer " << k.shimmer << ", " << k.channels << " channels at " << k.rate;
+        EXPECT_EQ (differing, 0u) << "type " << k.type << ", shimmer " << k.shimmer << ", " << k.channels << " channels at " << k.rate
+                                  << (wide ? "" : ", portable");
         EXPECT_GT (rms (a.left, a.size() / 2, a.size()), 1.0e-4) << "type " << k.type;
     }
+    drovak::dsp::stereo_kernels::allowAvx2 (true);
 }
