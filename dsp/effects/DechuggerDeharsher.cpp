@@ -1,6 +1,7 @@
 #include "dsp/effects/DechuggerDeharsher.h"
 
 #include "dsp/FilterDesign.h"
+#include "dsp/effects/DeharshKernels.h"
 #include "dsp/effects/EffectLanes.h"
 #include "dsp/effects/StaggeredBiquadQuad.h"
 #include "dsp/pedals/StereoKernels.h"
@@ -16,6 +17,29 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 
 float centreOf (int k) { return static_cast<float> (1000.0 * std::pow (2.0, (k - 1) / 6.0)); }
+
+// The first of bins low..high with the highest power, as one bin after another by > finds it: four
+// lanes keep their highest by that comparison (a NaN never wins; one at low keeps low), then the
+// first bin that holds it.
+KORVEX_AUDIO_THREAD int loudestBin (const float* p, int low, int high)
+{
+    __m128 top = _mm_set1_ps (p[low]);
+    int j = low + 1;
+    for (; j + 4 <= high + 1; j += 4)
+        top = _mm_max_ps (_mm_loadu_ps (p + j), top);
+    top = _mm_max_ps (_mm_shuffle_ps (top, top, _MM_SHUFFLE (1, 0, 3, 2)), top);
+    top = _mm_max_ps (_mm_shuffle_ps (top, top, _MM_SHUFFLE (2, 3, 0, 1)), top);
+    float best = _mm_cvtss_f32 (top);
+    for (; j <= high; ++j)
+        if (p[j] > best)
+            best = p[j];
+    if (! (best == best))
+        return low;
+    int l = low;
+    while (p[l] != best)
+        ++l;
+    return l;
+}
 } // namespace
 
 DechuggerDeharsher::DechuggerDeharsher()
@@ -333,8 +357,17 @@ void DechuggerDeharsher::addPower (const std::array<float, fftSize>& samples, fl
 {
     // The oldest sample first: the history from its write position on, then from its start.
     const int split = fftSize - historyWritePos;
-    const auto windowed = [this] (int to, const float* from, int count)
+#if KORVEX_STEREO_KERNELS
+    const bool wide = drovak::dsp::stereo_kernels::avx2Active();
+#else
+    constexpr bool wide = false;
+#endif
+    const auto windowed = [this, wide] (int to, const float* from, int count)
     {
+#if KORVEX_STEREO_KERNELS
+        if (wide)
+            return deharsh_kernels::windowAvx2 (frame.data() + to, from, window.data() + to, count);
+#endif
         int i = 0;
         for (; i + 4 <= count; i += 4)
             _mm_storeu_ps (frame.data() + to + i, _mm_mul_ps (_mm_loadu_ps (from + i), _mm_loadu_ps (window.data() + to + i)));
@@ -346,6 +379,11 @@ void DechuggerDeharsher::addPower (const std::array<float, fftSize>& samples, fl
     fft.forward (frame.data(), fftRe.data(), fftIm.data());
     // Every position's power in memory order, summed over the channels there (the first one's
     // stands alone: 0 + p is p for a power); each bin takes its own afterwards.
+#if KORVEX_STEREO_KERNELS
+    static_assert (fftSize / 2 % 8 == 0, "the kernel takes eight positions at a time");
+    if (wide)
+        return deharsh_kernels::powerAvx2 (fftRe.data(), fftIm.data(), framePower.data(), fftSize / 2, scale, first);
+#endif
     const auto s = _mm_set1_ps (scale);
     for (size_t p = 0; p < fftRe.size(); p += 4)
     {
@@ -382,10 +420,7 @@ void DechuggerDeharsher::analyseDeharsh (int n)
     {
         const auto kk = static_cast<size_t> (k);
         const auto& bins = bandBins[kk];
-        int l = bins.lowBin;
-        for (int j = bins.lowBin + 1; j <= bins.highBin; ++j)
-            if (power[static_cast<size_t> (j)] > power[static_cast<size_t> (l)])
-                l = j;
+        const int l = loudestBin (power.data(), bins.lowBin, bins.highBin);
         const float P = power[static_cast<size_t> (l)];
         const float f = static_cast<float> (l) * fs / static_cast<float> (fftSize);
 

@@ -2,6 +2,7 @@
 
 #include "EffectTestSignals.h"
 #include "dsp/effects/DechuggerDeharsher.h"
+#include "dsp/pedals/StereoKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,14 +158,17 @@ TEST (DechuggerDeharsher, BlockSizeAndTheTwoLanePathDoNotChangeEitherHalf)
                          { "dechugger", dechugOnly (0.9f), { 110.0, 330.0, 2000.0 }, 0.3f } };
     for (const auto& c : cases)
     {
+        // One channel at a time also keeps to the portable spectrum loops.
         const auto reference = [&] (int block, bool oneChannelAtATime = false)
         {
             auto u = started (rate, c.controls);
             u->useReferencePath (oneChannelAtATime);
+            drovak::dsp::stereo_kernels::allowAvx2 (! oneChannelAtATime);
             auto s = tones (rate, 20000, c.freqs, c.amplitude);
             for (size_t i = 0; i < s.size(); ++i)
                 s.right[i] = 0.7f * s.left[i] + 0.01f * std::sin (0.01f * static_cast<float> (i));
             inBlocks (s, block, [&] (float* const* ch, int nc, int k) { u->process (ch, nc, k); });
+            drovak::dsp::stereo_kernels::allowAvx2 (true);
             return s;
         };
         const auto base = reference (256);
