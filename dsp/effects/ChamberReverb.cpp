@@ -436,7 +436,84 @@ void ChamberReverb::process (float* const* channels, int numChannels, int numSam
                 float* out1 = channels[n == 2 ? 1 : 0] + start + at;
                 const bool steady = blend == blendTarget && fade == onTarget && stereoShare == stereoGoal && darkShare == darkGoal
                                     && reverseShare == reverseGoal;
-                for (int j = 0; j < count; ++j)
+                // Steady and not reversed: what has no recursion four samples at a time with one side per
+                // vector, the filters sample after sample on the sides' frames (the same arithmetic).
+                const bool grouped = steady && reverseShare == 0.0f && ! referencePath;
+                if (grouped)
+                {
+                    if (shimmerActive)
+                        for (int j = 0; j < count; ++j)
+                            shimmerIn[j] = 0.5f * (span.left[j] + span.right[j]);
+                    float* frames = span.scratch; // two of them per sample: the filters' input, then the reverse heads'
+                    float* darkened = span.frames;
+                    const __m128 cross = _mm_set1_ps (0.127f), half = _mm_set1_ps (0.5f);
+                    for (int j = 0; j < count; j += 4)
+                    {
+                        const __m128 L = _mm_load_ps (span.left + j), R = _mm_load_ps (span.right + j);
+                        const __m128 a = _mm_add_ps (L, _mm_mul_ps (cross, R)), b = _mm_add_ps (R, _mm_mul_ps (cross, L));
+                        _mm_store_ps (frames + 2 * j, _mm_unpacklo_ps (a, b));
+                        _mm_store_ps (frames + 2 * j + 4, _mm_unpackhi_ps (a, b));
+                    }
+                    const __m128 darkBy = _mm_set1_ps (darkShare);
+                    for (int j = 0; j < count; ++j)
+                    {
+                        const __m128 y = tone.process (loadFrame (frames + 2 * j));
+                        lowPassState = flushLanes (_mm_add_ps (lowPassState, _mm_mul_ps (lowPassCoef, _mm_sub_ps (y, lowPassState))));
+                        const __m128 dcOut = flushLanes (_mm_add_ps (_mm_sub_ps (lowPassState, dcX1), _mm_mul_ps (dcR, dcY1)));
+                        dcX1 = finiteLanes (lowPassState);
+                        dcY1 = dcOut;
+                        const __m128 rd = _mm_mul_ps (dcOut, gain);
+                        storeFrame (frames + 2 * j, rd);
+                        darkState = flushLanes (_mm_add_ps (darkState, _mm_mul_ps (darkLowPass, _mm_sub_ps (rd, darkState))));
+                        storeFrame (darkened + 2 * j, _mm_add_ps (rd, _mm_mul_ps (_mm_sub_ps (darkState, rd), darkBy)));
+                    }
+                    const __m128 wet = _mm_set1_ps (fade * blend), width = _mm_set1_ps (stereoShare);
+                    const auto sides = [] (const float* f, __m128& l, __m128& r) __attribute__ ((always_inline))
+                    {
+                        const __m128 p = _mm_load_ps (f), q = _mm_load_ps (f + 4);
+                        l = _mm_shuffle_ps (p, q, _MM_SHUFFLE (2, 0, 2, 0));
+                        r = _mm_shuffle_ps (p, q, _MM_SHUFFLE (3, 1, 3, 1));
+                    };
+                    for (int j = 0; j < count; j += 4)
+                    {
+                        __m128 w0, w1, r0, r1;
+                        sides (darkened + 2 * j, w0, w1);
+                        sides (frames + 2 * j, r0, r1);
+                        const __m128 mid = _mm_mul_ps (half, _mm_add_ps (w0, w1));
+                        const __m128 s0 = _mm_add_ps (mid, _mm_mul_ps (_mm_sub_ps (w0, mid), width));
+                        const __m128 s1 = _mm_add_ps (mid, _mm_mul_ps (_mm_sub_ps (w1, mid), width));
+                        if (j + 4 <= count && writeReverse + 4 <= reverseLength)
+                        {
+                            _mm_storeu_ps (out0 + j, _mm_add_ps (finiteLanes (_mm_loadu_ps (out0 + j)), _mm_mul_ps (wet, s0)));
+                            if (n == 2)
+                                _mm_storeu_ps (out1 + j, _mm_add_ps (finiteLanes (_mm_loadu_ps (out1 + j)), _mm_mul_ps (wet, s1)));
+                            _mm_storeu_ps (reversed0 + writeReverse, r0);
+                            _mm_storeu_ps (reversed1 + writeReverse, r1);
+                            writeReverse += 4;
+                            if (writeReverse == reverseLength)
+                                writeReverse = 0;
+                            continue;
+                        }
+                        alignas (16) float v[4][4];
+                        _mm_store_ps (v[0], _mm_mul_ps (wet, s0));
+                        _mm_store_ps (v[1], _mm_mul_ps (wet, s1));
+                        _mm_store_ps (v[2], r0);
+                        _mm_store_ps (v[3], r1);
+                        for (int q = 0; q < std::min (4, count - j); ++q)
+                        {
+                            out0[j + q] = finiteOrZero (out0[j + q]) + v[0][q];
+                            if (n == 2)
+                                out1[j + q] = finiteOrZero (out1[j + q]) + v[1][q];
+                            reversed0[writeReverse] = v[2][q];
+                            reversed1[writeReverse] = v[3][q];
+                            if (++writeReverse == reverseLength)
+                                writeReverse = 0;
+                        }
+                    }
+                    windowReverse = (windowReverse + count) % N;
+                }
+                const int oneByOne = grouped ? 0 : count;
+                for (int j = 0; j < oneByOne; ++j)
                 {
                     if (! steady)
                     {

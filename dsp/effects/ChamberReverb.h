@@ -38,7 +38,8 @@ public:
     KORVEX_AUDIO_THREAD void updateDecay();
     KORVEX_AUDIO_THREAD void setTone (float t);
     KORVEX_AUDIO_THREAD void process (float* const* channels, int numChannels, int numSamples);
-    // Runs the diffusers and lines one sample at a time: the path the span-wide one is checked against.
+    // Runs the diffusers and lines, and the output's mixes, one sample at a time: the path the span-wide
+    // ones are checked against.
     void useReferencePath (bool on) { referencePath = on; }
 
     int getType() const { return type; }
@@ -121,7 +122,8 @@ private:
     {
         alignas (16) float lines[numLines][spanCapacity]; // the lines' outputs, then what goes into them
         alignas (16) float input[spanCapacity];           // into the diffusers, then out of them
-        alignas (16) float scratch[spanCapacity];
+        alignas (16) float scratch[2 * spanCapacity];
+        alignas (16) float frames[2 * spanCapacity];
         alignas (16) float left[spanCapacity];
         alignas (16) float right[spanCapacity];
         double wobble1[spanCapacity], wobble5[spanCapacity]; // the sines of lines 1 and 5
