@@ -32,6 +32,10 @@ inline void runStaggered (int n, int last, Tick&& tick)
 // odd i (a multiply then an add, in the order of i), for j < group.
 void addCoarseSumsAvx2 (const float* x, const double* even, const double* odd, int length, double* sums) noexcept;
 
+// cross + a[0] b[0] + a[1] b[1] + ... over i < length, each product exact in double and added one
+// after another in the order of i.
+double addProductsAvx2 (const double* a, const double* b, int length, double cross) noexcept;
+
 // The shifting-up low-pass over n samples from x to y: count (up to 8) biquad sections in transposed
 // direct form II, section k in lane k, a sample behind section k - 1. coefficients: b0, b1, b2, a1, a2
 // of the eight lanes (zeros past count); z1, z2: the lanes' states, updated.

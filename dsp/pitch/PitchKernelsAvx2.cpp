@@ -29,6 +29,23 @@ void addCoarseSumsAvx2 (const float* x, const double* even, const double* odd, i
         _mm256_storeu_pd (sums + 4 * q, acc[q]);
 }
 
+double addProductsAvx2 (const double* a, const double* b, int length, double cross) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        const __m256d p = _mm256_mul_pd (_mm256_loadu_pd (a + i), _mm256_loadu_pd (b + i));
+        const __m128d low = _mm256_castpd256_pd128 (p), high = _mm256_extractf128_pd (p, 1);
+        cross += _mm_cvtsd_f64 (low);
+        cross += _mm_cvtsd_f64 (_mm_unpackhi_pd (low, low));
+        cross += _mm_cvtsd_f64 (high);
+        cross += _mm_cvtsd_f64 (_mm_unpackhi_pd (high, high));
+    }
+    for (; i < length; ++i)
+        cross += a[i] * b[i];
+    return cross;
+}
+
 void upFilterBlockAvx2 (const float* x, float* y, int n, int count, const float (&coefficients)[5][8], float* z1, float* z2) noexcept
 {
     const __m256 b0 = _mm256_loadu_ps (coefficients[0]), b1 = _mm256_loadu_ps (coefficients[1]), b2 = _mm256_loadu_ps (coefficients[2]);

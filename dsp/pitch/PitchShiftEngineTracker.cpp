@@ -251,6 +251,9 @@ void PitchShiftEngine::trackPeriod (int reach)
 
     double cache[300 + 1];
     bool known[300 + 1] {};
+#if KORVEX_PITCH_KERNELS
+    const bool avx2 = drovak::dsp::cpu_features::avx2();
+#endif
     auto finish = [&] (int lag, double cross)
     {
         const double lagged = prefix[lag + length] - prefix[lag];
@@ -267,6 +270,13 @@ void PitchShiftEngine::trackPeriod (int reach)
             {
                 const double* a = wide[c];
                 const double* b = wide[c] + lag;
+#if KORVEX_PITCH_KERNELS
+                if (avx2)
+                {
+                    cross = pitch_kernels::addProductsAvx2 (a, b, length, cross);
+                    continue;
+                }
+#endif
                 int i = 0;
                 for (; i + 2 <= length; i += 2)
                 {
