@@ -160,6 +160,24 @@ void ChamberReverb::runNetwork (int n, double depth)
         if (k == 1 || k == 5)
         {
             const double* sine = k == 1 ? span.wobble1 : span.wobble5;
+            // Where neither the writes nor the reads (at most depth and one more behind the line's
+            // delay, the sine being a rotation) meet the ring's end: readInterpolated without its wraps.
+            const int farthest = lineDelay[k] + static_cast<int> (std::ceil (depth)) + 2;
+            if (wp + n <= length0 && wp - farthest >= 1)
+            {
+                const float* line = lines[k].data();
+                const double delay = lineDelay[k];
+                for (int j = 0; j < n; ++j)
+                {
+                    const double d = delay + sine[j] * depth;
+                    const int behindWrite = static_cast<int> (d);
+                    const auto frac = static_cast<float> (d - behindWrite);
+                    const int ia = wp + j - behindWrite;
+                    const float a = line[ia];
+                    o[j] = a + (line[ia - 1] - a) * frac;
+                }
+                continue;
+            }
             int p = wp;
             for (int j = 0; j < n; ++j)
             {
