@@ -8,6 +8,7 @@
 #include "dsp/SseIntrinsics.h"
 #include "dsp/StaggeredBiquadPair.h"
 
+#include <algorithm>
 #include <array>
 
 // Runs a chain of second-order IIR filters whose coefficients live in JUCE filter objects (both
@@ -35,12 +36,41 @@ public:
             const float* coefficients[maxSections];
             for (size_t s = 0; s < count; ++s)
                 coefficients[s] = filters[s].coefficients->getRawCoefficients();
-            biquad_cascade_kernels::processStereoAvx2 (coefficients, count, state[0].data(), left, right, n, snapEvery);
+            biquad_cascade_kernels::processStereoAvx2 (coefficients, count, state[0].data(), left, right, n, snapEvery, count);
             return;
         }
 #endif
         for (int start = 0; start < n; start += snapEvery > 0 ? snapEvery : n)
             processStereoPortable (filters, count, left + start, right + start, snapEvery > 0 ? juce::jmin (snapEvery, n - start) : n);
+    }
+
+    // processStereo (filters, count, left, right, n, snapEvery), then next.processStereo (nextFilters,
+    // nextCount, left, right, n): on AVX2 both cascades' sections in one run (same bits).
+    template <size_t nextSections>
+    KORVEX_AUDIO_THREAD void processStereoThen (const juce::dsp::IIR::Filter<float>* filters, size_t count, int snapEvery,
+                                                BiquadCascade<nextSections>& next, const juce::dsp::IIR::Filter<float>* nextFilters,
+                                                size_t nextCount, float* left, float* right, int n)
+    {
+#if KORVEX_BIQUAD_CASCADE_AVX2
+        if (drovak::dsp::cpu_features::avx2())
+        {
+            constexpr size_t most = maxSections + nextSections;
+            const float* coefficients[most];
+            for (size_t s = 0; s < count; ++s)
+                coefficients[s] = filters[s].coefficients->getRawCoefficients();
+            for (size_t s = 0; s < nextCount; ++s)
+                coefficients[count + s] = nextFilters[s].coefficients->getRawCoefficients();
+            float states[4 * most];
+            std::copy (state[0].data(), state[0].data() + 4 * count, states);
+            std::copy (next.state[0].data(), next.state[0].data() + 4 * nextCount, states + 4 * count);
+            biquad_cascade_kernels::processStereoAvx2 (coefficients, count + nextCount, states, left, right, n, snapEvery, count);
+            std::copy (states, states + 4 * count, state[0].data());
+            std::copy (states + 4 * count, states + 4 * (count + nextCount), next.state[0].data());
+            return;
+        }
+#endif
+        processStereo (filters, count, left, right, n, snapEvery);
+        next.processStereo (nextFilters, nextCount, left, right, n);
     }
 
     // processStereo on SSE2 (or its portable stand-in) whatever the processor.
@@ -155,6 +185,9 @@ private:
     }
 
     static float snap (float v) { return (v < -1.0e-8f || v > 1.0e-8f) ? v : 0.0f; }
+
+    template <size_t>
+    friend class BiquadCascade;
 
     // Per section: s1 left, s1 right, s2 left, s2 right.
     std::array<std::array<float, 4>, maxSections> state {};

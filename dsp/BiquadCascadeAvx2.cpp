@@ -54,10 +54,10 @@ __attribute__ ((always_inline)) inline __m256 snapped (__m256 v, __m256 mask)
 }
 
 // m sections (1..4) over n frames in place, the first being frame `first` of the call; the lanes past
-// them run on zero coefficients and are dropped. With a period, each section's states snap after
-// every frame that ends a period (a power of two, at least m).
+// them run on zero coefficients and are dropped. With a period, the states of the first `periodic`
+// sections (1..m) snap after every frame that ends a period (a power of two, at least m).
 template <int m>
-void runSections (const float* const* coefficients, float* states, float* frames, int n, int first, int period)
+void runSections (const float* const* coefficients, float* states, float* frames, int n, int first, int period, int periodic)
 {
     const float* c[4];
     for (int q = 0; q < 4; ++q)
@@ -115,6 +115,7 @@ void runSections (const float* const* coefficients, float* states, float* frames
     };
     // A step where some section has no frame: those keep their states (and snap as their frame asks).
     const __m256i section = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256 snapping = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (periodic), section));
     auto partial = [&] (int i) __attribute__ ((always_inline))
     {
         const __m256 old1 = s1, old2 = s2;
@@ -126,7 +127,7 @@ void runSections (const float* const* coefficients, float* states, float* frames
         if (period > 0)
         {
             const __m256i ends = _mm256_and_si256 (_mm256_add_epi32 (frame, _mm256_set1_epi32 (first + 1)), _mm256_set1_epi32 (period - 1));
-            const __m256 mask = _mm256_castsi256_ps (_mm256_and_si256 (taken, _mm256_cmpeq_epi32 (ends, _mm256_setzero_si256())));
+            const __m256 mask = _mm256_and_ps (snapping, _mm256_castsi256_ps (_mm256_and_si256 (taken, _mm256_cmpeq_epi32 (ends, _mm256_setzero_si256()))));
             s1 = snapped (s1, mask);
             s2 = snapped (s2, mask);
         }
@@ -152,7 +153,7 @@ void runSections (const float* const* coefficients, float* states, float* frames
         for (int q = i - end; i < n && q < m; ++i, ++q)
         {
             tick (input (i, true));
-            const __m256 mask = _mm256_load_ps (reinterpret_cast<const float*> (pairs[q]));
+            const __m256 mask = _mm256_and_ps (snapping, _mm256_load_ps (reinterpret_cast<const float*> (pairs[q])));
             s1 = snapped (s1, mask);
             s2 = snapped (s2, mask);
             put (i);
@@ -171,21 +172,25 @@ void runSections (const float* const* coefficients, float* states, float* frames
 }
 } // namespace
 
-void processStereoAvx2 (const float* const* coefficients, std::size_t count, float* states, float* left, float* right, int n, int snapEvery) noexcept
+void processStereoAvx2 (const float* const* coefficients, std::size_t count, float* states, float* left, float* right, int n, int snapEvery,
+                        std::size_t periodic) noexcept
 {
     alignas (32) float frames[2 * piece];
     for (int start = 0; start < n; start += piece)
     {
         const int k = n - start < piece ? n - start : piece;
         interleave (left + start, right + start, frames, k);
+        // The sections of a pass that snap with the period, and the period (none when no section does).
+        auto snapping = [&] (std::size_t s, int m) { return s < periodic ? (periodic - s < static_cast<std::size_t> (m) ? static_cast<int> (periodic - s) : m) : 0; };
+        auto periodOf = [&] (std::size_t s, int m) { return snapping (s, m) > 0 ? snapEvery : 0; };
         std::size_t s = 0;
         for (; s + 4 <= count; s += 4)
-            runSections<4> (coefficients + s, states + 4 * s, frames, k, start, snapEvery);
+            runSections<4> (coefficients + s, states + 4 * s, frames, k, start, periodOf (s, 4), snapping (s, 4));
         switch (count - s)
         {
-            case 3: runSections<3> (coefficients + s, states + 4 * s, frames, k, start, snapEvery); break;
-            case 2: runSections<2> (coefficients + s, states + 4 * s, frames, k, start, snapEvery); break;
-            case 1: runSections<1> (coefficients + s, states + 4 * s, frames, k, start, snapEvery); break;
+            case 3: runSections<3> (coefficients + s, states + 4 * s, frames, k, start, periodOf (s, 3), snapping (s, 3)); break;
+            case 2: runSections<2> (coefficients + s, states + 4 * s, frames, k, start, periodOf (s, 2), snapping (s, 2)); break;
+            case 1: runSections<1> (coefficients + s, states + 4 * s, frames, k, start, periodOf (s, 1), snapping (s, 1)); break;
             default: break;
         }
         deinterleave (frames, left + start, right + start, k);

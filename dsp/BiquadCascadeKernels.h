@@ -12,10 +12,11 @@ namespace biquad_cascade_kernels
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
  #define KORVEX_BIQUAD_CASCADE_AVX2 1
 // count sections over n frames of left and right in place. coefficients[s]: b0, b1, b2, a1, a2 of
-// section s; states: per section s1 left, s1 right, s2 left, s2 right. At the end, and after every
-// snapEvery frames when it is not 0 (a power of two), states within 1e-8 of zero snap to zero.
+// section s; states: per section s1 left, s1 right, s2 left, s2 right. At the end, and (for the
+// first `periodic` sections) after every snapEvery frames when it is not 0 (a power of two), states
+// within 1e-8 of zero snap to zero.
 void processStereoAvx2 (const float* const* coefficients, std::size_t count, float* states, float* left, float* right, int n,
-                        int snapEvery) noexcept;
+                        int snapEvery, std::size_t periodic) noexcept;
 #else
  #define KORVEX_BIQUAD_CASCADE_AVX2 0
 #endif

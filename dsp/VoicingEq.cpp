@@ -46,6 +46,20 @@ KORVEX_AUDIO_THREAD void VoicingEq::update (double sampleRate, int variant, floa
         *filters[0][i].coefficients = voicing::designBand (r, i, rows[m][i] + (rows[next][i] - rows[m][i]) * t);
 }
 
+KORVEX_AUDIO_THREAD void VoicingEq::processThen (ToneStack& toneStack, double sampleRate, int variant, float profile, float* left,
+                                                 float* right, int n)
+{
+    const float p0 = (lastProfile < 0.0f || lastVariant != variant) ? profile : lastProfile;
+    if (p0 == profile && right != nullptr && n > 0)
+    {
+        update (sampleRate, variant, profile, false);
+        state.processStereoThen (filters[0].data(), voicing::bandCount, 32, toneStack.state, toneStack.filters.data(), 6, left, right, n);
+        return;
+    }
+    process (sampleRate, variant, profile, left, right, n);
+    toneStack.process (left, right, n);
+}
+
 KORVEX_AUDIO_THREAD void VoicingEq::process (double sampleRate, int variant, float profile, float* left, float* right, int n)
 {
     const float p0 = (lastProfile < 0.0f || lastVariant != variant) ? profile : lastProfile;

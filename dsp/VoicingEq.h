@@ -4,6 +4,7 @@
 
 #include "dsp/BiquadCascade.h"
 #include "dsp/RealTime.h"
+#include "dsp/ToneStack.h"
 #include "dsp/VoicingEqDesign.h"
 
 #include <array>
@@ -32,4 +33,6 @@ struct VoicingEq
     // One block in place (right null: mono on the left's state), the profile gliding from where the
     // last block left it to `profile`, redesigned every 32 samples. A variant change starts at `profile`.
     KORVEX_AUDIO_THREAD void process (double sampleRate, int variant, float profile, float* left, float* right, int n);
+    // process, then the tone stack's run: stereo without a glide, both in one pass of the cascade.
+    KORVEX_AUDIO_THREAD void processThen (ToneStack& toneStack, double sampleRate, int variant, float profile, float* left, float* right, int n);
 };

@@ -203,8 +203,7 @@ KORVEX_AUDIO_THREAD void KorvexAudioProcessor::runAmplifierSection (juce::AudioB
                       valueOf (coreRefs[cTight]), valueOf (coreRefs[cTame]), valueOf (coreRefs[cPresence]), valueOf (coreRefs[cDepth]));
 
     const int eqChannels = (! monoPath && bufCh == 2) ? 2 : 1;
-    voicingEq.process (currentSampleRate, variant, P, view.getWritePointer (0), eqChannels == 2 ? view.getWritePointer (1) : nullptr, n);
-    toneStack.process (view.getWritePointer (0), eqChannels == 2 ? view.getWritePointer (1) : nullptr, n);
+    voicingEq.processThen (toneStack, currentSampleRate, variant, P, view.getWritePointer (0), eqChannels == 2 ? view.getWritePointer (1) : nullptr, n);
 
     const int gainChannels = monoPath ? 1 : bufCh;
     const bool cabinetOn = coreRefs[cIrEnable] == nullptr || isOn (coreRefs[cIrEnable]);

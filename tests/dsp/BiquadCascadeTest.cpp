@@ -71,3 +71,45 @@ TEST (BiquadCascade, MatchesJuceFiltersSampleForSample)
                 }
             }
 }
+
+// Two cascades in one run play what they play one after the other: the first's states snapping
+// every snapEvery samples, the second's only at the end of each call, whichever passes the sections
+// of both share.
+TEST (BiquadCascade, RunThenMatchesTwoRuns)
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    const double rate = 48000.0;
+    std::array<juce::dsp::IIR::Filter<float>, 13> first;
+    std::array<juce::dsp::IIR::Filter<float>, 6> second;
+    for (size_t s = 0; s < first.size(); ++s)
+        first[s].coefficients = Coefficients::makePeakFilter (rate, 60.0 * std::pow (1.5, static_cast<double> (s)), 0.9, s % 2 == 0 ? 2.0f : 0.5f);
+    for (size_t s = 0; s < second.size(); ++s)
+        second[s].coefficients = s % 2 == 0 ? Coefficients::makeHighPass (rate, 40.0 * static_cast<double> (s + 1), 0.7)
+                                            : Coefficients::makeHighShelf (rate, 2000.0 * static_cast<double> (s), 0.707, 3.0f);
+
+    struct Case { size_t count, nextCount; int snapEvery; };
+    for (const Case c : { Case { 13, 6, 32 }, Case { 13, 6, 4 }, Case { 3, 2, 32 }, Case { 1, 6, 4 }, Case { 5, 1, 32 }, Case { 4, 4, 0 } })
+        for (const int block : { 1, 3, 7, 32, 33, 128, 500 })
+        {
+            SCOPED_TRACE (std::to_string (block) + " frames, " + std::to_string (c.count) + " + " + std::to_string (c.nextCount)
+                          + " sections, snapping every " + std::to_string (c.snapEvery));
+            BiquadCascade<13> ours, reference;
+            BiquadCascade<6> oursNext, referenceNext;
+            juce::Random random (block);
+            juce::AudioBuffer<float> a (2, block), b (2, block);
+            for (int round = 0; round < 80; ++round)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < block; ++i)
+                        a.setSample (ch, i, round < 30 ? random.nextFloat() - 0.5f : 0.0f); // then silence: states snap
+                b.makeCopyOf (a);
+                ours.processStereoThen (first.data(), c.count, c.snapEvery, oursNext, second.data(), c.nextCount, a.getWritePointer (0),
+                                        a.getWritePointer (1), block);
+                reference.processStereo (first.data(), c.count, b.getWritePointer (0), b.getWritePointer (1), block, c.snapEvery);
+                referenceNext.processStereo (second.data(), c.nextCount, b.getWritePointer (0), b.getWritePointer (1), block);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < block; ++i)
+                        ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << round << " " << ch << " " << i;
+            }
+        }
+}
