@@ -60,6 +60,15 @@ KORVEX_AUDIO_THREAD bool BoostPath::processPre (float* const* channels, int acti
 
     const float* mix = mixRamp.advance (share, target == 0.5f ? 1.0f : 0.0f, n);
     float* wet = buffer.getWritePointer (0);
+    // All of the boost path: the stages run on the channels themselves (a crossfade to 1 gives the wet values).
+    if (mixRamp.whole() && (dual || activeInputs == 1))
+    {
+        if (dual)
+            BoostStage::processPre (stages[0], stages[1], channels[0], channels[1], n);
+        else
+            stages[0].processPre (channels[0], n);
+        return true;
+    }
     if (dual)
     {
         float* wetRight = buffer.getWritePointer (1);
@@ -77,7 +86,10 @@ KORVEX_AUDIO_THREAD bool BoostPath::processPre (float* const* channels, int acti
             juce::FloatVectorOperations::addWithMultiply (wet, channels[ch], part, n);
         stages[0].processPre (wet, n);
         for (int ch = 0; ch < activeInputs; ++ch)
-            crossfade (channels[ch], wet, mix, n);
+            if (mixRamp.whole())
+                std::copy (wet, wet + n, channels[ch]);
+            else
+                crossfade (channels[ch], wet, mix, n);
     }
     return true;
 }
@@ -88,6 +100,17 @@ KORVEX_AUDIO_THREAD void BoostPath::processPost (float* const* channels, int num
     const float* mix = mixRamp.values();
     float* wet[] { buffer.getWritePointer (0), buffer.getWritePointer (1) };
     const int sides = dual ? 2 : 1;
+    if (mixRamp.whole())
+    {
+        if (dual)
+            BoostStage::processPost (stages[0], stages[1], channels[0], channels[1], n);
+        else
+            stages[0].processPost (channels[0], n);
+        if (! dual && monoPath)
+            for (int ch = 1; ch < numChannels; ++ch)
+                std::copy (channels[0], channels[0] + n, channels[ch]);
+        return;
+    }
     for (int ch = 0; ch < sides; ++ch)
         std::copy (channels[ch], channels[ch] + n, wet[ch]);
     if (dual)

@@ -731,6 +731,7 @@ float smoothBoostAmount (float amount, float target, int numSamples, double samp
 void BoostMixRamp::prepare (int maxBlockSize)
 {
     curve.assign (static_cast<size_t> (std::max (1, maxBlockSize)), 0.0f);
+    held = false;
     reset();
 }
 
@@ -738,6 +739,10 @@ const float* BoostMixRamp::advance (float& share, float end, int n) noexcept
 {
     n = std::clamp (n, 0, static_cast<int> (curve.size()));
     std::fill (curve.begin(), curve.begin() + n, 1.0f);
+    // From 1 to 1 the ramp multiplies by nothing.
+    held = share == 1.0f && end == 1.0f;
+    if (held)
+        return curve.data();
     float* channels[] { curve.data() };
     ramp.process (share, end, channels, 1, n);
     return curve.data();

@@ -89,8 +89,11 @@ public:
     // leaves `share` at the value reached. n is at most the prepared block size.
     KORVEX_AUDIO_THREAD const float* advance (float& share, float end, int n) noexcept;
     const float* values() const noexcept { return curve.data(); }
+    // True when the last advance held the share at 1 throughout.
+    bool whole() const noexcept { return held; }
 
 private:
     GainRamp ramp;
     std::vector<float> curve;
+    bool held = false;
 };

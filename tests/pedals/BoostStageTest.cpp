@@ -2,6 +2,7 @@
 
 #include "PedalTestSupport.h"
 
+#include "dsp/BoostPath.h"
 #include "dsp/BoostStage.h"
 #include "dsp/pedals/StereoKernels.h"
 
@@ -365,4 +366,71 @@ TEST (BoostStage, StageByStageIsTheSampleBySampleFormToTheBit)
                 }
             }
     drovak::dsp::stereo_kernels::allowAvx2 (true);
+}
+
+// The boost path around models that pass the signal plays the stages' own output once fully on,
+// dual and with one input, through the crossfade in, the settled share and the fade out.
+TEST (BoostStage, PathPlaysTheStagesOutputWhileFullyOn)
+{
+    const double rate = 48000.0;
+    const int block = 100, total = 48000;
+    const std::vector<float> signals[] { testSignal (true, total, 1), testSignal (false, total, 2) };
+    for (const bool dual : { false, true })
+    {
+        const int sides = dual ? 2 : 1;
+        std::array<BoostStage, 2> stages, reference;
+        juce::AudioBuffer<float> work;
+        float amount = 0.0f, share = 0.0f, referenceAmount = 0.0f;
+        BoostMixRamp mixRamp;
+        BoostPath path { stages, work, amount, share, mixRamp };
+        path.prepare (rate, block);
+        for (auto& stage : reference)
+            stage.prepare (rate, block);
+        int wholeBlocks = 0;
+        for (int start = 0; start + block <= total; start += block)
+        {
+            const bool on = start < 3 * total / 4;
+            if (on && referenceAmount <= 1.0e-4f)
+                for (auto& stage : reference)
+                    stage.restart();
+            referenceAmount = smoothBoostAmount (referenceAmount, on ? 0.5f : 0.0f, block, rate);
+            for (auto& stage : reference)
+                setAmount (stage, juce::jlimit (0.0f, 1.0f, referenceAmount));
+
+            const bool whole = share == 1.0f && on;
+            std::array<std::vector<float>, 2> played, expected;
+            for (int c = 0; c < sides; ++c)
+            {
+                const float* from = signals[c].data() + start;
+                played[static_cast<size_t> (c)].assign (from, from + block);
+                expected[static_cast<size_t> (c)] = played[static_cast<size_t> (c)];
+            }
+            // The post-stages of both take what the path's pre-stage gave (its crossfade while fading).
+            auto compare = [&] (const char* where)
+            {
+                for (int c = 0; c < sides; ++c)
+                    for (int i = 0; i < block; ++i)
+                        ASSERT_EQ (played[static_cast<size_t> (c)][static_cast<size_t> (i)], expected[static_cast<size_t> (c)][static_cast<size_t> (i)])
+                            << (dual ? "dual " : "one input ") << where << " at " << start + i << " channel " << c;
+            };
+            float* channels[] { played[0].data(), dual ? played[1].data() : nullptr };
+            if (! path.processPre (channels, sides, block, dual, on, rate))
+                break;
+            if (dual)
+                BoostStage::processPre (reference[0], reference[1], expected[0].data(), expected[1].data(), block);
+            else
+                reference[0].processPre (expected[0].data(), block);
+            if (whole)
+                compare ("before the models");
+            expected = played;
+            path.processPost (channels, sides, block, dual, false);
+            if (dual)
+                BoostStage::processPost (reference[0], reference[1], expected[0].data(), expected[1].data(), block);
+            else
+                reference[0].processPost (expected[0].data(), block);
+            if (whole)
+                compare ("after the models"), ++wholeBlocks;
+        }
+        EXPECT_GT (wholeBlocks, 300) << dual;
+    }
 }
