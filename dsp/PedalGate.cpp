@@ -1,7 +1,10 @@
 #include "dsp/PedalGate.h"
 
+#include "dsp/SseIntrinsics.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -85,16 +88,32 @@ void PedalGate::detect (const juce::AudioBuffer<float>& input, int numSamples)
     const int channels = std::min (2, input.getNumChannels());
     const float* left = channels > 0 ? input.getReadPointer (0) : nullptr;
     const float* right = channels > 1 ? input.getReadPointer (1) : nullptr;
-    if (left != nullptr && right != nullptr)
-        measure (n, [left, right] (int i) { return std::max (std::abs (left[i]), std::abs (right[i])); });
-    else if (left != nullptr)
-        measure (n, [left] (int i) { return std::abs (left[i]); });
+    // The levels first, into the curve: the measure reads each back and writes its gain there.
+    if (left == nullptr)
+        std::fill (curve, curve + n, 0.0f);
     else
-        measure (n, [] (int) { return 0.0f; });
+        levels (left, right != nullptr ? right : left, curve, n);
+    measure (n);
 }
 
-template <typename Level>
-void PedalGate::measure (int n, Level levelAt)
+void PedalGate::levels (const float* left, const float* right, float* out, int n) noexcept
+{
+    int i = 0;
+    const __m128 sign = _mm_set1_ps (-0.0f), largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    for (; i + 4 <= n; i += 4)
+    {
+        // max (b, a) is std::max (a, b): a where either is NaN.
+        const __m128 v = _mm_max_ps (_mm_andnot_ps (sign, _mm_loadu_ps (right + i)), _mm_andnot_ps (sign, _mm_loadu_ps (left + i)));
+        _mm_storeu_ps (out + i, _mm_and_ps (v, _mm_cmple_ps (v, largest)));
+    }
+    for (; i < n; ++i)
+    {
+        const float x = std::max (std::abs (left[i]), std::abs (right[i]));
+        out[i] = std::isfinite (x) ? x : 0.0f;
+    }
+}
+
+void PedalGate::measure (int n)
 {
     // The whole state in locals: the curve's stores can't be taken for writes to it.
     float env = envelope.value, g = gain, goal = target;
@@ -105,11 +124,7 @@ void PedalGate::measure (int n, Level levelAt)
     float* curve = gainCurve.data();
     for (int i = 0; i < n; ++i)
     {
-        float x = levelAt (i);
-        // A non-finite input neither opens nor holds the gate.
-        if (! std::isfinite (x))
-            x = 0.0f;
-
+        const float x = curve[i];
         const float c = x > env ? attack : release;
         env = (env - x) * c + x;
         if (std::abs (env) < 1.0e-20f)

@@ -54,6 +54,9 @@ struct PedalGate
     KORVEX_AUDIO_THREAD void apply (juce::AudioBuffer<float>& buffer, int numSamples);
 
 private:
-    template <typename Level>
-    KORVEX_AUDIO_THREAD void measure (int n, Level levelAt);
+    // Each frame's level, the larger magnitude of the two channels (a non-finite one neither opens
+    // nor holds the gate: 0 where the larger is not finite, or the left is NaN).
+    KORVEX_AUDIO_THREAD static void levels (const float* left, const float* right, float* out, int n) noexcept;
+    // The gate over the first n levels in the curve, each replaced by its gain.
+    KORVEX_AUDIO_THREAD void measure (int n);
 };

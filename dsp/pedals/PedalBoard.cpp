@@ -33,6 +33,15 @@ bool isPedalInChain (const PedalBoard& board, int pedalIndex)
     return std::find (slots.begin(), slots.end(), pedalIndex) != slots.end() && pedalIndex >= 0;
 }
 
+std::array<bool, PedalBoard::numPedals> pedalsInChain (const PedalBoard& board)
+{
+    std::array<bool, PedalBoard::numPedals> in {};
+    for (const int index : slotsOf (board))
+        if (index >= 0 && index < PedalBoard::numPedals)
+            in[static_cast<size_t> (index)] = true;
+    return in;
+}
+
 void runPedalChain (PedalBoard& board, juce::AudioBuffer<float>& buffer)
 {
     std::array<bool, PedalBoard::numPedals> ran {};

@@ -68,6 +68,8 @@ void resetAllPedals (PedalBoard& board);
 
 // Whether a slot of the board's chain code holds the pedal.
 bool isPedalInChain (const PedalBoard& board, int pedalIndex);
+// isPedalInChain of every pedal, by index, from one reading of the code.
+KORVEX_AUDIO_THREAD std::array<bool, PedalBoard::numPedals> pedalsInChain (const PedalBoard& board);
 
 // Slots 1 to 4 in order, then every pedal not in the chain, so a pedal taken off the board fades
 // out after the chain instead of stopping.

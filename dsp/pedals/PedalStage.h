@@ -37,9 +37,17 @@ KORVEX_AUDIO_THREAD void PedalStage::update (int chainCode, Value&& value)
         board.chainCode = chainCode;
     auto knob = [&value] (size_t pedal, Slot k) { return static_cast<float> (value (pedal, k)); };
     auto sw = [&value] (size_t pedal, Slot k) { return value (pedal, k) > 0.5f; };
+    // The chain code is read once, when the first pedal is on.
+    std::array<bool, PedalBoard::numPedals> inChain {};
+    bool read = false;
     for (int i = 0; i < PedalBoard::numPedals; ++i)
         if (auto* pedal = board.pedal (i))
-            pedal->enabled = sw (static_cast<size_t> (i), on) && isPedalInChain (board, i);
+        {
+            const bool switchedOn = sw (static_cast<size_t> (i), on);
+            if (switchedOn && ! read)
+                inChain = pedalsInChain (board), read = true;
+            pedal->enabled = switchedOn && inChain[static_cast<size_t> (i)];
+        }
     auto& b = board;
     b.scream.update (knob (0, knob1), knob (0, knob2), knob (0, knob3), knob (0, knob5), sw (0, switch1));
     b.snarl.update (knob (1, knob1), knob (1, knob2), knob (1, knob3), knob (1, knob5), sw (1, switch1));

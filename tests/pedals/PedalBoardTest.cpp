@@ -60,8 +60,12 @@ TEST (PedalBoard, ChainCodesPlayThePedalsInSlotOrder)
             enableOnly (*b, c.order);
         }
         board.chainCode = c.code;
+        const auto inChain = pedalsInChain (board);
         for (int i = 0; i < PedalBoard::numPedals; ++i)
+        {
             EXPECT_EQ (isPedalInChain (board, i), std::find (c.order.begin(), c.order.end(), i) != c.order.end()) << i;
+            EXPECT_EQ (inChain[static_cast<size_t> (i)], isPedalInChain (board, i)) << i;
+        }
 
         const auto played = runInBlocks (input, 512, [&] (auto& v) { runPedalChain (board, v); });
         const auto expected = runInBlocks (input, 512, [&] (auto& v)

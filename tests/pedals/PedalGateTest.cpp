@@ -145,3 +145,36 @@ TEST (PedalGate, ReopensWhenDisabledAndClosesAgainWhenEnabled)
     EXPECT_LT (quiet.getSample (0, 479), 1e-3f);
     EXPECT_EQ (quiet.getSample (1, 479), g.gainCurve[479]);
 }
+
+// A non-finite sample neither opens nor holds the closed gate, on either channel and at any place
+// in a block; a NaN on the right leaves the left's level to decide, so a loud left still opens it.
+TEST (PedalGate, NonFiniteSamplesNeitherOpenNorHoldTheGate)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { int channel; float bad; float left; bool opens; };
+    for (const Case c : { Case { 0, nan, 0.0f, false }, Case { 1, nan, 0.0f, false }, Case { 0, inf, 0.0f, false }, Case { 1, -inf, 0.0f, false },
+                          Case { 1, nan, 0.3f, true } })
+        for (const int block : { 7, 64 })
+        {
+            auto g = preparedGate (48000.0, block, -40.0f);
+            feed (g, 0.0f, 48000);
+            ASSERT_LT (g.gain, 1.0e-3f);
+            juce::AudioBuffer<float> b (2, block);
+            for (int done = 0; done < 4800; done += block)
+            {
+                b.clear();
+                for (int i = 0; i < block; ++i)
+                    b.setSample (0, i, c.left);
+                for (int i = done % 3; i < block; i += 3)
+                    b.setSample (c.channel, i, c.bad);
+                g.detect (b, block);
+            }
+            SCOPED_TRACE (std::to_string (c.channel) + " " + std::to_string (c.bad) + " block " + std::to_string (block));
+            if (c.opens)
+                EXPECT_GT (g.gain, 0.999f);
+            else
+                EXPECT_LT (g.gain, 1.0e-3f);
+            for (const float v : g.gainCurve)
+                ASSERT_TRUE (std::isfinite (v));
+        }
+}
