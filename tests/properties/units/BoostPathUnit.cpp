@@ -37,6 +37,4 @@ struct BoostPathAroundNothing
 
 KORVEX_PROPERTY_UNIT (BoostPath,
     korvex::test::unit<BoostPathAroundNothing> ("BoostPath")
-        .control ("on", [] (BoostPathAroundNothing& b, float v) { b.on = v > 0.5f; })
-        // The dry share passes what it is given; the chain cleans its input.
-        .knownFault (korvex::test::nonFiniteInputFault));
+        .control ("on", [] (BoostPathAroundNothing& b, float v) { b.on = v > 0.5f; }));
