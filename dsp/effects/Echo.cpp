@@ -322,20 +322,12 @@ void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lf
     int pos = writePos[0];
 
     // Stage by stage over a chunk, so no sample's tanh or antiderivative waits on the one before;
-    // only the filters' own recursions run sample after sample. What has no recursion runs four
-    // samples at a time, one channel per vector (the arrays hold a spare group for the last one).
-    constexpr int chunk = 32, room = chunk + 4;
+    // only the filters' own recursions run sample after sample.
+    constexpr int chunk = 32;
     Step steps[chunk];
+    __m128 z[chunk], u[chunk];
     __m128d h[chunk], F[chunk];
-    alignas (16) float stepF[room] {}, stepP[room] {}, stepW[room] {}, stepGain[room] {};
-    alignas (16) float inL[room] {}, inR[room] {}, uL[room] {}, uR[room] {}, eL[room] {}, eR[room] {}, monoWet[room] {};
-    alignas (16) float wetFrames[2 * room] {}, outFrames[2 * room] {};
-    const auto split = [] (const float* frames, __m128& l, __m128& r) __attribute__ ((always_inline))
-    {
-        const __m128 a = _mm_loadu_ps (frames), b = _mm_loadu_ps (frames + 4);
-        l = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
-        r = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
-    };
+    float inL[chunk], inR[chunk], monoWet[chunk];
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -345,12 +337,8 @@ void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lf
         {
             for (int j = 0; j < len; ++j)
             {
-                const Step st = steps[j] = nextStep<decltype (steady)::value> (lfo, goals);
-                stepF[j] = st.F;
-                stepP[j] = st.P;
-                stepW[j] = st.W;
-                stepGain[j] = st.onFade * st.mix;
-                shortest = std::min (shortest, st.k);
+                steps[j] = nextStep<decltype (steady)::value> (lfo, goals);
+                shortest = std::min (shortest, steps[j].k);
             }
         };
         // Smoothers at their goals stay there (smooth() returns them as they are).
@@ -358,11 +346,6 @@ void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lf
             next (std::true_type {});
         else
             next (std::false_type {});
-        for (int j = 0; j < len; ++j)
-        {
-            inL[j] = finiteOrZero (channels[0][start + j]);
-            inR[j] = finiteOrZero (channels[1][start + j]);
-        }
         // Repeats shorter than the chunk read what the chunk itself writes: one sample at a time then.
         const int piece = shortest >= len ? len : 1;
         for (int first = 0; first < len; first += piece)
@@ -381,7 +364,7 @@ void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lf
                 const __m128 a = lanes (left[ia], right[ia]), b = lanes (left[ib], right[ib]);
                 const __m128 v = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_set1_ps (st.frac)));
                 const __m128 w = lowPass.process (highPass.process (v));
-                storeFrame (wetFrames + 2 * j, select (rightLane, _mm_add_ps (w, _mm_mul_ps (_mm_sub_ps (v, w), _mm_set1_ps (st.P))), w));
+                z[j] = select (rightLane, _mm_add_ps (w, _mm_mul_ps (_mm_sub_ps (v, w), _mm_set1_ps (st.P))), w);
             }
 
             __m128 y[chunk];
@@ -389,7 +372,7 @@ void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lf
             for (int j = first; j < end; ++j)
                 if (steps[j].L > 0.0f)
                 {
-                    y[j] = _mm_mul_ps (_mm_set1_ps (1.45f), lofi.process (loadFrame (wetFrames + 2 * j)));
+                    y[j] = _mm_mul_ps (_mm_set1_ps (1.45f), lofi.process (z[j]));
                     anyLofi = true;
                 }
             if (anyLofi)
@@ -401,33 +384,25 @@ void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lf
                     // Rounded half away from zero: +0.5 where t >= 0, as the generic path.
                     const __m128 half = select (_mm_cmpge_ps (t, _mm_setzero_ps()), _mm_set1_ps (0.5f), _mm_set1_ps (-0.5f));
                     const __m128 q = _mm_mul_ps (_mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (t, half))), _mm_set1_ps (0.00033674567f));
-                    const __m128 z = loadFrame (wetFrames + 2 * j);
-                    storeFrame (wetFrames + 2 * j, _mm_add_ps (z, _mm_mul_ps (_mm_sub_ps (q, z), _mm_set1_ps (steps[j].L))));
+                    z[j] = _mm_add_ps (z[j], _mm_mul_ps (_mm_sub_ps (q, z[j]), _mm_set1_ps (steps[j].L)));
                 }
-
-            for (int j = first; j < end; j += 4)
-            {
-                __m128 wetL, wetR;
-                split (wetFrames + 2 * j, wetL, wetR);
-                const __m128 l = _mm_loadu_ps (inL + j), r = _mm_loadu_ps (inR + j);
-                const __m128 P = _mm_loadu_ps (stepP + j), Fb = _mm_loadu_ps (stepF + j);
-                const __m128 half = _mm_set1_ps (0.5f);
-                const __m128 mono = _mm_mul_ps (half, _mm_add_ps (l, r));
-                _mm_storeu_ps (monoWet + j, _mm_mul_ps (half, _mm_add_ps (wetL, wetR)));
-                _mm_storeu_ps (uL + j, stereo ? _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (mono, l), P)) : mono);
-                _mm_storeu_ps (uR + j, stereo ? _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), P), r) : mono);
-                // Each side's own repeat against the other's (the right takes the left's whole).
-                const __m128 ownL = _mm_mul_ps (Fb, wetL), ownR = _mm_mul_ps (Fb, wetR);
-                const __m128 eLv = _mm_add_ps (ownL, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (Fb, wetR), ownL), P));
-                const __m128 eRv = _mm_add_ps (ownR, _mm_mul_ps (_mm_sub_ps (wetL, ownR), P));
-                _mm_storeu_ps (eL + j, eLv);
-                _mm_storeu_ps (eR + j, eRv);
-            }
 
             for (int j = first; j < end; ++j)
             {
+                const Step& st = steps[j];
+                const int i = start + j;
+                const float wetL = _mm_cvtss_f32 (z[j]), wetR = lane1 (z[j]);
+                inL[j] = finiteOrZero (channels[0][i]);
+                inR[j] = finiteOrZero (channels[1][i]);
+                const float mono = 0.5f * (inL[j] + inR[j]);
+                monoWet[j] = 0.5f * (wetL + wetR);
+                u[j] = stereo ? lanes (inL[j] + (mono - inL[j]) * st.P, (1.0f - st.P) * inR[j]) : _mm_set1_ps (mono);
+
+                const __m128 own = _mm_mul_ps (_mm_set1_ps (st.F), z[j]);
+                const __m128 cross = _mm_mul_ps (_mm_setr_ps (st.F, 1.0f, 0.0f, 0.0f), _mm_shuffle_ps (z[j], z[j], _MM_SHUFFLE (3, 2, 0, 1)));
+                const __m128 e = _mm_add_ps (own, _mm_mul_ps (_mm_sub_ps (cross, own), _mm_set1_ps (st.P)));
                 // The anti-aliased tanh of saturate(), both lanes in double.
-                h[j] = _mm_mul_pd (_mm_set1_pd (0.5), _mm_cvtps_pd (lanes (eL[j], eR[j])));
+                h[j] = _mm_mul_pd (_mm_set1_pd (0.5), _mm_cvtps_pd (e));
                 const __m128d hh = _mm_mul_pd (h[j], h[j]);
                 F[j] = logCoshSeries (hh);
                 const int exact = _mm_movemask_pd (_mm_cmpge_pd (hh, _mm_set1_pd (0.0625)));
@@ -445,6 +420,7 @@ void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lf
 
             for (int j = first; j < end; ++j)
             {
+                const Step& st = steps[j];
                 const __m128d diff = _mm_sub_pd (h[j], x1);
                 const __m128d quotientLanes = _mm_cmpge_pd (absolute (diff), _mm_set1_pd (1.0e-5));
                 __m128d g = _mm_div_pd (_mm_sub_pd (F[j], F1), diff);
@@ -475,45 +451,18 @@ void Echo::processStereo (float* const* channels, int numSamples, Oscillator& lf
                 const __m128 out = flushLanes (_mm_add_ps (_mm_sub_ps (sat, dcX1), _mm_mul_ps (dcR, dcY1)));
                 dcX1 = finiteLanes (sat);
                 dcY1 = out;
-                storeFrame (outFrames + 2 * j, out);
-            }
 
-            for (int j = first; j < end; j += 4)
-            {
-                __m128 outL, outR, wetL, wetR;
-                split (outFrames + 2 * j, outL, outR);
-                split (wetFrames + 2 * j, wetL, wetR);
-                const __m128 writtenL = flushLanes (_mm_add_ps (outL, _mm_loadu_ps (uL + j)));
-                const __m128 writtenR = flushLanes (_mm_add_ps (outR, _mm_loadu_ps (uR + j)));
-                const __m128 mw = _mm_loadu_ps (monoWet + j), W = _mm_loadu_ps (stepW + j), gain = _mm_loadu_ps (stepGain + j);
-                const __m128 yL = _mm_add_ps (_mm_loadu_ps (inL + j), _mm_mul_ps (gain, _mm_add_ps (mw, _mm_mul_ps (_mm_sub_ps (wetL, mw), W))));
-                const __m128 yR = _mm_add_ps (_mm_loadu_ps (inR + j), _mm_mul_ps (gain, _mm_add_ps (mw, _mm_mul_ps (_mm_sub_ps (wetR, mw), W))));
+                const __m128 written = flushLanes (_mm_add_ps (out, u[j]));
+                left[pos] = _mm_cvtss_f32 (written);
+                right[pos] = lane1 (written);
+                if (++pos == lineLength)
+                    pos = 0;
+
                 const int i = start + j;
-                if (end - j >= 4 && pos + 4 <= lineLength)
-                {
-                    _mm_storeu_ps (left + pos, writtenL);
-                    _mm_storeu_ps (right + pos, writtenR);
-                    _mm_storeu_ps (channels[0] + i, yL);
-                    _mm_storeu_ps (channels[1] + i, yR);
-                    pos += 4;
-                    if (pos == lineLength)
-                        pos = 0;
-                    continue;
-                }
-                alignas (16) float v[4][4];
-                _mm_store_ps (v[0], writtenL);
-                _mm_store_ps (v[1], writtenR);
-                _mm_store_ps (v[2], yL);
-                _mm_store_ps (v[3], yR);
-                for (int q = 0; q < std::min (4, end - j); ++q)
-                {
-                    left[pos] = v[0][q];
-                    right[pos] = v[1][q];
-                    if (++pos == lineLength)
-                        pos = 0;
-                    channels[0][i + q] = v[2][q];
-                    channels[1][i + q] = v[3][q];
-                }
+                const float gain = st.onFade * st.mix;
+                const float wetL = _mm_cvtss_f32 (z[j]), wetR = lane1 (z[j]);
+                channels[0][i] = inL[j] + gain * (monoWet[j] + (wetL - monoWet[j]) * st.W);
+                channels[1][i] = inR[j] + gain * (monoWet[j] + (wetR - monoWet[j]) * st.W);
             }
         }
     }
