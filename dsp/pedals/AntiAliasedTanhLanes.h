@@ -119,8 +119,11 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
     const float before = C == 2 ? static_cast<float> (state[0]) : 0.0f, beforeE = C == 2 ? static_cast<float> (state[2]) : 0.0f;
     __m256 previousA = _mm256_setr_ps (0, 0, 0, 0, 0, 0, before, static_cast<float> (state[C - 1]));
     __m256 previousE = _mm256_setr_ps (0, 0, 0, 0, 0, 0, beforeE, static_cast<float> (state[C + 1]));
-    // d of the vector and the one before it (its last two lanes), for the lanes in double.
-    __m256d before0 = _mm256_setzero_pd(), before1 = _mm256_setr_pd (0.0, 0.0, state[0], state[C - 1]);
+    // d of the vector before (its last two lanes), for the lanes in double; the last samples' d, read
+    // before the chunk is overwritten.
+    __m256d before1 = _mm256_setr_pd (0.0, 0.0, state[0], state[C - 1]);
+    auto dOf = [&] (int i) { return i < 0 ? 0.0 : (Biased ? x[i] + shape[3] : x[i]); };
+    const double lastD[2] { dOf (n - 2), dOf (n - 1) };
     // Vectors with lanes that take the exact form, those lanes done after each run of up to
     // runLength vectors (a call inside the loop would have it keep its values in memory): d of the
     // vector from 4 and the two before it at 2 and 3, where its output goes and which lanes.
@@ -185,7 +188,7 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
                 heldLanes[pending++] = exact;
             }
         previousA = a, previousE = ea;
-        before0 = d0, before1 = d1;
+        before1 = d1;
     };
     int i = 0;
     const int whole = n - n % 8;
@@ -212,12 +215,10 @@ void antiAliasedTanhOf (double* x, int n, const double* shape, double* state) no
     {
         alignas (32) float e[8];
         _mm256_store_ps (e, previousE);
-        alignas (32) double d[12];
-        _mm256_store_pd (d + 4, before0), _mm256_store_pd (d + 8, before1);
         if constexpr (C == 2)
-            state[0] = d[last + 2], state[1] = d[last + 3], state[2] = e[last - 2], state[3] = e[last - 1];
+            state[0] = lastD[0], state[1] = lastD[1], state[2] = e[last - 2], state[3] = e[last - 1];
         else
-            state[0] = d[last + 3], state[2] = e[last - 1];
+            state[0] = lastD[1], state[2] = e[last - 1];
     }
 }
 
