@@ -13,7 +13,7 @@ template <bool Multiply>
 void settledWetOf (float* l, float* r, int n, const double* shape, float ceiling, double* state) noexcept
 {
     const __m128d R = _mm_set1_pd (shape[0]);
-    const __m256d R4 = _mm256_set1_pd (shape[0]), powers12 = _mm256_setr_pd (shape[0], shape[0], shape[1], shape[1]);
+    const __m256d wideR = _mm256_set1_pd (shape[0]), powers12 = _mm256_setr_pd (shape[0], shape[0], shape[1], shape[1]);
     const __m256d powers34 = _mm256_setr_pd (shape[2], shape[2], shape[3], shape[3]);
     const __m256d level = _mm256_set1_pd (shape[4]);
     const __m256 scale = _mm256_set1_ps (ceiling), one = _mm256_set1_ps (1.0f);
@@ -26,34 +26,35 @@ void settledWetOf (float* l, float* r, int n, const double* shape, float ceiling
     };
     auto toFloats = [&] (__m256d y) { return _mm256_cvtpd_ps (_mm256_mul_pd (level, y)); };
     int i = 0;
-    if (n >= 4)
+    // Frames in pairs, (l0, r0, l1, r1) and (l2, r2, l3, r3), the frame before them in the high half
+    // of before. The feedback stays in two lanes (y1, then yc from it), the other outputs from both
+    // halves of y1 beside it.
+    const __m128d R4 = _mm_set1_pd (shape[3]);
+    __m256d before = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x1), x1, 1);
+    for (; i + 4 <= n; i += 4)
     {
-        // Frames in pairs, (l0, r0, l1, r1) and (l2, r2, l3, r3); the frame before them in the
-        // high half of before, the output before them in both halves of y.
-        __m256d before = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x1), x1, 1), y = _mm256_insertf128_pd (_mm256_castpd128_pd256 (y1), y1, 1);
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 a = _mm_loadu_ps (l + i), b = _mm_loadu_ps (r + i);
-            const __m256d f01 = _mm256_cvtps_pd (_mm_unpacklo_ps (a, b)), f23 = _mm256_cvtps_pd (_mm_unpackhi_ps (a, b));
-            // (d0, d1) and (d2, d3)
-            const __m256d d01 = _mm256_sub_pd (f01, _mm256_permute2f128_pd (before, f01, 0x21));
-            const __m256d d23 = _mm256_sub_pd (f23, _mm256_permute2f128_pd (f01, f23, 0x21));
-            // (d0, e1), e1 = d1 + R d0; e2 = d2 + R e1, e3 = d3 + R e2
-            const __m256d withE1 = _mm256_add_pd (d01, _mm256_mul_pd (R4, _mm256_permute2f128_pd (d01, d01, 0x00)));
-            const __m256d d0e1 = _mm256_blend_pd (d01, withE1, 0b1100);
-            const __m128d e2 = _mm_add_pd (_mm256_castpd256_pd128 (d23), _mm_mul_pd (R, _mm256_extractf128_pd (withE1, 1)));
-            const __m128d e3 = _mm_add_pd (_mm256_extractf128_pd (d23, 1), _mm_mul_pd (R, e2));
-            // (y0, ya) = (d0, e1) + (R, R^2) y1, (yb, yc) = (e2, e3) + (R^3, R^4) y1
-            const __m256d y01 = _mm256_add_pd (d0e1, _mm256_mul_pd (powers12, y));
-            const __m256d y23 = _mm256_add_pd (_mm256_insertf128_pd (_mm256_castpd128_pd256 (e2), e3, 1), _mm256_mul_pd (powers34, y));
-            before = f23, y = _mm256_permute2f128_pd (y23, y23, 0x11);
-            const __m256 o = limit (_mm256_set_m128 (toFloats (y23), toFloats (y01)));
-            const __m128 lo = _mm256_castps256_ps128 (o), hi = _mm256_extractf128_ps (o, 1);
-            _mm_storeu_ps (l + i, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (r + i, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
-        }
-        x1 = _mm256_extractf128_pd (before, 1), y1 = _mm256_castpd256_pd128 (y);
+        const __m128 a = _mm_loadu_ps (l + i), b = _mm_loadu_ps (r + i);
+        const __m256d f01 = _mm256_cvtps_pd (_mm_unpacklo_ps (a, b)), f23 = _mm256_cvtps_pd (_mm_unpackhi_ps (a, b));
+        // (d0, d1) and (d2, d3)
+        const __m256d d01 = _mm256_sub_pd (f01, _mm256_permute2f128_pd (before, f01, 0x21));
+        const __m256d d23 = _mm256_sub_pd (f23, _mm256_permute2f128_pd (f01, f23, 0x21));
+        // (d0, e1), e1 = d1 + R d0; e2 = d2 + R e1, e3 = d3 + R e2
+        const __m256d withE1 = _mm256_add_pd (d01, _mm256_mul_pd (wideR, _mm256_permute2f128_pd (d01, d01, 0x00)));
+        const __m256d d0e1 = _mm256_blend_pd (d01, withE1, 0b1100);
+        const __m128d e2 = _mm_add_pd (_mm256_castpd256_pd128 (d23), _mm_mul_pd (R, _mm256_extractf128_pd (withE1, 1)));
+        const __m128d e3 = _mm_add_pd (_mm256_extractf128_pd (d23, 1), _mm_mul_pd (R, e2));
+        // (y0, ya) = (d0, e1) + (R, R^2) y1, (yb, yc) = (e2, e3) + (R^3, R^4) y1
+        const __m256d y = _mm256_insertf128_pd (_mm256_castpd128_pd256 (y1), y1, 1);
+        const __m256d y01 = _mm256_add_pd (d0e1, _mm256_mul_pd (powers12, y));
+        const __m256d y23 = _mm256_add_pd (_mm256_insertf128_pd (_mm256_castpd128_pd256 (e2), e3, 1), _mm256_mul_pd (powers34, y));
+        before = f23, y1 = _mm_add_pd (e3, _mm_mul_pd (R4, y1));
+        const __m256 o = limit (_mm256_set_m128 (toFloats (y23), toFloats (y01)));
+        const __m128 lo = _mm256_castps256_ps128 (o), hi = _mm256_extractf128_ps (o, 1);
+        _mm_storeu_ps (l + i, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (r + i, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
     }
+    if (i > 0)
+        x1 = _mm256_extractf128_pd (before, 1);
     for (; i < n; ++i)
     {
         const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)));
