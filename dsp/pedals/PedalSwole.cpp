@@ -16,8 +16,9 @@ void PedalSwole::prepare (double rate, int maxBlock)
         p->clear();
         p->setCorner (fc);
     }
-    for (auto* dc : { &c.dc1, &c.dc2, &c.dc3 })
+    for (auto* dc : { &c.dc1, &c.dc2 })
         dc->prepare (fs);
+    c.dc3.prepare (fs);
     c.crunchStage.setShape (0.0, 0.0);
     c.stage1.setShape (0.0, 0.04);
     c.stage2.setShape (0.0, 0.04);
@@ -33,8 +34,9 @@ void PedalSwole::reset()
         p->clear();
     for (auto* t : { &c.crunchStage, &c.stage1, &c.stage2 })
         t->clear();
-    for (auto* dc : { &c.dc1, &c.dc2, &c.dc3 })
+    for (auto* dc : { &c.dc1, &c.dc2 })
         dc->clear();
+    c.dc3.clear();
     c.toneStack.clear();
 }
 
@@ -108,7 +110,8 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
     auto dc1 = c.dc1;
     auto coupling2 = c.coupling2;
     auto lowPass2 = c.lowPass2;
-    auto dc2 = c.dc2, dc3 = c.dc3;
+    auto dc2 = c.dc2;
+    auto dc3 = c.dc3;
     auto output9000 = c.output9000;
     // x - p (x) for a one-pole p is (1 - g) (x - y), y its state before the step: the difference
     // is taken before the step and (1 - g) joins the gains that follow it.
@@ -141,10 +144,20 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
         return coupled1 * e;
     };
     auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return coupled2 * stepOf (coupling2, lowPassAndDc (lowPass1, dc1, x)); };
+    // The tone stack's transposed direct form II with s1 as (b1 x + s2) - a1 y: its feedback, the
+    // loop's longest, then waits on one multiply-add per sample instead of a multiply-add and an add.
+    auto toneStep = [&toneStack] (Stereo x) KORVEX_INLINE_LAMBDA
+    {
+        auto& q = toneStack;
+        const Stereo y = q.b0 * x + q.s1;
+        q.s1 = (q.b1 * x + q.s2) - q.a1 * y;
+        q.s2 = q.b2 * x - q.a2 * y;
+        return y;
+    };
     auto output = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         // The tone stack's output passes through float, as it always has.
-        const Stereo y = roundedToFloat (toneStack.process (lowPassAndDc (lowPass2, dc2, x)));
+        const Stereo y = roundedToFloat (toneStep (lowPassAndDc (lowPass2, dc2, x)));
         return output9000.process (dc3.process (y));
     };
     auto clip1 = [&c] (Stereo* x, int m) { c.stage1.process (x, m); };

@@ -28,7 +28,8 @@ private:
     {
         StereoOnePole input30, coupling1, coupling2, lowPass1, lowPass2, output9000;
         StereoAntiAliasedTanh crunchStage, stage1, stage2;
-        StereoDcBlocker dc1, dc2, dc3;
+        StereoDcBlocker dc1, dc2;
+        StereoTransposedDcBlocker dc3;
         StereoBiquad toneStack;
     };
     template <bool crunched>

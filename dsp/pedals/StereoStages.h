@@ -100,6 +100,27 @@ struct StereoDcBlocker
     void clear() noexcept { x1 = y1 = Stereo::both (0.0); }
 };
 
+// StereoDcBlocker's response in transposed form, y = x + s, s = R y - x: one state instead of two,
+// for loops that would otherwise keep one of them in memory.
+struct StereoTransposedDcBlocker
+{
+    Stereo R = Stereo::both (0.995), s = Stereo::both (0.0);
+
+    void prepare (double rate) noexcept
+    {
+        R = Stereo::both (DcBlocker::coefficientFor (rate));
+        clear();
+    }
+    KORVEX_AUDIO_THREAD Stereo process (Stereo x) noexcept
+    {
+        const Stereo y = x + s;
+        s = R * y - x;
+        return y;
+    }
+    void flushTiny() noexcept { s = dsp::flushTiny (s); }
+    void clear() noexcept { s = Stereo::both (0.0); }
+};
+
 // AntiAliasedTanh on both lanes, its difference quotient in single precision without cancellation
 // (see antiAliasedTanhPortable): within a few 1e-7 of the double stage, which the lanes fall back on
 // for steps below 1e-5 and values that are not finite.
