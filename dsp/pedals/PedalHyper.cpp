@@ -85,13 +85,13 @@ void PedalHyper::run (float* l, float* r, int numSamples) noexcept
         if constexpr (! burn)
             return s;
         const Stereo rectified = 2.0 * (sqrt (s * s + 0.015 * 0.015) - 0.015);
-        const Stereo b = burnBandPass.process (rectifierDc.process (rectified));
+        const Stereo b = burnBandPass.processShortFeedback (rectifierDc.process (rectified));
         return dry * s + wet * b;
     };
     auto input = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         if constexpr (! squareMode)
-            return gain * burnBlend (preClipDc.process (preClipShelf.process (x)));
+            return gain * burnBlend (preClipDc.process (preClipShelf.processShortFeedback (x)));
         else
             return squareGain * burnBlend (x) + squareBias;
     };
@@ -103,7 +103,7 @@ void PedalHyper::run (float* l, float* r, int numSamples) noexcept
         {
             const Stereo u = postClipDc.process (x);
             if constexpr (decltype (withShelves)::value)
-                return outputLowPass.process (trebleShelf.process (bassShelf.process (u)));
+                return outputLowPass.process (trebleShelf.processShortFeedback (bassShelf.processShortFeedback (u)));
             else
                 return outputLowPass.process (u);
         };

@@ -17,11 +17,11 @@ public:
     struct Circuit
     {
         StereoBiquad burnBandPass;
-        StereoDcBlocker rectifierDc;
+        StereoTransposedDcBlocker rectifierDc;
         StereoBiquad preClipShelf;
-        StereoDcBlocker preClipDc;
+        StereoTransposedDcBlocker preClipDc;
         StereoAntiAliasedHardClip clip;
-        StereoDcBlocker postClipDc;
+        StereoTransposedDcBlocker postClipDc;
         StereoBiquad bassShelf, trebleShelf;
         StereoOnePole outputLowPass;
     };

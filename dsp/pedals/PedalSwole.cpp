@@ -144,20 +144,10 @@ void PedalSwole::run (float* l, float* r, int numSamples) noexcept
         return coupled1 * e;
     };
     auto between = [&] (Stereo x) KORVEX_INLINE_LAMBDA { return coupled2 * stepOf (coupling2, lowPassAndDc (lowPass1, dc1, x)); };
-    // The tone stack's transposed direct form II with s1 as (b1 x + s2) - a1 y: its feedback, the
-    // loop's longest, then waits on one multiply-add per sample instead of a multiply-add and an add.
-    auto toneStep = [&toneStack] (Stereo x) KORVEX_INLINE_LAMBDA
-    {
-        auto& q = toneStack;
-        const Stereo y = q.b0 * x + q.s1;
-        q.s1 = (q.b1 * x + q.s2) - q.a1 * y;
-        q.s2 = q.b2 * x - q.a2 * y;
-        return y;
-    };
     auto output = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         // The tone stack's output passes through float, as it always has.
-        const Stereo y = roundedToFloat (toneStep (lowPassAndDc (lowPass2, dc2, x)));
+        const Stereo y = roundedToFloat (toneStack.processShortFeedback (lowPassAndDc (lowPass2, dc2, x)));
         return output9000.process (dc3.process (y));
     };
     auto clip1 = [&c] (Stereo* x, int m) { c.stage1.process (x, m); };

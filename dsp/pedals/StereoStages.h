@@ -46,6 +46,15 @@ struct StereoBiquad
         s2 = b2 * x - a2 * y;
         return y;
     }
+    // process() with s1 as (b1 x + s2) - a1 y: the same response, rounded differently; where
+    // products fuse into sums its feedback is two multiply-adds long instead of two and an addition.
+    KORVEX_AUDIO_THREAD Stereo processShortFeedback (Stereo x) noexcept
+    {
+        const Stereo y = b0 * x + s1;
+        s1 = (b1 * x + s2) - a1 * y;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
     void flushTiny() noexcept { s1 = dsp::flushTiny (s1), s2 = dsp::flushTiny (s2); }
     void clear() noexcept { s1 = s2 = Stereo::both (0.0); }
     // True when process() returns its input and its states stay 0: a design at 0 dB (numerator and
