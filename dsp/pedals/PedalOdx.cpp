@@ -88,10 +88,10 @@ void PedalOdx::run (float* l, float* r, int numSamples) noexcept
     auto toneAndOutput = [&] (Stereo x) KORVEX_INLINE_LAMBDA
     {
         const Stereo v = postLowPass.process (dc.process (x));
-        const Stereo a = shelf.process (trebleShelf.process (bassPeak.process (v)));
-        const Stereo b = mid.process (a);
+        const Stereo a = shelf.processShortFeedback (trebleShelf.processShortFeedback (bassPeak.processShortFeedback (v)));
+        const Stereo b = mid.processShortFeedback (a);
         const Stereo p = Stereo::both (steady ? ramp.current : ramp.next());
-        return lowPass.process (a + p * (b - a));
+        return lowPass.processShortFeedback (a + p * (b - a));
     };
     auto clip = [&c] (Stereo* x, int m) { c.tanh.process (x, m); };
     forEachStereoChunkPipelined (l, r, numSamples, std::tie (opAmp, toneAndOutput), std::tie (clip));

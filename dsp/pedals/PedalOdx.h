@@ -50,7 +50,7 @@ private:
     {
         StereoOnePole preFilter, opAmpPole, postLowPass;
         StereoAntiAliasedTanh tanh;
-        StereoDcBlocker dc;
+        StereoTransposedDcBlocker dc;
         std::array<StereoBiquad, numSlots> biquads;
     };
     KORVEX_INLINE KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;

@@ -84,7 +84,7 @@ void PedalScream::run (float* l, float* r, int numSamples) noexcept
     {
         Stereo h = in - preEmphasis.process (in);
         if constexpr (focused)
-            h += band * focusBandPass.process (in);
+            h += band * focusBandPass.processShortFeedback (in);
         return opAmpPole.process (in + gain * h);
     };
     auto toneAndOutput = [&] (Stereo x) KORVEX_INLINE_LAMBDA
@@ -93,7 +93,7 @@ void PedalScream::run (float* l, float* r, int numSamples) noexcept
         const Stereo a = toneLowPass1.process (v), b = toneLowPass2.process (v);
         Stereo o = a + tone * ((v - b) * 0.9 + 0.35 * v - a);
         if constexpr (focused)
-            o = focusPeak.process (o);
+            o = focusPeak.processShortFeedback (o);
         return outputLowPass.process (o);
     };
     auto clip = [&c] (Stereo* x, int m) { c.tanh.process (x, m); };

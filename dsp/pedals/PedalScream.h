@@ -26,7 +26,7 @@ private:
         StereoOnePole preEmphasis, opAmpPole, toneLowPass1, toneLowPass2, outputLowPass;
         StereoBiquad focusBandPass, focusPeak;
         StereoAntiAliasedTanh tanh;
-        StereoDcBlocker dc;
+        StereoTransposedDcBlocker dc;
     };
     template <bool focused>
     KORVEX_INLINE KORVEX_AUDIO_THREAD void run (float* l, float* r, int numSamples) noexcept;

@@ -99,7 +99,7 @@ void PedalSnarl::runDrive (float* l, float* r, int numSamples) noexcept
     {
         const Stereo v = dc1.process (x);
         const Stereo a = toneLowPass1.process (v), b = toneLowPass2.process (v);
-        return lowPass.process (a + tone * ((v - b) * 0.9 + 0.35 * v - a));
+        return lowPass.processShortFeedback (a + tone * ((v - b) * 0.9 + 0.35 * v - a));
     };
     auto clip = [&c] (Stereo* x, int m) { c.tanh.process (x, m); };
     forEachStereoChunkPipelined (l, r, numSamples, std::tie (opAmp, toneAndOutput), std::tie (clip));

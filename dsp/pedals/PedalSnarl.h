@@ -25,7 +25,7 @@ private:
         StereoOnePole preFilter, opAmpPole, toneLowPass1, toneLowPass2;
         StereoAntiAliasedTanh tanh;
         StereoAntiAliasedHardClip clip;
-        StereoDcBlocker dc1, dc2;
+        StereoTransposedDcBlocker dc1, dc2;
         std::array<StereoBiquad, 4> biquads;
     };
     KORVEX_INLINE KORVEX_AUDIO_THREAD void runDrive (float* l, float* r, int numSamples) noexcept;
