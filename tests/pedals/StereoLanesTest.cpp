@@ -83,6 +83,35 @@ TEST (StereoLanes, StagesMatchTheirScalarStagesPerLane)
     EXPECT_LT (largestTanhError, 1.0e-6);
 }
 
+// The forms that round differently for a shorter feedback give the same response: the transposed DC
+// blocker and the biquad's short-feedback step against their usual forms, at rates and corners where
+// the poles sit close to 1, on noise with a DC offset.
+TEST (StereoLanes, ShortFeedbackFormsKeepTheResponse)
+{
+    for (const double rate : { 48000.0, 384000.0 })
+    {
+        std::mt19937 random (7);
+        std::normal_distribution<double> noise (0.3, 0.7);
+        StereoDcBlocker dc;
+        StereoTransposedDcBlocker transposed;
+        dc.prepare (rate);
+        transposed.prepare (rate);
+        StereoBiquad shelf, shortShelf;
+        shelf.design (&designLowShelfBiquad, rate, 280.0, -10.0, 0.6);
+        shortShelf = shelf;
+        double largest = 0.0;
+        for (int i = 0; i < 40000; ++i)
+        {
+            const Stereo x = Stereo::of (noise (random), -noise (random));
+            const Stereo d = dc.process (x) - transposed.process (x), b = shelf.process (x) - shortShelf.processShortFeedback (x);
+            for (int lane = 0; lane < 2; ++lane)
+                largest = std::max ({ largest, std::abs (d.lane (lane)), std::abs (b.lane (lane)) });
+        }
+        EXPECT_LT (largest, 1.0e-12) << rate;
+        EXPECT_GT (std::abs (transposed.s.left()), 0.0) << rate;
+    }
+}
+
 namespace
 {
 // The chunk form of a saturator is its per-sample form, whatever the chunk lengths, on the
