@@ -52,11 +52,10 @@ constexpr int roomOf (int lookback, bool packed)
     const int room = packed ? lookback + 16 * squareRootOf (lookback) : lookback;
     return room > kChunk ? room : kChunk;
 }
-// avx2: the AVX2 kernel's layout (else the portable one's). Whole vectors, so that with the
-// first plane's start aligned every plane's is.
+// avx2: the AVX2 kernel's layout (else the portable one's).
 constexpr int strideOf (int channels, int layer, bool avx2)
 {
-    return (lookbackOf (layer) + roomOf (lookbackOf (layer), avx2 && packedTaps (channels)) + 2 * kLanes - 1) / kLanes * kLanes;
+    return lookbackOf (layer) + roomOf (lookbackOf (layer), avx2 && packedTaps (channels)) + kLanes;
 }
 
 // Per layer, in the order the kernel reads them: conv [k][in][out], bias [out], mix [out],

@@ -1,7 +1,6 @@
 #include "nam/fast_wavenet.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "factories.h"
@@ -137,10 +136,7 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
         for (int c = 0; c < C; ++c)
             weights.push_back (splat (array.headConv().weight (0, c, k)));
 
-    // Histories: channel-planar, each with the kernels' fixed stride. Each plane's first write
-    // position (just past its look-back) starts a vector: stores into the histories don't straddle
-    // cache lines while chunks are whole vectors.
-    const size_t lanes = fast::kLanes;
+    // Histories: channel-planar, each with the kernels' fixed stride.
     size_t offset = 0;
     for (int l = 0; l <= fast::kLayers; ++l)
     {
@@ -149,15 +145,11 @@ FastWaveNet::FastWaveNet (const WaveNet& generic, double expectedSampleRate, boo
         s.stride = fast::strideOf (C, l, avx2);
         s.capacity = s.stride - fast::kLanes;
         s.pos = s.lookback;
-        offset += (lanes - (offset + (size_t) s.lookback) % lanes) % lanes;
         s.histOffset = offset;
         offset += (size_t) s.stride * (size_t) C;
         layers.push_back (s);
     }
-    history.assign (offset + lanes, 0.0f);
-    const auto misaligned = reinterpret_cast<std::uintptr_t> (history.data()) / sizeof (float) % lanes;
-    for (auto& s : layers)
-        s.histOffset += (lanes - misaligned) % lanes;
+    history.assign (offset, 0.0f);
     resetState (expectedSampleRate, 0);
     inBuf.assign (fast::kChunk + fast::kLanes, 0.0f);
     outBuf.assign (fast::kChunk + fast::kLanes, 0.0f);
