@@ -117,6 +117,10 @@ TEST (NoiseGate, SteadyGainFollowsTheExpanderLaw)
         { 0.1, -3.0, true, -27.0 },
         { 0.1, -5.0, false, -45.0 },
         { 0.5, -6.0, false, -6.0 },
+        { 0.25, -2.0, false, -6.0 },   // exponents of whole halves: 1.5, 1, 9.5
+        { 1.0 / 3.0, -2.0, false, -4.0 },
+        { 0.05, -2.0, false, -38.0 },
+        { 0.3, -3.0, false, -7.0 },    // and one of none
         { 1.0, -40.0, false, 0.0 },    // ratio 1 never gates
     };
 

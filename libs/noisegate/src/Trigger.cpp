@@ -101,6 +101,8 @@ void Trigger::updateCoefficients() noexcept
     closePower = openPower * std::pow (10.0, -hysteresisDb / 10.0);
     // Gain is a power of level/threshold; the level is a power, hence the half.
     expansionExponent = 0.5 * (1.0 / params.ratio - 1.0);
+    const double halves = 2.0 * expansionExponent;
+    expansionHalves = halves <= 64.0 && halves == std::floor (halves) ? static_cast<int> (halves) : -1;
     upStep = stepFor (params.openTime, sampleRate);
     downStep = stepFor (params.closeTime, sampleRate);
     holdSamples = std::llround (params.holdTime * sampleRate);
@@ -141,6 +143,18 @@ void Trigger::dropCurves() noexcept
         listeners[i]->receive (nullptr, 1, 0);
 }
 
+double Trigger::expand (double r) const noexcept
+{
+    if (expansionHalves < 0)
+        return std::pow (r, expansionExponent);
+    // r^(h/2), r >= 0: the whole powers by squaring, then a square root for an odd half.
+    double p = 1.0, square = r;
+    for (int k = expansionHalves >> 1; k != 0; k >>= 1, square *= square)
+        if ((k & 1) != 0)
+            p *= square;
+    return (expansionHalves & 1) != 0 ? p * std::sqrt (r) : p;
+}
+
 double Trigger::advance (double level) noexcept
 {
     if (state == State::open && level < closePower)
@@ -161,7 +175,7 @@ double Trigger::advance (double level) noexcept
             --holdLeft;
     }
 
-    const double target = state == State::closing ? std::pow (level / openPower, expansionExponent) : 1.0;
+    const double target = state == State::closing ? expand (level / openPower) : 1.0;
     if (target > gain)
         gain = std::min (target, gain + upStep);
     else

@@ -69,6 +69,9 @@ public:
 private:
     void updateCoefficients() noexcept;
     NOISEGATE_AUDIO_THREAD double advance (double level) noexcept;
+    // r to the expansion exponent: by multiplications and a square root for a whole number of halves
+    // up to 32 (the processor's 4.5 among them), else std::pow.
+    NOISEGATE_AUDIO_THREAD double expand (double r) const noexcept;
     // Process's loop for two measured channels, both present, one gain per frame.
     NOISEGATE_AUDIO_THREAD void measureTwo (const float* left, const float* right, size_t numFrames) noexcept;
     void dropCurves() noexcept;
@@ -80,6 +83,7 @@ private:
     double openPower = 0.0;
     double closePower = 0.0;
     double expansionExponent = 0.0;
+    int expansionHalves = 0; // twice the exponent when a whole number up to 64, else -1
     double upStep = 1.0;
     double downStep = 1.0;
     long long holdSamples = 0;
