@@ -19,16 +19,8 @@ train="$repo/tools/ampforge/trainer/train.py"
 shipped="$repo/resources/assets/main/legacy"
 : "${KORVEX_AMPFORGE:?set KORVEX_AMPFORGE to the ampforge binary}"
 
-for s in a b; do
-  mkdir -p "$run/$s/work" "$run/$s/out"
-  for f in "$captures"/*.f32 "$captures/tones.txt"; do
-    case $f in *-model.f32) continue ;; esac
-    [ -e "$run/$s/work/$(basename "$f")" ] || ln "$f" "$run/$s/work/" 2>/dev/null || ln -s "$f" "$run/$s/work/"
-  done
-done
-# install.sh's layout: RUN/p1 the first stage, RUN/p2 the second (`install.sh RUN 2`).
-ln -sfn a "$run/p1"
-ln -sfn b "$run/p2"
+. "$here/../stage_dirs.sh"
+make_stage_dirs "$captures" "$run"
 
 # Hardest first: profile 9, then the boosted variants.
 order="bampb09 ampb09 bamp09 amp09"
