@@ -136,6 +136,7 @@ struct SseOps
     static Reg add (Reg a, Reg b) noexcept { return _mm_add_ps (a, b); }
     static Reg sub (Reg a, Reg b) noexcept { return _mm_sub_ps (a, b); }
     static Reg mul (Reg a, Reg b) noexcept { return _mm_mul_ps (a, b); }
+    static Reg reverse (Reg v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
 };
 using Vec = split_complex::Lanes<SseOps>;
 inline Vec load (const float* re, const float* im) noexcept { return Vec::load (re, im); }
@@ -259,29 +260,11 @@ void RealFft::forEachPair (Pair&& pair, Quad&& quad, int below) const noexcept
     }
 }
 
-namespace
-{
-inline __m128 reversedOrder (__m128 v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
-} // namespace
-
 void real_fft_kernels::forwardSplitBaseline (const float* zr, const float* zi, const float* wr, const float* wi, float* re, float* im, int m) noexcept
 {
     for (int base = 8; base < m; base <<= 1)
         for (int p = base; p < base + base / 2; p += 4)
-        {
-            const int q = 3 * base - 4 - p;
-            const auto pr = _mm_loadu_ps (zr + p), pi = _mm_loadu_ps (zi + p);
-            const auto qr = reversedOrder (_mm_loadu_ps (zr + q)), qi = reversedOrder (_mm_loadu_ps (zi + q));
-            const auto cr = _mm_loadu_ps (wr + p), ci = _mm_loadu_ps (wi + p);
-            const auto fer = _mm_add_ps (pr, qr), fei = _mm_sub_ps (pi, qi);
-            const auto for_ = _mm_add_ps (pi, qi), foi = _mm_sub_ps (qr, pr);
-            const auto tr = _mm_sub_ps (_mm_mul_ps (cr, for_), _mm_mul_ps (ci, foi));
-            const auto ti = _mm_add_ps (_mm_mul_ps (cr, foi), _mm_mul_ps (ci, for_));
-            _mm_storeu_ps (re + p, _mm_add_ps (fer, tr));
-            _mm_storeu_ps (im + p, _mm_add_ps (fei, ti));
-            _mm_storeu_ps (re + q, reversedOrder (_mm_sub_ps (fer, tr)));
-            _mm_storeu_ps (im + q, reversedOrder (_mm_sub_ps (ti, fei)));
-        }
+            split_complex::forwardSplitGroup<SseOps> (zr, zi, wr, wi, re, im, p, 3 * base - 4 - p);
 }
 
 void RealFft::forward (const float* time, float* re, float* im) noexcept
@@ -341,7 +324,7 @@ void RealFft::inverse (const float* re, const float* im, float* time) noexcept
         },
         [&] (int p, int q) {
             const auto pr = _mm_loadu_ps (re + p), pi = _mm_loadu_ps (im + p);
-            const auto qr = reversedOrder (_mm_loadu_ps (re + q)), qi = reversedOrder (_mm_loadu_ps (im + q));
+            const auto qr = SseOps::reverse (_mm_loadu_ps (re + q)), qi = SseOps::reverse (_mm_loadu_ps (im + q));
             const auto cr = _mm_loadu_ps (wr + p), ci = _mm_loadu_ps (wi + p);
             const auto fer = _mm_add_ps (pr, qr), fei = _mm_sub_ps (pi, qi);
             const auto dr = _mm_sub_ps (pr, qr), di = _mm_add_ps (pi, qi);
@@ -349,8 +332,8 @@ void RealFft::inverse (const float* re, const float* im, float* time) noexcept
             const auto foi = _mm_sub_ps (_mm_mul_ps (di, cr), _mm_mul_ps (dr, ci));
             _mm_storeu_ps (zr + p, _mm_sub_ps (fer, foi));
             _mm_storeu_ps (zi + p, _mm_add_ps (fei, for_));
-            _mm_storeu_ps (zr + q, reversedOrder (_mm_add_ps (fer, foi)));
-            _mm_storeu_ps (zi + q, reversedOrder (_mm_sub_ps (for_, fei)));
+            _mm_storeu_ps (zr + q, SseOps::reverse (_mm_add_ps (fer, foi)));
+            _mm_storeu_ps (zi + q, SseOps::reverse (_mm_sub_ps (for_, fei)));
         },
         m);
     complexInverse (zr, zi);

@@ -16,6 +16,24 @@ struct AvxOps
     static Reg add (Reg a, Reg b) noexcept { return _mm256_add_ps (a, b); }
     static Reg sub (Reg a, Reg b) noexcept { return _mm256_sub_ps (a, b); }
     static Reg mul (Reg a, Reg b) noexcept { return _mm256_mul_ps (a, b); }
+    static Reg reverse (Reg v) noexcept
+    {
+        const Reg r = _mm256_permute_ps (v, _MM_SHUFFLE (0, 1, 2, 3));
+        return _mm256_permute2f128_ps (r, r, 0x01);
+    }
+};
+
+// Four lanes, for the split's first octave.
+struct SseOps
+{
+    using Reg = __m128;
+    static constexpr int width = 4;
+    static Reg load (const float* p) noexcept { return _mm_loadu_ps (p); }
+    static void store (float* p, Reg v) noexcept { _mm_storeu_ps (p, v); }
+    static Reg add (Reg a, Reg b) noexcept { return _mm_add_ps (a, b); }
+    static Reg sub (Reg a, Reg b) noexcept { return _mm_sub_ps (a, b); }
+    static Reg mul (Reg a, Reg b) noexcept { return _mm_mul_ps (a, b); }
+    static Reg reverse (Reg v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
 };
 } // namespace
 
@@ -83,57 +101,13 @@ void real_fft_kernels::forwardTailAvx2 (float* re, float* im, const float* tr, c
     }
 }
 
-namespace
-{
-// Bins p.. and their partners at q.. (in reverse order) for W values a time: forwardSplitBaseline's operations.
-template <typename Reg, typename Ops>
-inline void splitGroup (const float* zr, const float* zi, const float* wr, const float* wi, float* re, float* im, int p, int q, Ops ops) noexcept
-{
-    const Reg pr = ops.load (zr + p), pi = ops.load (zi + p);
-    const Reg qr = ops.reverse (ops.load (zr + q)), qi = ops.reverse (ops.load (zi + q));
-    const Reg cr = ops.load (wr + p), ci = ops.load (wi + p);
-    const Reg fer = ops.add (pr, qr), fei = ops.sub (pi, qi);
-    const Reg for_ = ops.add (pi, qi), foi = ops.sub (qr, pr);
-    const Reg tr = ops.sub (ops.mul (cr, for_), ops.mul (ci, foi));
-    const Reg ti = ops.add (ops.mul (cr, foi), ops.mul (ci, for_));
-    ops.store (re + p, ops.add (fer, tr));
-    ops.store (im + p, ops.add (fei, ti));
-    ops.store (re + q, ops.reverse (ops.sub (fer, tr)));
-    ops.store (im + q, ops.reverse (ops.sub (ti, fei)));
-}
-
-struct SplitOps4
-{
-    static __m128 load (const float* p) noexcept { return _mm_loadu_ps (p); }
-    static void store (float* p, __m128 v) noexcept { _mm_storeu_ps (p, v); }
-    static __m128 add (__m128 a, __m128 b) noexcept { return _mm_add_ps (a, b); }
-    static __m128 sub (__m128 a, __m128 b) noexcept { return _mm_sub_ps (a, b); }
-    static __m128 mul (__m128 a, __m128 b) noexcept { return _mm_mul_ps (a, b); }
-    static __m128 reverse (__m128 v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
-};
-
-struct SplitOps8
-{
-    static __m256 load (const float* p) noexcept { return _mm256_loadu_ps (p); }
-    static void store (float* p, __m256 v) noexcept { _mm256_storeu_ps (p, v); }
-    static __m256 add (__m256 a, __m256 b) noexcept { return _mm256_add_ps (a, b); }
-    static __m256 sub (__m256 a, __m256 b) noexcept { return _mm256_sub_ps (a, b); }
-    static __m256 mul (__m256 a, __m256 b) noexcept { return _mm256_mul_ps (a, b); }
-    static __m256 reverse (__m256 v) noexcept
-    {
-        const __m256 r = _mm256_permute_ps (v, _MM_SHUFFLE (0, 1, 2, 3));
-        return _mm256_permute2f128_ps (r, r, 0x01);
-    }
-};
-} // namespace
-
 void real_fft_kernels::forwardSplitAvx2 (const float* zr, const float* zi, const float* wr, const float* wi, float* re, float* im, int m) noexcept
 {
     if (m < 16)
         return;
     // The octave from 8 holds four pairs; every one above at least eight.
-    splitGroup<__m128> (zr, zi, wr, wi, re, im, 8, 12, SplitOps4 {});
+    split_complex::forwardSplitGroup<SseOps> (zr, zi, wr, wi, re, im, 8, 12);
     for (int base = 16; base < m; base <<= 1)
         for (int p = base; p < base + base / 2; p += 8)
-            splitGroup<__m256> (zr, zi, wr, wi, re, im, p, 3 * base - 8 - p, SplitOps8 {});
+            split_complex::forwardSplitGroup<AvxOps> (zr, zi, wr, wi, re, im, p, 3 * base - 8 - p);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // Split complex values, one register of lanes for the real parts and one for the imaginary parts,
-// over a register type's primitives. Ops gives Reg, width and load, store, add, sub and mul; each
-// file that includes this gives its own Ops (inside an unnamed namespace), so each instruction set
-// gets its own copy.
+// over a register type's primitives. Ops gives Reg, width and load, store, add, sub and mul (and
+// reverse, the lanes in reverse order, for forwardSplitGroup); each file that includes this gives its
+// own Ops (inside an unnamed namespace), so each instruction set gets its own copy.
 namespace split_complex
 {
 template <typename Ops>
@@ -53,5 +53,25 @@ inline void forwardPair (float* re, float* im, const float* tr, const float* ti,
             store (r0 + 2 * q, i0 + 2 * q, add (y2, y3));
             store (r0 + 3 * q, i0 + 3 * q, mul (sub (y2, y3), wc));
         }
+}
+
+// The forward real transform's split of the half-size complex spectrum z into the real one: the
+// Ops::width bins from p and their partners ending at q + width - 1 (held in reverse order), split
+// twiddles wr, wi.
+template <typename Ops>
+inline void forwardSplitGroup (const float* zr, const float* zi, const float* wr, const float* wi, float* re, float* im, int p, int q) noexcept
+{
+    using Reg = typename Ops::Reg;
+    const Reg pr = Ops::load (zr + p), pi = Ops::load (zi + p);
+    const Reg qr = Ops::reverse (Ops::load (zr + q)), qi = Ops::reverse (Ops::load (zi + q));
+    const Reg cr = Ops::load (wr + p), ci = Ops::load (wi + p);
+    const Reg fer = Ops::add (pr, qr), fei = Ops::sub (pi, qi);
+    const Reg for_ = Ops::add (pi, qi), foi = Ops::sub (qr, pr);
+    const Reg tr = Ops::sub (Ops::mul (cr, for_), Ops::mul (ci, foi));
+    const Reg ti = Ops::add (Ops::mul (cr, foi), Ops::mul (ci, for_));
+    Ops::store (re + p, Ops::add (fer, tr));
+    Ops::store (im + p, Ops::add (fei, ti));
+    Ops::store (re + q, Ops::reverse (Ops::sub (fer, tr)));
+    Ops::store (im + q, Ops::reverse (Ops::sub (ti, fei)));
 }
 } // namespace split_complex
