@@ -1,5 +1,5 @@
 #include "dsp/Meters.h"
-#include "dsp/SseIntrinsics.h"
+#include "dsp/FloatLanes.h"
 
 #include <JuceHeader.h>
 
@@ -11,13 +11,13 @@ float bufferPeak (const float* samples, int n)
     if (samples == nullptr || n < 1)
         return 0.0f;
     // max (|x|, peak) keeps the peak where |x| is NaN, as std::max (peak, |x|) does.
-    const __m128 sign = _mm_set1_ps (-0.0f);
+    using float_lanes::absolute;
     __m128 p0 = _mm_setzero_ps(), p1 = _mm_setzero_ps();
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        p0 = _mm_max_ps (_mm_andnot_ps (sign, _mm_loadu_ps (samples + i)), p0);
-        p1 = _mm_max_ps (_mm_andnot_ps (sign, _mm_loadu_ps (samples + i + 4)), p1);
+        p0 = _mm_max_ps (absolute (_mm_loadu_ps (samples + i)), p0);
+        p1 = _mm_max_ps (absolute (_mm_loadu_ps (samples + i + 4)), p1);
     }
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, _mm_max_ps (p0, p1));

@@ -1,10 +1,9 @@
 #include "dsp/PedalGate.h"
 
-#include "dsp/SseIntrinsics.h"
+#include "dsp/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -99,13 +98,10 @@ void PedalGate::detect (const juce::AudioBuffer<float>& input, int numSamples)
 void PedalGate::levels (const float* left, const float* right, float* out, int n) noexcept
 {
     int i = 0;
-    const __m128 sign = _mm_set1_ps (-0.0f), largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    using namespace float_lanes;
+    // max (b, a) is std::max (a, b): a where either is NaN.
     for (; i + 4 <= n; i += 4)
-    {
-        // max (b, a) is std::max (a, b): a where either is NaN.
-        const __m128 v = _mm_max_ps (_mm_andnot_ps (sign, _mm_loadu_ps (right + i)), _mm_andnot_ps (sign, _mm_loadu_ps (left + i)));
-        _mm_storeu_ps (out + i, _mm_and_ps (v, _mm_cmple_ps (v, largest)));
-    }
+        _mm_storeu_ps (out + i, finiteLanes (_mm_max_ps (absolute (_mm_loadu_ps (right + i)), absolute (_mm_loadu_ps (left + i)))));
     for (; i < n; ++i)
     {
         const float x = std::max (std::abs (left[i]), std::abs (right[i]));

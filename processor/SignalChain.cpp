@@ -2,27 +2,22 @@
 #include "dsp/AmpProfile.h"
 #include "processor/LevelTables.h"
 #include "dsp/Meters.h"
-#include "dsp/SseIntrinsics.h"
+#include "dsp/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
 // Hosts do send NaN and infinity; one would stay in the models' and filters' state for good.
 KORVEX_AUDIO_THREAD void cleanNonFinite (juce::AudioBuffer<float>& view, int channels, int n)
 {
-    const __m128 sign = _mm_set1_ps (-0.0f), largest = _mm_set1_ps (std::numeric_limits<float>::max());
     for (int ch = 0; ch < channels; ++ch)
     {
         float* x = view.getWritePointer (ch);
         int i = 0;
         for (; i + 4 <= n; i += 4)
-        {
-            const __m128 v = _mm_loadu_ps (x + i);
-            _mm_storeu_ps (x + i, _mm_and_ps (v, _mm_cmple_ps (_mm_andnot_ps (sign, v), largest)));
-        }
+            _mm_storeu_ps (x + i, float_lanes::finiteLanes (_mm_loadu_ps (x + i)));
         for (; i < n; ++i)
             if (! std::isfinite (x[i]))
                 x[i] = 0.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FloatLanes.h"
 #include "dsp/RealTime.h"
 #include "dsp/SseIntrinsics.h"
 #include "dsp/StaggeredBiquadPair.h"
@@ -17,16 +18,16 @@ inline double lane1 (__m128d v) { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
 inline __m128 select (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
 inline __m128d select (__m128d mask, __m128d a, __m128d b) { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
 
-inline __m128 absolute (__m128 v) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
+using float_lanes::absolute;
+using float_lanes::finiteLanes;
 inline __m128d absolute (__m128d v) { return _mm_andnot_pd (_mm_set1_pd (-0.0), v); }
 
-// flush and finiteOrZero, lane by lane.
+// flush, lane by lane.
 KORVEX_AUDIO_THREAD inline __m128 flushLanes (__m128 v)
 {
     const __m128 a = absolute (v);
     return _mm_and_ps (v, _mm_and_ps (_mm_cmpge_ps (a, _mm_set1_ps (1.0e-20f)), _mm_cmple_ps (a, _mm_set1_ps (FLT_MAX))));
 }
-KORVEX_AUDIO_THREAD inline __m128 finiteLanes (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (absolute (v), _mm_set1_ps (FLT_MAX))); }
 
 // Two channels' Biquads that share one set of coefficients (the left one's).
 struct BiquadLanes
