@@ -1,7 +1,5 @@
 #include "VoicingFit.h"
 
-#include "dsp/VoicingEqDesign.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -93,7 +91,7 @@ std::vector<double> solve (std::vector<double> A, std::vector<double> y, int n)
     return x;
 }
 
-double clampGain (double g) { return std::clamp (g, (double) voicing::lowestGainDb, (double) voicing::highestGainDb); }
+double clampGain (double g, double highest) { return std::clamp (g, (double) voicing::lowestGainDb, highest); }
 
 Gains fitOnce (const EqResponse& eq, const FitProblem& pb, double& cost)
 {
@@ -101,7 +99,7 @@ Gains fitOnce (const EqResponse& eq, const FitProblem& pb, double& cost)
     Gains g = pb.start;
     for (int b = 0; b < nb; ++b)
         if (! pb.fixed[(size_t) b])
-            g[(size_t) b] = clampGain (g[(size_t) b]);
+            g[(size_t) b] = clampGain (g[(size_t) b], pb.highest[(size_t) b]);
 
     double weightSum = 0.0;
     for (double w : pb.weight)
@@ -174,7 +172,7 @@ Gains fitOnce (const EqResponse& eq, const FitProblem& pb, double& cost)
         {
             const auto u = (size_t) b;
             const bool atLow = g[u] <= voicing::lowestGainDb + 1e-9 && grad[u] > 0.0;
-            const bool atHigh = g[u] >= voicing::highestGainDb - 1e-9 && grad[u] < 0.0;
+            const bool atHigh = g[u] >= pb.highest[u] - 1e-9 && grad[u] < 0.0;
             if (! pb.fixed[u] && ! atLow && ! atHigh)
                 free.push_back (b);
         }
@@ -225,11 +223,12 @@ Gains fitOnce (const EqResponse& eq, const FitProblem& pb, double& cost)
                 for (int i = 0; i < k; ++i)
                 {
                     const int r = open[(size_t) i];
-                    const double current = g[(size_t) free[(size_t) r]];
+                    const auto band = (size_t) free[(size_t) r];
+                    const double current = g[band];
                     delta[(size_t) r] = x[(size_t) i];
-                    if (current + delta[(size_t) r] != clampGain (current + delta[(size_t) r]))
+                    if (current + delta[(size_t) r] != clampGain (current + delta[(size_t) r], pb.highest[band]))
                     {
-                        delta[(size_t) r] = clampGain (current + delta[(size_t) r]) - current;
+                        delta[(size_t) r] = clampGain (current + delta[(size_t) r], pb.highest[band]) - current;
                         pinned[(size_t) r] = 1;
                         crossed = true;
                     }
@@ -239,7 +238,10 @@ Gains fitOnce (const EqResponse& eq, const FitProblem& pb, double& cost)
             }
             Gains trial = g;
             for (int r = 0; r < n; ++r)
-                trial[(size_t) free[(size_t) r]] = clampGain (g[(size_t) free[(size_t) r]] + delta[(size_t) r]);
+            {
+                const auto band = (size_t) free[(size_t) r];
+                trial[band] = clampGain (g[band] + delta[(size_t) r], pb.highest[band]);
+            }
             return trial;
         };
 

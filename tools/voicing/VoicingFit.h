@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/VoicingEqDesign.h"
+
 #include <array>
 #include <complex>
 #include <vector>
@@ -8,6 +10,14 @@ namespace voicingtool
 {
 
 using Gains = std::array<double, 13>;
+
+constexpr Gains everyBand (double g)
+{
+    Gains all {};
+    for (auto& x : all)
+        x = g;
+    return all;
+}
 
 // The voicing EQ's response at fixed frequencies for one design rate, with the processor's own
 // band designs: as the filters hold them (float coefficients), or the same designs in double,
@@ -35,6 +45,7 @@ struct FitProblem
     Gains prior {};                 // pulled towards, weakly, where the data says little
     double priorWeight = 0.0;
     std::array<bool, 13> fixed {};  // kept at `start`
+    Gains highest = everyBand (voicing::highestGainDb); // upper bound per band
     Gains start {};
     bool freeLevel = false;         // match the shape only: a constant difference costs nothing
 };

@@ -390,8 +390,16 @@ int run (const Options& options)
     std::array<std::array<Curve, profileCount>, variantCount> chain48;
     const double priorWeight = 0.1;
 
+    // The largest boost of a class stays in the boosted variant's top band at its low profiles:
+    // every other row's top band is held below that of the boosted variant's profile 1.
+    auto belowTheLargest = [] (FitProblem& pb, int v, int p, double largest) {
+        if (! (v == boostedVariant && p <= 3))
+            pb.highest[topBand] = std::min (pb.highest[topBand], largest - 0.001);
+    };
+
     // 48 kHz: the fixed rows as given, every other row fitted to its target.
     const auto w48 = weights (grid, 50.0, 16000.0, 20000.0);
+    const double largest48 = given (boostedVariant, 1)->gains[topBand];
     for (int v = 0; v < variantCount; ++v)
         for (int p = 1; p <= profileCount; ++p)
         {
@@ -409,6 +417,7 @@ int run (const Options& options)
                 pb.prior = pb.start = prior (v, p);
                 pb.priorWeight = priorWeight;
                 pb.freeLevel = true;
+                belowTheLargest (pb, v, p, largest48);
                 g = rounded (fitGains (eq48, pb));
             }
             table[classOf48k][(size_t) v][(size_t) p - 1] = g;
@@ -427,36 +436,45 @@ int run (const Options& options)
         const EqResponse eq (rate, grid);
         const double high = std::min (16000.0, 0.45 * rate);
         const auto w = weights (grid, 60.0, high, high);
+        // The boosted variant's profile 1 first: its top band bounds the others'.
+        std::vector<std::pair<int, int>> rows { { boostedVariant, 1 } };
         for (int v = 0; v < variantCount; ++v)
             for (int p = 1; p <= profileCount; ++p)
+                if (! (v == boostedVariant && p == 1))
+                    rows.emplace_back (v, p);
+        double largest = voicing::highestGainDb + 1.0;
+        for (const auto& [v, p] : rows)
+        {
+            const auto& m = measured[index (c, v, p)];
+            const auto& g48 = table[classOf48k][(size_t) v][(size_t) p - 1];
+            const auto reference = plus (measured[index (classOf48k, v, p)], eq48.totalDb (g48));
+            FitProblem pb;
+            pb.desiredDb = plus (reference, m, -1.0);
+            pb.weight = w;
+            pb.prior = pb.start = g48;
+            pb.priorWeight = priorWeight;
+            belowTheLargest (pb, v, p, largest);
+            auto g = fitGains (eq, pb);
+            if (v == boostedVariant && p == 1 && c >= firstHighClass)
             {
-                const auto& m = measured[index (c, v, p)];
-                const auto& g48 = table[classOf48k][(size_t) v][(size_t) p - 1];
-                const auto reference = plus (measured[index (classOf48k, v, p)], eq48.totalDb (g48));
-                FitProblem pb;
-                pb.desiredDb = plus (reference, m, -1.0);
-                pb.weight = w;
-                pb.prior = pb.start = g48;
-                pb.priorWeight = priorWeight;
-                auto g = fitGains (eq, pb);
-                if (v == boostedVariant && p == 1 && c >= firstHighClass)
-                {
-                    if (g[topBand] < voicing::highestGainDb - 1e-3)
-                        std::printf ("class %.1f kHz, variant %d, profile 1: band %d fitted to %.3f dB, held at the top of the range\n",
-                                     rate / 1000.0, v, topBand, g[topBand]);
-                    pb.start = g;
-                    pb.start[topBand] = voicing::highestGainDb;
-                    pb.fixed[topBand] = true;
-                    g = fitGains (eq, pb);
-                }
-                g = rounded (g);
-                table[(size_t) c][(size_t) v][(size_t) p - 1] = g;
-                if (c == options.explain[0] && v == options.explain[1] && p == options.explain[2])
-                    explainRow (grid, m, target[(size_t) v][(size_t) p - 1], eq.totalDb (g), g);
-                const auto chain = plus (m, eq.totalDb (g));
-                reports.push_back ({ c, v, p, compare (chain, target[(size_t) v][(size_t) p - 1], grid, 60.0, 10000.0, true),
-                                     compare (chain, reference, grid, 60.0, std::min (10000.0, high), false) });
+                if (g[topBand] < voicing::highestGainDb - 1e-3)
+                    std::printf ("class %.1f kHz, variant %d, profile 1: band %d fitted to %.3f dB, held at the top of the range\n",
+                                 rate / 1000.0, v, topBand, g[topBand]);
+                pb.start = g;
+                pb.start[topBand] = voicing::highestGainDb;
+                pb.fixed[topBand] = true;
+                g = fitGains (eq, pb);
             }
+            g = rounded (g);
+            if (v == boostedVariant && p == 1)
+                largest = g[topBand];
+            table[(size_t) c][(size_t) v][(size_t) p - 1] = g;
+            if (c == options.explain[0] && v == options.explain[1] && p == options.explain[2])
+                explainRow (grid, m, target[(size_t) v][(size_t) p - 1], eq.totalDb (g), g);
+            const auto chain = plus (m, eq.totalDb (g));
+            reports.push_back ({ c, v, p, compare (chain, target[(size_t) v][(size_t) p - 1], grid, 60.0, 10000.0, true),
+                                 compare (chain, reference, grid, 60.0, std::min (10000.0, high), false) });
+        }
     }
 
     // Validation: the chain (model, adapter, voicing EQ) against the target voicing, 60 Hz to 10 kHz.
