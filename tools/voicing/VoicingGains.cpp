@@ -391,10 +391,11 @@ int run (const Options& options)
     const double priorWeight = 0.1;
 
     // The largest boost of a class stays in the boosted variant's top band at its low profiles:
-    // every other row's top band is held below that of the boosted variant's profile 1.
+    // every band of every other row is held below that of the boosted variant's profile 1.
     auto belowTheLargest = [] (FitProblem& pb, int v, int p, double largest) {
         if (! (v == boostedVariant && p <= 3))
-            pb.highest[topBand] = std::min (pb.highest[topBand], largest - 0.001);
+            for (auto& h : pb.highest)
+                h = std::min (h, largest - 0.001);
     };
 
     // 48 kHz: the fixed rows as given, every other row fitted to its target.
