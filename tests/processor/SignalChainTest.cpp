@@ -448,7 +448,8 @@ TEST (SignalChain, AmplifierPathLinesUpWithTheReportedLatency)
     {
         SCOPED_TRACE (rate);
         const auto m = measure (rate);
-        EXPECT_LE (std::abs (m.peak - m.latency), 2) << m.peak;
+        // Against where the EQs put the impulse's peak at 48 kHz.
+        EXPECT_LE (std::abs (m.peak - (m.latency + reference.peak)), 2) << m.peak << ", latency " << m.latency;
         // The delay beyond the reference, in samples, taken within a period of the reported latency.
         const double period = rate / tone;
         double late = (reference.phase - m.phase) / (2.0 * juce::MathConstants<double>::pi) * period;

@@ -3,6 +3,7 @@
 #include "CurveShaping.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -136,6 +137,36 @@ LevelTable makeLevelTable (const CabinetRows& difference, bool oneReference)
     t.offsetDb = offset;
     for (const auto& a : anchors)
         t.rows[(size_t) a.ir - 1][(size_t) a.variant][(size_t) a.point] = a.db;
+
+    // An eighth of a profile never moves the level by a jump: a steeper step is spread over the points
+    // beside it, away from the anchors.
+    for (int ir = 1; ir <= 3; ++ir)
+        for (int v = 0; v < 4; ++v)
+        {
+            auto& row = t.rows[(size_t) ir - 1][(size_t) v];
+            std::array<bool, 65> anchored {};
+            for (const auto& a : anchors)
+                if (a.ir == ir && a.variant == v)
+                    anchored[(size_t) a.point] = true;
+            for (int pass = 0; pass < 65; ++pass)
+            {
+                bool moved = false;
+                for (size_t i = 1; i < 65; ++i)
+                {
+                    const double step = row[i] - row[i - 1];
+                    if (std::abs (step) <= largestStepDb)
+                        continue;
+                    const double limit = std::copysign (largestStepDb, step);
+                    if (anchored[i])
+                        row[i - 1] = row[i] - limit;
+                    else
+                        row[i] = row[i - 1] + limit;
+                    moved = true;
+                }
+                if (! moved)
+                    break;
+            }
+        }
     return t;
 }
 

@@ -17,6 +17,7 @@ struct LevelAnchor
 };
 const std::vector<LevelAnchor>& levelAnchors();
 constexpr double levelLowest = -14.37, levelHighest = -0.86;
+constexpr double largestStepDb = 0.99; // between neighbouring profile points
 
 struct LevelTable
 {
