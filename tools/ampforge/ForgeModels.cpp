@@ -15,7 +15,7 @@ namespace ampforge
 bool voicedCaptures (int variant)
 {
     // The shipped models' capture point, by variant (bank + 2 * boost).
-    static constexpr bool shipped[4] { false, false, false, false };
+    static constexpr bool shipped[4] { true, true, true, true };
     static const int forced = [] {
         const char* v = std::getenv ("KORVEX_FORGE_VOICED");
         return v == nullptr ? -1 : std::string (v) == "1" ? 1 : std::string (v) == "0" ? 0 : -1;
