@@ -22,14 +22,9 @@ stage() { # stage FROM TO ALIAS TREBLE MODEL
 export -f stage
 export run train KORVEX_AMPFORGE
 
+. "$here/../stage_dirs.sh"
+link_stage "$captures" "$run" c d
 models=$(for v in amp bamp ampb bampb; do for p in 1 2 3 4 5 6 7 8 9; do printf "%s0%d\n" $v $p; done; done)
-for s in c d; do
-  for f in "$captures"/*.f32 "$captures/tones.txt"; do
-    mkdir -p "$run/$s/work" "$run/$s/out"
-    case $f in *-model.f32) continue ;; esac
-    [ -e "$run/$s/work/$(basename "$f")" ] || ln "$f" "$run/$s/work/" 2>/dev/null || ln -s "$f" "$run/$s/work/"
-  done
-done
 echo "$models" | xargs -P "$workers" -I{} bash -c 'stage b c 15 1.0 {}'
 echo "$models" | xargs -P "$workers" -I{} bash -c 'stage c d 40 2.5 {}'
 
