@@ -7,7 +7,10 @@ target - measured, where measured is the rig's 1/3-octave transfer with cabinet 
 the profiles, from `rigcheck.py --only transfer --json FILE`) as it was before the network,
 and target the balance of a miked amplifier at neutral tone (below).
 Usage: voice.py voice-transfer.json  -> the gain table for ReferenceAmp.cpp
-(voice-transfer.json: the transfer of the models shipped before the network, as measured.)"""
+(voice-transfer.json: the transfer of the models shipped before the network, as measured.)
+       voice.py RIG.json --taken-out tools/ampforge/ReferenceAmp.cpp
+(RIG.json measured with models captured through the network: the gains in that source are taken out of
+the transfer first, so the fit is the next network.)"""
 
 import json
 import sys
@@ -85,8 +88,25 @@ def fit(wanted):
     return g, dict(zip(freqs, r0[:-1] - r0[-1]))
 
 
+def network_gains(source):
+    """The voicingGains rows of ReferenceAmp.cpp."""
+    import re
+    text = open(source).read()
+    block = text[text.index("voicingGains[4]"):]
+    block = block[block.index("{") + 1:block.index("};")]
+    return [[float(x) for x in row.split(",") if x.strip()] for row in re.findall(r"\{([^{}]*)\}", block)]
+
+
 def main():
     tr = json.load(open(sys.argv[1]))["transfer"]
+    if len(sys.argv) > 3 and sys.argv[2] == "--taken-out":
+        gains = network_gains(sys.argv[3])
+        for v in range(4):
+            net = response_db(gains[v], BANDS + [1000.0])
+            net = net[:-1] - net[-1]
+            for p in range(1, 10):
+                key = f"{PREFIX[v]}{p}-cab1"
+                tr[key] = list(np.asarray(tr[key]) - net)
     print("// fitted by voice.py: amp, bank, boost, bank + boost; sections as in voicingSections")
     for v in range(4):
         rows = [tr[f"{PREFIX[v]}{p}-cab1"] for p in range(1, 10)]
