@@ -38,10 +38,11 @@ def fresh():
 
 
 def run(work, steps, terms, checkpoint="", stop=None, model=None):
-    alias, treble, tone, max_hz = terms
+    alias, treble, tone, max_hz, thd, balance = terms
     model = model or fresh()
     with open(os.devnull, "w") as log:
-        train.train_one(model, "m", work, steps, 2e-3, 5, log, tone, alias, checkpoint, 0.0, stop, treble, max_hz)
+        train.train_one(model, "m", work, steps, 2e-3, 5, log, tone, alias, checkpoint, 0.0, stop, treble, max_hz,
+                        thd, balance)
     return model.export_weights()
 
 
@@ -62,12 +63,43 @@ def check_treble_term():
     return ok
 
 
+def check_spectral_terms():
+    """thd_mismatch is the squared log of the harmonics' energy ratio whatever their phase, and
+    treble_balance the squared log of the treble energy ratio."""
+    n = train.THD_SEGMENT
+    t = np.arange(n) / 48000.0
+    win = torch.hann_window(n, periodic=True, dtype=torch.float64)
+
+    def spectrum(level, h2, phase=0.0):
+        x = level * (np.sin(2 * np.pi * 110.0 * t) + h2 * np.sin(2 * np.pi * 220.0 * t + phase))
+        return torch.fft.rfft(torch.from_numpy(x) * win)
+
+    rng = np.random.default_rng(2)
+    y = torch.from_numpy(rng.standard_normal((2, 16384)))
+    ok = True
+    for name, got, want in [
+        ("THD, same sine", train.thd_mismatch(spectrum(0.1, 0.01), spectrum(0.1, 0.01), 110.0, n), 0.0),
+        ("THD, 4x the harmonic", train.thd_mismatch(spectrum(0.1, 0.04), spectrum(0.1, 0.01), 110.0, n),
+         np.log(4.0) ** 2),
+        ("THD, other phase and level", train.thd_mismatch(spectrum(0.5, 0.005, 1.0), spectrum(0.1, 0.01), 110.0, n),
+         np.log(2.5 ** 2) ** 2 / 4),
+        ("THD, both clean", train.thd_mismatch(spectrum(0.1, 0.0), spectrum(0.1, 0.0), 110.0, n), 0.0),
+        ("balance, same", train.treble_balance(y, y), 0.0),
+        ("balance, 6 dB up", train.treble_balance(2 * y, y), np.log(4.0) ** 2),
+    ]:
+        good = abs(float(got) - want) <= 1e-3 * max(1.0, want)
+        print(f"{name}: {float(got):.4g} (expected {want:.4g})" + ("" if good else " FAILED"))
+        ok &= good
+    return ok
+
+
 def main():
     torch.set_num_threads(1)
     ok = True
     with tempfile.TemporaryDirectory() as work:
         fixture(work)
-        for alias in [(0.0, 0.0, 0.0, 0.0), (5.0, 0.0, 0.0, 0.0), (5.0, 0.2, 0.1, 2000.0)]:
+        for alias in [(0.0, 0.0, 0.0, 0.0, 0.0, 0.0), (5.0, 0.0, 0.0, 0.0, 0.0, 0.0),
+                      (5.0, 0.2, 0.1, 2000.0, 0.0, 0.0), (5.0, 0.2, 0.1, 2000.0, 0.03, 0.05)]:
             whole = run(work, 6, alias)
             ckpt = f"{work}/m.ckpt"
             try:
@@ -81,7 +113,7 @@ def main():
             continued = run(work, 6, alias, ckpt, model=other)
             same = np.array_equal(whole, continued)
             moved = not np.array_equal(whole, fresh().export_weights())
-            print(f"alias, treble alias, tone weight, tone max Hz {alias}: stopped at step {stopped_at}, continued weights "
+            print(f"alias, treble alias, tone weight, tone max Hz, THD, balance {alias}: stopped at step {stopped_at}, continued weights "
                   f"{'identical' if same else 'DIFFERENT'} to an uninterrupted run")
             ok &= same and moved and stopped_at == 2
             try:
@@ -93,6 +125,7 @@ def main():
             os.remove(ckpt)
 
     ok &= check_treble_term()
+    ok &= check_spectral_terms()
 
     chains = [["a1", "a2", "a3"], ["b1", "b2"], ["c1"]]
     cases = [

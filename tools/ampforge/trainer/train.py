@@ -32,6 +32,10 @@ TONE_WEIGHT = 0.5  # weight of the tones part's ESR
 TREBLE_SEGMENT = 8192  # output samples of a synthetic treble sine
 TREBLE_HZ = (4000.0, 11000.0)
 TREBLE_DB = (-24.0, -3.0)  # peak
+THD_FLOOR = 1e-7  # harmonic energy re the fundamental below which two sines count as equally clean
+THD_SEGMENT = 8192  # output samples of a steady sine for thd_losses
+THD_BATCH = 4
+TREBLE_BANDS = [2000.0 * 2 ** (k / 3) for k in range(10)]  # 1/3-octave band centres, 2 - 16 kHz
 
 
 def load(path):
@@ -73,6 +77,29 @@ def non_harmonic_mask(hz, n=SEGMENT, fs=48000.0):
     return torch.from_numpy(~near)
 
 
+def harmonic_bins(hz, n, fs=48000.0):
+    """Bins of an n-point transform within 2 bins of harmonics 2-10 of hz below Nyquist, and of the
+    fundamental (a Hann window's main lobe)."""
+    f = np.arange(n // 2 + 1) * fs / n
+    harm = np.zeros(len(f), dtype=bool)
+    for k in range(2, 11):
+        if k * hz < fs / 2:
+            harm |= np.abs(f - k * hz) <= 2 * fs / n
+    return torch.from_numpy(harm), torch.from_numpy(np.abs(f - hz) <= 2 * fs / n)
+
+
+def thd_mismatch(p, t, hz, n):
+    """Squared log ratio of the energy in harmonics 2-10 of the n-point spectra p (model) and t (target),
+    whatever their phase: with the fundamental held by the ESR, how many times cleaner or dirtier the
+    model plays a steady sine, as heavy on a quiet clean tone as on a loud one. Harmonics below
+    THD_FLOOR of the target's fundamental count as none."""
+    harm, fund = harmonic_bins(hz, n)
+    floor = THD_FLOOR * torch.sum(torch.abs(t[fund]) ** 2) + 1e-20
+    hp = torch.sum(torch.abs(p[harm]) ** 2) + floor
+    ht = torch.sum(torch.abs(t[harm]) ** 2) + floor
+    return (0.5 * torch.log(hp / ht)) ** 2
+
+
 def tone_losses(model, tdi, ttarget, tones, gen, sines_only=False):
     """Per-segment ESR of one steady sine and one stretch anywhere in the tones part (sweeps, soft
     playing), and the error energy outside the sine's harmonics over its energy: the model's own
@@ -97,6 +124,18 @@ def tone_losses(model, tdi, ttarget, tones, gen, sines_only=False):
     return torch.mean(err), alias
 
 
+def thd_losses(model, tdi, ttarget, tones, gen):
+    """Mean thd_mismatch of THD_BATCH steady sines of the tones part."""
+    rf, n = wavenet.RECEPTIVE_FIELD, THD_SEGMENT
+    picks = [tones[int(i)] for i in torch.randint(0, len(tones), (THD_BATCH,), generator=gen)]
+    starts = [a + int(torch.randint(0, b - n + 1, (1,), generator=gen)) for a, b, _ in picks]
+    x = torch.stack([tdi[s - rf + 1:s + n] for s in starts])
+    y = torch.stack([ttarget[s:s + n] for s in starts])
+    win = torch.hann_window(n, periodic=True, dtype=y.dtype)
+    p, t = torch.fft.rfft(model(x) * win, dim=1), torch.fft.rfft(y * win, dim=1)
+    return torch.mean(torch.stack([thd_mismatch(p[i], t[i], hz, n) for i, (_, _, hz) in enumerate(picks)]))
+
+
 def treble_alias(model, gen):
     """Energy outside the harmonics of a synthetic sine (4-11 kHz, -24 ... -3 dBFS peak, steady over the
     receptive field) over the output's whole energy: the model's own aliasing on the tones the rig
@@ -112,6 +151,21 @@ def treble_alias(model, gen):
     spec = torch.abs(torch.fft.rfft((pred - pred.mean()) * torch.hann_window(n, periodic=True))) ** 2
     mask = non_harmonic_mask(hz, n)
     return torch.sum(spec[mask]) / (torch.sum(spec) + 1e-12)
+
+
+def treble_balance(pred, y):
+    """Mean squared log ratio of the model's and the target's energy in the 1/3-octave bands of
+    TREBLE_BANDS over a batch of guitar segments: the treble the ESR, led by the mids, hardly sees."""
+    n = pred.shape[1]
+    win = torch.hann_window(n, periodic=True, dtype=pred.dtype)
+    pp = torch.sum(torch.abs(torch.fft.rfft(pred * win, dim=1)) ** 2, dim=0)
+    pt = torch.sum(torch.abs(torch.fft.rfft(y * win, dim=1)) ** 2, dim=0)
+    f = torch.arange(n // 2 + 1, dtype=torch.float64) * 48000.0 / n
+    terms = []
+    for b in TREBLE_BANDS:
+        k = (f >= b * 2 ** (-1 / 6)) & (f < b * 2 ** (1 / 6))
+        terms.append(torch.log((torch.sum(pp[k]) + 1e-12) / (torch.sum(pt[k]) + 1e-12)) ** 2)
+    return torch.mean(torch.stack(terms))
 
 
 STOPPED = 3  # exit status: stopped at --stop-at, resumable
@@ -139,15 +193,17 @@ def zero_dc(model):
 
 
 def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, alias_weight=ALIAS_WEIGHT,
-              checkpoint="", every=0.0, stop=None, treble_weight=0.0, tone_max_hz=0.0):
+              checkpoint="", every=0.0, stop=None, treble_weight=0.0, tone_max_hz=0.0, thd_weight=0.0,
+              balance_weight=0.0):
     """Returns the mean seconds per step. With checkpoint (a path) the whole state (weights, optimiser,
     schedule, random stream, step) goes there every `every` seconds and when stop(step) is true, which
     raises Stopped; an existing checkpoint of the same model and steps is continued, and a continued
     run is identical to an uninterrupted one. treble_weight weighs treble_alias; tone_max_hz > 0 keeps
-    the tones part's sines at or below it and drops its stretch from the ESR."""
+    the tones part's sines at or below it and drops its stretch from the ESR; thd_weight weighs
+    thd_losses, balance_weight treble_balance."""
     di = torch.from_numpy(load(f"{work}/training.f32"))
     target = torch.from_numpy(load(f"{work}/{name}.training.f32"))
-    tones = load_tones(work) if tone_weight > 0 or alias_weight > 0 else []
+    tones = load_tones(work) if tone_weight > 0 or alias_weight > 0 or thd_weight > 0 else []
     if tone_max_hz > 0:
         tones = [t for t in tones if t[2] <= tone_max_hz]
     if tones:
@@ -193,9 +249,13 @@ def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, 
         y = torch.stack([target[s + rf - 1:s + span] for s in starts])
         pred = model(x)
         loss = torch.mean((pred - y) ** 2) / (torch.mean(y ** 2) + 1e-9)
+        if balance_weight > 0:
+            loss = loss + balance_weight * treble_balance(pred, y)
         if tones:
             tone_esr, alias = tone_losses(model, tdi, ttarget, tones, gen, tone_max_hz > 0)
             loss = loss + tone_weight * tone_esr + alias_weight * alias
+            if thd_weight > 0:
+                loss = loss + thd_weight * thd_losses(model, tdi, ttarget, tones, gen)
         if treble_weight > 0:
             loss = loss + treble_weight * treble_alias(model, gen)
         opt.zero_grad()
@@ -236,6 +296,10 @@ def main():
                     help="weight of a synthetic 4-11 kHz sine's energy outside its harmonics (no capture needed)")
     ap.add_argument("--tone-max-hz", type=float, default=0.0,
                     help="tones part: only steady sines at or below this frequency, no stretch, in the ESR")
+    ap.add_argument("--thd-weight", type=float, default=0.0,
+                    help="weight of the squared log ratio of steady sines' harmonic distortion, model to target")
+    ap.add_argument("--balance-weight", type=float, default=0.0,
+                    help="weight of the guitar's 2-16 kHz band energies' squared log ratio, model to target")
     ap.add_argument("--deadline", type=float, default=0.0,
                     help="unix time by which the chain must end; later models get fewer steps")
     ap.add_argument("--stop-at", type=float, default=0.0,
@@ -299,7 +363,8 @@ def main():
             try:
                 step_seconds = train_one(model, name, args.work, steps, lr, seed, log, args.tone_weight,
                                          args.alias_weight, ckpt if use_ckpt else "", args.checkpoint_seconds, stop,
-                                         args.treble_alias_weight, args.tone_max_hz)
+                                         args.treble_alias_weight, args.tone_max_hz, args.thd_weight,
+                                         args.balance_weight)
             except Stopped:
                 sys.exit(STOPPED)
             zero_dc(model)
