@@ -448,8 +448,10 @@ TEST (SignalChain, AmplifierPathLinesUpWithTheReportedLatency)
     {
         SCOPED_TRACE (rate);
         const auto m = measure (rate);
-        // Against where the EQs put the impulse's peak at 48 kHz.
-        EXPECT_LE (std::abs (m.peak - (m.latency + reference.peak)), 2) << m.peak << ", latency " << m.latency;
+        // Against where the EQs put the impulse's peak at 48 kHz, within 50 us: each rate's voicing rows
+        // ring a little apart, so the bound is a time, not a count of samples.
+        EXPECT_LE (std::abs (m.peak - (m.latency + reference.peak * rate / 48000.0)), 50e-6 * rate)
+            << m.peak << ", latency " << m.latency;
         // The delay beyond the reference, in samples, taken within a period of the reported latency.
         const double period = rate / tone;
         double late = (reference.phase - m.phase) / (2.0 * juce::MathConstants<double>::pi) * period;

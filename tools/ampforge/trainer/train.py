@@ -136,11 +136,13 @@ def thd_losses(model, tdi, ttarget, tones, gen):
     return torch.mean(torch.stack([thd_mismatch(p[i], t[i], hz, n) for i, (_, _, hz) in enumerate(picks)]))
 
 
-def treble_alias(model, gen):
+def treble_alias(model, gen, emphasis_hz=0.0):
     """Energy outside the harmonics of a synthetic sine (4-11 kHz, -24 ... -3 dBFS peak, steady over the
     receptive field) over the output's whole energy: the model's own aliasing on the tones the rig
     measures, which the reference amplifier (band-limited at 20 kHz) does not make. Needs no capture;
-    a ratio, so the output's level does not lower it (the guitar's ESR holds the harmonics)."""
+    a ratio, so the output's level does not lower it (the guitar's ESR holds the harmonics). With
+    emphasis_hz the aliases weigh 1 + (f / emphasis_hz)^4, as the voicing EQ's top bands lift them
+    without a cabinet."""
     n = TREBLE_SEGMENT
     u = torch.rand(3, generator=gen, dtype=torch.float64)
     hz = TREBLE_HZ[0] * (TREBLE_HZ[1] / TREBLE_HZ[0]) ** float(u[0])
@@ -150,6 +152,9 @@ def treble_alias(model, gen):
     pred = model(x[None])[0]
     spec = torch.abs(torch.fft.rfft((pred - pred.mean()) * torch.hann_window(n, periodic=True))) ** 2
     mask = non_harmonic_mask(hz, n)
+    if emphasis_hz > 0:
+        f = torch.arange(n // 2 + 1, dtype=spec.dtype) * 48000.0 / n
+        return torch.sum((spec * (1 + (f / emphasis_hz) ** 4))[mask]) / (torch.sum(spec) + 1e-12)
     return torch.sum(spec[mask]) / (torch.sum(spec) + 1e-12)
 
 
@@ -194,13 +199,13 @@ def zero_dc(model):
 
 def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, alias_weight=ALIAS_WEIGHT,
               checkpoint="", every=0.0, stop=None, treble_weight=0.0, tone_max_hz=0.0, thd_weight=0.0,
-              balance_weight=0.0):
+              balance_weight=0.0, emphasis_hz=0.0):
     """Returns the mean seconds per step. With checkpoint (a path) the whole state (weights, optimiser,
     schedule, random stream, step) goes there every `every` seconds and when stop(step) is true, which
     raises Stopped; an existing checkpoint of the same model and steps is continued, and a continued
     run is identical to an uninterrupted one. treble_weight weighs treble_alias; tone_max_hz > 0 keeps
     the tones part's sines at or below it and drops its stretch from the ESR; thd_weight weighs
-    thd_losses, balance_weight treble_balance."""
+    thd_losses, balance_weight treble_balance; emphasis_hz is treble_alias's."""
     di = torch.from_numpy(load(f"{work}/training.f32"))
     target = torch.from_numpy(load(f"{work}/{name}.training.f32"))
     tones = load_tones(work) if tone_weight > 0 or alias_weight > 0 or thd_weight > 0 else []
@@ -257,7 +262,7 @@ def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, 
             if thd_weight > 0:
                 loss = loss + thd_weight * thd_losses(model, tdi, ttarget, tones, gen)
         if treble_weight > 0:
-            loss = loss + treble_weight * treble_alias(model, gen)
+            loss = loss + treble_weight * treble_alias(model, gen, emphasis_hz)
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -300,6 +305,8 @@ def main():
                     help="weight of the squared log ratio of steady sines' harmonic distortion, model to target")
     ap.add_argument("--balance-weight", type=float, default=0.0,
                     help="weight of the guitar's 2-16 kHz band energies' squared log ratio, model to target")
+    ap.add_argument("--treble-emphasis-hz", type=float, default=0.0,
+                    help="the treble alias term's aliases weighted by 1 + (f / this)^4")
     ap.add_argument("--deadline", type=float, default=0.0,
                     help="unix time by which the chain must end; later models get fewer steps")
     ap.add_argument("--stop-at", type=float, default=0.0,
@@ -364,7 +371,7 @@ def main():
                 step_seconds = train_one(model, name, args.work, steps, lr, seed, log, args.tone_weight,
                                          args.alias_weight, ckpt if use_ckpt else "", args.checkpoint_seconds, stop,
                                          args.treble_alias_weight, args.tone_max_hz, args.thd_weight,
-                                         args.balance_weight)
+                                         args.balance_weight, args.treble_emphasis_hz)
             except Stopped:
                 sys.exit(STOPPED)
             zero_dc(model)
