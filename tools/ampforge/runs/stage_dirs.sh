@@ -20,3 +20,13 @@ make_stage_dirs() {
   ln -sfn a "$2/p1"
   ln -sfn b "$2/p2"
 }
+
+# One model's training in a stage, one thread at nice 19, going on where a stopped run left it; the log in
+# RUN/<stage>/<model>.out. Needs run, train (train.py) and KORVEX_AMPFORGE exported, and export -f.
+#   train_stage STAGE MODEL TRAIN_ARGS...
+train_stage() {
+  local stage=$1 model=$2
+  shift 2
+  OMP_NUM_THREADS=1 nice -n 19 /usr/bin/python3 "$train" "$run/$stage/work" "$run/$stage/out" --models "$model" \
+    --threads 1 --ampforge "$KORVEX_AMPFORGE" --resume "$@" >> "$run/$stage/$model.out" 2>&1
+}

@@ -15,15 +15,11 @@ train="$(realpath "$here/../../trainer/train.py")"
 . "$here/../stage_dirs.sh"
 link_stage "$captures" "$run" f
 
-stage_f() {
-  OMP_NUM_THREADS=1 nice -n 10 /usr/bin/python3 "$train" "$run/f/work" "$run/f/out" --models "$1" --threads 1 \
-    --ampforge "$KORVEX_AMPFORGE" --resume --init-own "$run/e/out" --steps 800 --lr 5e-4 \
-    --tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --treble-emphasis-hz 6000 \
-    --balance-weight 0.05 >> "$run/f/$1.out" 2>&1
-}
-export -f stage_f
+export -f train_stage
 export run train KORVEX_AMPFORGE
-for p in 1 2 3 4 5 6 7 8 9; do echo "bamp0$p"; done | xargs -P "$workers" -I{} bash -c 'stage_f {}'
+for p in 1 2 3 4 5 6 7 8 9; do echo "bamp0$p"; done \
+  | xargs -P "$workers" -I{} bash -c 'train_stage f {} --init-own "$run/e/out" --steps 800 --lr 5e-4 --tone-weight 0.1 \
+      --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --treble-emphasis-hz 6000 --balance-weight 0.05'
 
 mkdir -p "$run/ef/out" "$run/ef/work" "$run/y"
 for f in "$run"/e/out/*.nam; do

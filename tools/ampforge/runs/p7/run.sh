@@ -21,16 +21,11 @@ train="$(realpath "$here/../../trainer/train.py")"
 . "$here/../stage_dirs.sh"
 link_stage "$captures" "$run" e
 
-stage_e() {
-  OMP_NUM_THREADS=1 nice -n 19 /usr/bin/python3 "$train" "$run/e/work" "$run/e/out" --models "$1" --threads 1 \
-    --ampforge "$KORVEX_AMPFORGE" --resume --init-own "$fifth/d/out" --steps 1500 --lr 5e-4 \
-    --tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05 \
-    >> "$run/e/$1.out" 2>&1
-}
-export -f stage_e
+export -f train_stage
 export run train fifth KORVEX_AMPFORGE
 for v in amp bamp ampb bampb; do for p in 1 2 3 4 5 6 7 8 9; do printf "%s0%d\n" $v $p; done; done \
-  | xargs -P "$workers" -I{} bash -c 'stage_e {}'
+  | xargs -P "$workers" -I{} bash -c 'train_stage e {} --init-own "$fifth/d/out" --steps 1500 --lr 5e-4 \
+      --tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05'
 
 mkdir -p "$run/x"
 ln -sfn "$fifth/a" "$run/x/p1"

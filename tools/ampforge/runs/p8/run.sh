@@ -26,14 +26,11 @@ link_stage "$captures" "$run" e
 
 link_stage "$captures" "$run" e2
 
-stage() { # stage TO MODEL ARGS...
-  local to=$1 m=$2
-  shift 2
-  OMP_NUM_THREADS=1 nice -n 19 /usr/bin/python3 "$train" "$run/$to/work" "$run/$to/out" --models "$m" --threads 1 \
-    --ampforge "$KORVEX_AMPFORGE" --resume --steps 1000 --lr 5e-4 --tone-weight 0.1 --tone-max-hz 2000 \
-    --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05 "$@" >> "$run/$to/$m.out" 2>&1
+stage() { # stage TO MODEL ARGS...: the seventh pass's stage-e loss, 1000 steps
+  train_stage "$@" --steps 1000 --lr 5e-4 --tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 \
+    --treble-alias-weight 2.5 --balance-weight 0.05
 }
-export -f stage
+export -f stage train_stage
 export run train root KORVEX_AMPFORGE
 for v in ampb bampb; do for p in 1 2 3 4 5 6 7 8 9; do printf "%s0%d\n" $v $p; done; done \
   | xargs -P "$workers" -I{} bash -c 'stage e {} --init-own "$root/resources/assets/main/legacy" --head-refit'
