@@ -3,6 +3,7 @@
 #   link_stage CAPTURES RUN STAGE...   RUN/<stage>/{work,out} for each stage
 #   make_stage_dirs CAPTURES RUN       RUN/a and RUN/b, RUN/p1 the first stage, RUN/p2 the second
 #                                      (`install.sh RUN 2`)
+#   link_model, train_stage            below
 link_stage() {
   local captures=$1 run=$2 s f
   shift 2
@@ -13,6 +14,17 @@ link_stage() {
       [ -e "$run/$s/work/$(basename "$f")" ] || ln "$f" "$run/$s/work/" 2>/dev/null || ln -s "$f" "$run/$s/work/"
     done
   done
+}
+
+# install.sh's layout for one model: LAYOUT/out/<model>.nam and its figures in LAYOUT/work linked to a
+# stage's files.
+#   link_model STAGE_DIR LAYOUT MODEL
+link_model() {
+  local from to=$2 m=$3 k
+  from=$(realpath "$1")
+  mkdir -p "$to/out" "$to/work"
+  ln -sfn "$from/out/$m.nam" "$to/out/$m.nam"
+  for k in report.json reference-model.f32 check-model.f32; do ln -sfn "$from/work/$m.$k" "$to/work/$m.$k"; done
 }
 
 make_stage_dirs() {

@@ -151,11 +151,10 @@ def treble_alias(model, gen, emphasis_hz=0.0):
     x = (peak * torch.sin(2 * np.pi * float(u[2]) + 2 * np.pi * hz / 48000.0 * t)).float()
     pred = model(x[None])[0]
     spec = torch.abs(torch.fft.rfft((pred - pred.mean()) * torch.hann_window(n, periodic=True))) ** 2
-    mask = non_harmonic_mask(hz, n)
+    weighted = spec
     if emphasis_hz > 0:
-        f = torch.arange(n // 2 + 1, dtype=spec.dtype) * 48000.0 / n
-        return torch.sum((spec * (1 + (f / emphasis_hz) ** 4))[mask]) / (torch.sum(spec) + 1e-12)
-    return torch.sum(spec[mask]) / (torch.sum(spec) + 1e-12)
+        weighted = spec * (1 + (torch.arange(n // 2 + 1, dtype=spec.dtype) * 48000.0 / n / emphasis_hz) ** 4)
+    return torch.sum(weighted[non_harmonic_mask(hz, n)]) / (torch.sum(spec) + 1e-12)
 
 
 def treble_balance(pred, y):

@@ -21,13 +21,12 @@ for p in 1 2 3 4 5 6 7 8 9; do echo "bamp0$p"; done \
   | xargs -P "$workers" -I{} bash -c 'train_stage f {} --init-own "$run/e/out" --steps 800 --lr 5e-4 --tone-weight 0.1 \
       --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --treble-emphasis-hz 6000 --balance-weight 0.05'
 
-mkdir -p "$run/ef/out" "$run/ef/work" "$run/y"
+mkdir -p "$run/y"
 for f in "$run"/e/out/*.nam; do
   m=$(basename "$f" .nam)
   s=e
   [ -f "$run/f/out/$m.nam" ] && s=f
-  ln -sfn "../../$s/out/$m.nam" "$run/ef/out/$m.nam"
-  for k in report.json reference-model.f32 check-model.f32; do ln -sfn "../../$s/work/$m.$k" "$run/ef/work/$m.$k"; done
+  link_model "$run/$s" "$run/ef" "$m"
 done
 ln -sfn "$(readlink "$run/x/p1")" "$run/y/p1"
 ln -sfn ../ef "$run/y/p2"

@@ -22,9 +22,7 @@ root=$(realpath "$here/../../../..")
 train="$root/tools/ampforge/trainer/train.py"
 : "${KORVEX_AMPFORGE:?set KORVEX_AMPFORGE to the ampforge binary}"
 . "$here/../stage_dirs.sh"
-link_stage "$captures" "$run" e
-
-link_stage "$captures" "$run" e2
+link_stage "$captures" "$run" e e2
 
 stage() { # stage TO MODEL ARGS...: the seventh pass's stage-e loss, 1000 steps
   train_stage "$@" --steps 1000 --lr 5e-4 --tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 \
@@ -38,17 +36,14 @@ for p in 1 2 3 4 5 6 7 8 9; do echo "ampb0$p"; done \
   | xargs -P "$workers" -I{} bash -c 'stage e2 {} --init-own "$run/e/out"'
 
 # install.sh's layout: amp and bamp keep their installed files and the seventh pass's figures.
-mkdir -p "$run/x/p2/out" "$run/x/p2/work"
+mkdir -p "$run/x"
 ln -sfn "$(readlink -f "$seventh/y/p1")" "$run/x/p1"
-for v in ampb bampb; do for p in 1 2 3 4 5 6 7 8 9; do
-  m="${v}0$p"
-  s=e
-  [ "$v" = ampb ] && s=e2
-  ln -sfn "../../../$s/out/$m.nam" "$run/x/p2/out/$m.nam"
-  for k in report.json reference-model.f32 check-model.f32; do ln -sfn "../../../$s/work/$m.$k" "$run/x/p2/work/$m.$k"; done
-done; done
-for v in amp bamp; do for p in 1 2 3 4 5 6 7 8 9; do
-  m="${v}0$p"
-  cp "$root/resources/assets/main/legacy/$m.nam" "$run/x/p2/out/"
-  for k in report.json reference-model.f32 check-model.f32; do ln -sfn "$(readlink -f "$seventh/ef/work/$m.$k")" "$run/x/p2/work/$m.$k"; done
-done; done
+for p in 1 2 3 4 5 6 7 8 9; do
+  link_model "$run/e2" "$run/x/p2" "ampb0$p"
+  link_model "$run/e" "$run/x/p2" "bampb0$p"
+  for v in amp bamp; do
+    link_model "$seventh/ef" "$run/x/p2" "${v}0$p"
+    rm "$run/x/p2/out/${v}0$p.nam"
+    cp "$root/resources/assets/main/legacy/${v}0$p.nam" "$run/x/p2/out/"
+  done
+done
