@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Checks that a training stopped at a checkpoint and continued ends with exactly the weights of an
 uninterrupted one (guitar loss, alias terms, steady sines only), that a checkpoint of other steps is
-refused, that the treble alias term sees a clipper's aliases and not a clean or rescaled output, and the
-two-pass scheduler's order. Usage: check_resume.py   (a few seconds, a temporary folder)"""
+refused, that the treble alias term sees a clipper's aliases and not a clean or rescaled output, that the
+quiet term sees the kinks a quiet sine crosses, and the two-pass scheduler's order. Usage: check_resume.py   (a few seconds, a temporary folder)"""
 
 import os
 import sys
@@ -15,6 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import train  # noqa: E402
 import twopass  # noqa: E402
 import wavenet  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 
 
 def fixture(work):
@@ -38,11 +40,11 @@ def fresh():
 
 
 def run(work, steps, terms, checkpoint="", stop=None, model=None):
-    alias, treble, tone, max_hz, thd, balance = terms
+    alias, treble, tone, max_hz, thd, balance, quiet = terms
     model = model or fresh()
     with open(os.devnull, "w") as log:
         train.train_one(model, "m", work, steps, 2e-3, 5, log, tone, alias, checkpoint, 0.0, stop, treble, max_hz,
-                        thd, balance)
+                        thd, balance, quiet_weight=quiet)
     return model.export_weights()
 
 
@@ -61,6 +63,29 @@ def check_treble_term():
         print(f"treble alias term, {name}: {a:.3g} (x10: {b:.3g})" + ("" if good else " FAILED"))
         ok &= good
     return ok
+
+
+def check_quiet_term():
+    """Every kink at rest (the fresh network's zero biases) is crossed by any sine; kinks far from rest
+    are crossed by none, and a loud sine crosses more than a quiet one."""
+    far = fresh()
+    with torch.no_grad():
+        for b in far.conv_b:
+            b.fill_(50.0)
+    gen = lambda: torch.Generator().manual_seed(4)  # noqa: E731
+    ok = True
+    for name, got, low, high in [
+        ("kinks at rest", float(train.quiet_margin(fresh(), gen(), -30.0)), 0.95, 1.0),
+        ("kinks far from rest", float(train.quiet_margin(far, gen(), -30.0)), 0.0, 0.0),
+    ]:
+        good = low <= got <= high
+        print(f"quiet term, {name}: {got:.3g}" + ("" if good else " FAILED"))
+        ok &= good
+    model, _ = wavenet.read_nam(os.path.join(ROOT, "resources", "assets", "main", "legacy", "amp01.nam"))
+    quiet, loud = (float(train.quiet_margin(model, gen(), db)) for db in (-40.0, -12.0))
+    good = 0.0 < quiet < loud
+    print(f"quiet term, a shipped model at -40 / -12 dBFS: {quiet:.3g} / {loud:.3g}" + ("" if good else " FAILED"))
+    return ok and good
 
 
 def check_spectral_terms():
@@ -98,8 +123,8 @@ def main():
     ok = True
     with tempfile.TemporaryDirectory() as work:
         fixture(work)
-        for alias in [(0.0, 0.0, 0.0, 0.0, 0.0, 0.0), (5.0, 0.0, 0.0, 0.0, 0.0, 0.0),
-                      (5.0, 0.2, 0.1, 2000.0, 0.0, 0.0), (5.0, 0.2, 0.1, 2000.0, 0.03, 0.05)]:
+        for alias in [(0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0), (5.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0),
+                      (5.0, 0.2, 0.1, 2000.0, 0.0, 0.0, 0.0), (5.0, 0.2, 0.1, 2000.0, 0.03, 0.05, 0.1)]:
             whole = run(work, 6, alias)
             ckpt = f"{work}/m.ckpt"
             try:
@@ -113,7 +138,7 @@ def main():
             continued = run(work, 6, alias, ckpt, model=other)
             same = np.array_equal(whole, continued)
             moved = not np.array_equal(whole, fresh().export_weights())
-            print(f"alias, treble alias, tone weight, tone max Hz, THD, balance {alias}: stopped at step {stopped_at}, continued weights "
+            print(f"alias, treble alias, tone weight, tone max Hz, THD, balance, quiet {alias}: stopped at step {stopped_at}, continued weights "
                   f"{'identical' if same else 'DIFFERENT'} to an uninterrupted run")
             ok &= same and moved and stopped_at == 2
             try:
@@ -126,6 +151,7 @@ def main():
 
     ok &= check_treble_term()
     ok &= check_spectral_terms()
+    ok &= check_quiet_term()
 
     chains = [["a1", "a2", "a3"], ["b1", "b2"], ["c1"]]
     cases = [

@@ -35,6 +35,8 @@ TREBLE_DB = (-24.0, -3.0)  # peak
 THD_FLOOR = 1e-7  # harmonic energy re the fundamental below which two sines count as equally clean
 THD_SEGMENT = 8192  # output samples of a steady sine for thd_losses
 THD_BATCH = 4
+QUIET_SEGMENT = 2048  # output samples of a quiet sine for quiet_margin
+QUIET_HZ = (60.0, 2000.0)
 TREBLE_BANDS = [2000.0 * 2 ** (k / 3) for k in range(10)]  # 1/3-octave band centres, 2 - 16 kHz
 
 
@@ -172,6 +174,26 @@ def treble_balance(pred, y):
     return torch.mean(torch.stack(terms))
 
 
+def quiet_margin(model, gen, db):
+    """How far a quiet sine (60 Hz - 2 kHz, db dBFS peak) crosses the units' kinks: per unit,
+    relu(1 - |pre-activation at zero input| / the sine's largest excursion from it)^2, averaged. A unit
+    whose kink the signal crosses near rest distorts by a ratio that does not fall with the level, which
+    a clean amplifier's smooth curve does (and the ESR, led by loud notes, hardly sees)."""
+    n, rf = QUIET_SEGMENT, wavenet.RECEPTIVE_FIELD
+    u = torch.rand(2, generator=gen, dtype=torch.float64)
+    hz = QUIET_HZ[0] * (QUIET_HZ[1] / QUIET_HZ[0]) ** float(u[0])
+    t = torch.arange(n + rf - 1, dtype=torch.float64)
+    x = 10.0 ** (db / 20.0) * torch.sin(2 * np.pi * float(u[1]) + 2 * np.pi * hz / 48000.0 * t)
+    zs = []
+    model(torch.stack([x, torch.zeros_like(x)]).float(), preacts=zs)
+    terms = []
+    for z in zs:
+        rest = z[1, :, -1]
+        swing = torch.amax(torch.abs(z[0, :, -n:] - rest[:, None]), dim=1)
+        terms.append(torch.relu(1 - torch.abs(rest) / (swing + 1e-9)) ** 2)
+    return torch.mean(torch.cat(terms))
+
+
 STOPPED = 3  # exit status: stopped at --stop-at, resumable
 
 
@@ -198,13 +220,14 @@ def zero_dc(model):
 
 def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, alias_weight=ALIAS_WEIGHT,
               checkpoint="", every=0.0, stop=None, treble_weight=0.0, tone_max_hz=0.0, thd_weight=0.0,
-              balance_weight=0.0, emphasis_hz=0.0):
+              balance_weight=0.0, emphasis_hz=0.0, quiet_weight=0.0, quiet_db=-30.0):
     """Returns the mean seconds per step. With checkpoint (a path) the whole state (weights, optimiser,
     schedule, random stream, step) goes there every `every` seconds and when stop(step) is true, which
     raises Stopped; an existing checkpoint of the same model and steps is continued, and a continued
     run is identical to an uninterrupted one. treble_weight weighs treble_alias; tone_max_hz > 0 keeps
     the tones part's sines at or below it and drops its stretch from the ESR; thd_weight weighs
-    thd_losses, balance_weight treble_balance; emphasis_hz is treble_alias's."""
+    thd_losses, balance_weight treble_balance; emphasis_hz is treble_alias's; quiet_weight weighs
+    quiet_margin at quiet_db."""
     di = torch.from_numpy(load(f"{work}/training.f32"))
     target = torch.from_numpy(load(f"{work}/{name}.training.f32"))
     tones = load_tones(work) if tone_weight > 0 or alias_weight > 0 or thd_weight > 0 else []
@@ -262,6 +285,8 @@ def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, 
                 loss = loss + thd_weight * thd_losses(model, tdi, ttarget, tones, gen)
         if treble_weight > 0:
             loss = loss + treble_weight * treble_alias(model, gen, emphasis_hz)
+        if quiet_weight > 0:
+            loss = loss + quiet_weight * quiet_margin(model, gen, quiet_db)
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -302,6 +327,9 @@ def main():
                     help="tones part: only steady sines at or below this frequency, no stretch, in the ESR")
     ap.add_argument("--thd-weight", type=float, default=0.0,
                     help="weight of the squared log ratio of steady sines' harmonic distortion, model to target")
+    ap.add_argument("--quiet-weight", type=float, default=0.0,
+                    help="weight of how far a quiet sine crosses the units' kinks near rest (quiet_margin)")
+    ap.add_argument("--quiet-db", type=float, default=-30.0, help="the quiet sine's peak level, dBFS")
     ap.add_argument("--balance-weight", type=float, default=0.0,
                     help="weight of the guitar's 2-16 kHz band energies' squared log ratio, model to target")
     ap.add_argument("--treble-emphasis-hz", type=float, default=0.0,
@@ -370,7 +398,8 @@ def main():
                 step_seconds = train_one(model, name, args.work, steps, lr, seed, log, args.tone_weight,
                                          args.alias_weight, ckpt if use_ckpt else "", args.checkpoint_seconds, stop,
                                          args.treble_alias_weight, args.tone_max_hz, args.thd_weight,
-                                         args.balance_weight, args.treble_emphasis_hz)
+                                         args.balance_weight, args.treble_emphasis_hz, args.quiet_weight,
+                                         args.quiet_db)
             except Stopped:
                 sys.exit(STOPPED)
             zero_dc(model)

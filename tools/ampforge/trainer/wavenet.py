@@ -45,10 +45,11 @@ class WaveNet(torch.nn.Module):
             fan_in = p.shape[1] * p.shape[2]
             g.uniform_(p, -1.0 / np.sqrt(fan_in), 1.0 / np.sqrt(fan_in))
 
-    def forward(self, x, causal_pad=False):
+    def forward(self, x, causal_pad=False, preacts=None):
         """x: (batch, samples). Without causal_pad the output is shorter by
         RECEPTIVE_FIELD - 1 samples (valid convolutions); with it every layer's
-        missing history is zero, as in a freshly reset engine."""
+        missing history is zero, as in a freshly reset engine. A list in preacts
+        gets each layer's activation input, (batch, channels, samples)."""
         x = x.unsqueeze(1)
         cond = x
         h = F.conv1d(x, self.rechannel)
@@ -58,6 +59,8 @@ class WaveNet(torch.nn.Module):
             z = F.conv1d(inp, self.conv_w[i], self.conv_b[i], dilation=d)
             n = z.shape[-1]
             z = z + F.conv1d(cond[..., -n:], self.mixin[i])
+            if preacts is not None:
+                preacts.append(z)
             z = F.leaky_relu(z, NEGATIVE_SLOPE)
             head = z if head is None else head[..., -n:] + z
             h = h[..., -n:] + F.conv1d(z, self.l1x1_w[i], self.l1x1_b[i])
