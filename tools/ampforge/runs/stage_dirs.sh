@@ -3,7 +3,7 @@
 #   link_stage CAPTURES RUN STAGE...   RUN/<stage>/{work,out} for each stage
 #   make_stage_dirs CAPTURES RUN       RUN/a and RUN/b, RUN/p1 the first stage, RUN/p2 the second
 #                                      (`install.sh RUN 2`)
-#   link_model, train_stage            below
+#   link_model, keep_installed, train_stage   below
 link_stage() {
   local captures=$1 run=$2 s f
   shift 2
@@ -25,6 +25,17 @@ link_model() {
   mkdir -p "$to/out" "$to/work"
   ln -sfn "$from/out/$m.nam" "$to/out/$m.nam"
   for k in report.json reference-model.f32 check-model.f32; do ln -sfn "$from/work/$m.$k" "$to/work/$m.$k"; done
+}
+
+# install.sh's layout for a model that keeps its installed file: the file copied in, its figures linked
+# from an earlier layout.
+#   keep_installed FIGURES_LAYOUT LAYOUT MODEL
+keep_installed() {
+  local legacy
+  legacy=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../../resources/assets/main/legacy")
+  link_model "$1" "$2" "$3"
+  rm "$2/out/$3.nam"
+  cp "$legacy/$3.nam" "$2/out/"
 }
 
 make_stage_dirs() {

@@ -2,7 +2,8 @@
 """Checks that a training stopped at a checkpoint and continued ends with exactly the weights of an
 uninterrupted one (guitar loss, alias terms, steady sines only), that a checkpoint of other steps is
 refused, that the treble alias term sees a clipper's aliases and not a clean or rescaled output, that the
-quiet term sees the kinks a quiet sine crosses, and the two-pass scheduler's order. Usage: check_resume.py   (a few seconds, a temporary folder)"""
+quiet term sees the kinks a quiet sine crosses, and the two-pass scheduler's order.
+Usage: check_resume.py   (a few seconds, a temporary folder)"""
 
 import os
 import sys

@@ -138,6 +138,16 @@ def thd_losses(model, tdi, ttarget, tones, gen):
     return torch.mean(torch.stack([thd_mismatch(p[i], t[i], hz, n) for i, (_, _, hz) in enumerate(picks)]))
 
 
+def log_uniform(lo_hi, u):
+    return lo_hi[0] * (lo_hi[1] / lo_hi[0]) ** u
+
+
+def synthetic_sine(hz, phase, peak, n):
+    """n output samples of a steady sine and the receptive field's history before them (float64)."""
+    t = torch.arange(n + wavenet.RECEPTIVE_FIELD - 1, dtype=torch.float64)
+    return peak * torch.sin(2 * np.pi * phase + 2 * np.pi * hz / 48000.0 * t)
+
+
 def treble_alias(model, gen, emphasis_hz=0.0):
     """Energy outside the harmonics of a synthetic sine (4-11 kHz, -24 ... -3 dBFS peak, steady over the
     receptive field) over the output's whole energy: the model's own aliasing on the tones the rig
@@ -147,11 +157,9 @@ def treble_alias(model, gen, emphasis_hz=0.0):
     without a cabinet."""
     n = TREBLE_SEGMENT
     u = torch.rand(3, generator=gen, dtype=torch.float64)
-    hz = TREBLE_HZ[0] * (TREBLE_HZ[1] / TREBLE_HZ[0]) ** float(u[0])
+    hz = log_uniform(TREBLE_HZ, float(u[0]))
     peak = 10.0 ** ((TREBLE_DB[0] + (TREBLE_DB[1] - TREBLE_DB[0]) * float(u[1])) / 20.0)
-    t = torch.arange(n + wavenet.RECEPTIVE_FIELD - 1, dtype=torch.float64)
-    x = (peak * torch.sin(2 * np.pi * float(u[2]) + 2 * np.pi * hz / 48000.0 * t)).float()
-    pred = model(x[None])[0]
+    pred = model(synthetic_sine(hz, float(u[2]), peak, n).float()[None])[0]
     spec = torch.abs(torch.fft.rfft((pred - pred.mean()) * torch.hann_window(n, periodic=True))) ** 2
     weighted = spec
     if emphasis_hz > 0:
@@ -179,11 +187,9 @@ def quiet_margin(model, gen, db):
     relu(1 - |pre-activation at zero input| / the sine's largest excursion from it)^2, averaged. A unit
     whose kink the signal crosses near rest distorts by a ratio that does not fall with the level, which
     a clean amplifier's smooth curve does (and the ESR, led by loud notes, hardly sees)."""
-    n, rf = QUIET_SEGMENT, wavenet.RECEPTIVE_FIELD
+    n = QUIET_SEGMENT
     u = torch.rand(2, generator=gen, dtype=torch.float64)
-    hz = QUIET_HZ[0] * (QUIET_HZ[1] / QUIET_HZ[0]) ** float(u[0])
-    t = torch.arange(n + rf - 1, dtype=torch.float64)
-    x = 10.0 ** (db / 20.0) * torch.sin(2 * np.pi * float(u[1]) + 2 * np.pi * hz / 48000.0 * t)
+    x = synthetic_sine(log_uniform(QUIET_HZ, float(u[0])), float(u[1]), 10.0 ** (db / 20.0), n)
     zs = []
     model(torch.stack([x, torch.zeros_like(x)]).float(), preacts=zs)
     terms = []

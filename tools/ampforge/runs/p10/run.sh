@@ -34,10 +34,7 @@ train_stage h2 bampb09 --init-own "$run/h/out" --steps 1000 "${loss[@]}" --thd-w
 mkdir -p "$run/x"
 ln -sfn "$(readlink -f "$ninth/x/p1")" "$run/x/p1"
 for v in amp bamp ampb bampb; do for p in 1 2 3 4 5 6 7 8 9; do
-  m=${v}0$p
-  link_model "$ninth/x/p2" "$run/x/p2" "$m"
-  rm "$run/x/p2/out/$m.nam"
-  cp "$legacy/$m.nam" "$run/x/p2/out/"
+  keep_installed "$ninth/x/p2" "$run/x/p2" "${v}0$p"
 done; done
 link_model "$run/h" "$run/x/p2" ampb09
 link_model "$run/h2" "$run/x/p2" bampb09

@@ -18,6 +18,11 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "rigcheck"))
 import rigcheck  # noqa: E402
 
 
+def thd_within(t):
+    """How many of a model's four THD cases are within 1.5x of the amplifier's, either way."""
+    return sum(1 for a, b in zip(t["model"], t["reference"]) if a <= 1.5 * b and b <= 1.5 * a)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("models")
@@ -52,7 +57,7 @@ def main():
             res["alias"].setdefault(n, []).append(10 * np.log10(max(other, 1e-30) / max(fund, 1e-30)))
     for n in args.names:
         t = res["thd"][n]
-        within = sum(1 for a, b in zip(t["model"], t["reference"]) if a <= 1.5 * b and b <= 1.5 * a)
+        within = thd_within(t)
         print(f"{n}: ESR {res['esr'][n]:.5f}; THD % model/amp "
               + ", ".join(f"{a:.2f}/{b:.2f}" for a, b in zip(t["model"], t["reference"]))
               + f" ({within} of 4 within 1.5x); zero input {res['dc'][n]:.1f} dBFS; own non-harmonic dB "

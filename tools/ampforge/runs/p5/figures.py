@@ -9,9 +9,8 @@ import os
 import statistics
 import sys
 
-
-def within(t):
-    return sum(1 for a, b in zip(t["model"], t["reference"]) if a <= 1.5 * b and b <= 1.5 * a)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "p4"))
+from measure import thd_within as within  # noqa: E402
 
 
 def main():

@@ -41,9 +41,5 @@ ln -sfn "$(readlink -f "$seventh/y/p1")" "$run/x/p1"
 for p in 1 2 3 4 5 6 7 8 9; do
   link_model "$run/e2" "$run/x/p2" "ampb0$p"
   link_model "$run/e" "$run/x/p2" "bampb0$p"
-  for v in amp bamp; do
-    link_model "$seventh/ef" "$run/x/p2" "${v}0$p"
-    rm "$run/x/p2/out/${v}0$p.nam"
-    cp "$root/resources/assets/main/legacy/${v}0$p.nam" "$run/x/p2/out/"
-  done
+  for v in amp bamp; do keep_installed "$seventh/ef" "$run/x/p2" "${v}0$p"; done
 done

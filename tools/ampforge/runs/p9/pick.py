@@ -18,10 +18,8 @@ ALIAS_FLOOR = -40.0  # own aliasing below this counts as none
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", "..", ".."))
 LEGACY = os.path.join(ROOT, "resources", "assets", "main", "legacy")
-
-
-def within(t):
-    return sum(1 for a, b in zip(t["model"], t["reference"]) if a <= 1.5 * b and b <= 1.5 * a)
+sys.path.insert(0, os.path.join(HERE, "..", "p4"))
+from measure import thd_within as within  # noqa: E402
 
 
 def choose(old, new):
