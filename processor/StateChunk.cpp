@@ -1,5 +1,7 @@
 #include "processor/StateChunk.h"
 
+#include "processor/XmlDepthCheck.h"
+
 #include <cmath>
 #include <locale>
 #include <optional>
@@ -9,58 +11,6 @@ namespace
 {
 constexpr int maxXmlBytes = 16 * 1024 * 1024;
 constexpr int maxNesting = 16;
-
-// Cheap scan for element depth; quoted attribute values, comments and processing instructions are skipped.
-bool nestingWithinLimit (const juce::String& text)
-{
-    int depth = 0;
-    auto p = text.getCharPointer();
-    bool inTag = false, closing = false, selfClosing = false;
-    juce::juce_wchar quote = 0;
-
-    while (! p.isEmpty())
-    {
-        const auto c = p.getAndAdvance();
-        if (quote != 0)
-        {
-            if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (! inTag)
-        {
-            if (c == '<')
-            {
-                const auto next = *p;
-                if (next == '?' || next == '!')
-                {
-                    // Skip to the end of the declaration or comment.
-                    while (! p.isEmpty() && p.getAndAdvance() != '>') {}
-                    continue;
-                }
-                inTag = true;
-                closing = next == '/';
-                selfClosing = false;
-            }
-            continue;
-        }
-        if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '/')
-            selfClosing = true;
-        else if (c == '>')
-        {
-            inTag = false;
-            if (closing)
-                --depth;
-            else if (! selfClosing && ++depth > maxNesting)
-                return false;
-        }
-        else if (! juce::CharacterFunctions::isWhitespace (c))
-            selfClosing = false;
-    }
-    return true;
-}
 
 // Where the document element starts: after the declaration, other processing instructions,
 // comments and the document type. -1 when there is none.
@@ -129,12 +79,13 @@ std::optional<double> finiteNumber (const juce::var& v)
 
 std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
 {
-    if (text.length() > maxXmlBytes || text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY")
-        || ! nestingWithinLimit (text))
+    if (text.length() > maxXmlBytes || text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return {};
     // JUCE's parser can loop for ever on a processing instruction inside the document element; a
     // literal "<?" is never valid there anyway.
     if (const int root = documentElementStart (text); root >= 0 && text.indexOf (root, "<?") >= 0)
+        return {};
+    if (! xmlParsesWithinDepth (text, maxNesting))
         return {};
     auto xml = juce::parseXML (text);
     if (xml != nullptr)

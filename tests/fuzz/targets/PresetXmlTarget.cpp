@@ -4,6 +4,7 @@
 #include "processor/StateChunk.h"
 #include "ui/editor/PresetStore.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -42,6 +43,8 @@ public:
         auto xml = parseStateXml (utf8);
         if (xml == nullptr)
             return;
+        if (depthOf (*xml) > 16)
+            korvex::fuzz::fail ("a parsed document nests deeper than the reader allows");
         auto tree = juce::ValueTree::fromXml (*xml);
         if (! tree.isValid())
             return;
@@ -50,6 +53,14 @@ public:
     }
 
 private:
+    static int depthOf (const juce::XmlElement& element)
+    {
+        int deepest = 0;
+        for (const auto* child : element.getChildIterator())
+            deepest = std::max (deepest, depthOf (*child));
+        return deepest + 1;
+    }
+
     void checkEveryParameter (const juce::ValueTree& tree)
     {
         for (auto* p : processor.getParameters())
