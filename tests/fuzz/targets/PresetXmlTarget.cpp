@@ -57,7 +57,8 @@ private:
     {
         int deepest = 0;
         for (const auto* child : element.getChildIterator())
-            deepest = std::max (deepest, depthOf (*child));
+            if (! child->isTextElement())
+                deepest = std::max (deepest, depthOf (*child));
         return deepest + 1;
     }
 
