@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/StateChunk.h"
+#include "processor/XmlDepthCheck.h"
 #include "ui/editor/PresetStore.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ public:
         if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (size)))
             return;
         const auto utf8 = juce::String::fromUTF8 (text, static_cast<int> (size));
+        checkDepthWalk (utf8);
         // The editor's preset reader: the same guards, then only PARAM children and the name.
         auto preset = korvex::presets::presetTreeFromText (utf8);
         // Read from a file, the same bytes give the same preset (a leading byte-order mark is skipped).
@@ -53,6 +55,26 @@ public:
     }
 
 private:
+    // Where JUCE's parser is safe to run directly (short, no document type, no processing
+    // instruction after the start, no "&#x" that can run off the end, no entity that reads as
+    // elements): what the depth walk accepts, the parser parses within the depth; what the parser
+    // parses within the depth without a single error, the walk accepts. (It refuses a document at
+    // its first error, where the parser notes it, reads on and may clear it at a later, milder one.)
+    static void checkDepthWalk (const juce::String& text)
+    {
+        if (text.length() > 2000 || text.containsIgnoreCase ("<!DOCTYPE") || text.indexOf (1, "<?") >= 0
+            || text.containsIgnoreCase ("&#x") || text.contains ("&<"))
+            return;
+        juce::XmlDocument document (text);
+        const auto parsed = document.getDocumentElement();
+        const bool within = parsed != nullptr && depthOf (*parsed) <= 16;
+        const bool walked = xmlParsesWithinDepth (text, 16);
+        if (walked && ! within)
+            korvex::fuzz::fail ("the depth walk accepts what the parser refuses or nests deeper");
+        if (within && document.getLastParseError().isEmpty() && ! walked)
+            korvex::fuzz::fail ("the depth walk refuses a document the parser reads without an error");
+    }
+
     static int depthOf (const juce::XmlElement& element)
     {
         int deepest = 0;
