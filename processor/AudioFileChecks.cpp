@@ -55,7 +55,10 @@ bool aiffChunksFit (const std::uint8_t* data, size_t size)
 {
     if (size < 12 || std::memcmp (data, "FORM", 4) != 0 || (std::memcmp (data + 8, "AIFF", 4) != 0 && std::memcmp (data + 8, "AIFC", 4) != 0))
         return true; // not an AIFF file
-    return chunksFit (data, size, be32, "SSND", [] (const std::uint8_t*, std::uint64_t) { return true; });
+    // Its category chunk reader looks three bytes into each 50-byte field whether they are there or
+    // not, and reads on to the end of the file when the chunk is shorter than 4 bytes; no impulse
+    // response needs the categories.
+    return chunksFit (data, size, be32, "SSND", [] (const std::uint8_t* chunk, std::uint64_t) { return std::memcmp (chunk, "cate", 4) != 0; });
 }
 
 bool audioFileChunksFit (const std::uint8_t* data, size_t size) { return wavChunksFit (data, size) && aiffChunksFit (data, size); }

@@ -13,8 +13,9 @@
 // either; true for anything else.
 bool wavChunksFit (const std::uint8_t* data, size_t size);
 
-// Its AIFF reader allocates an "INST" chunk's declared length before reading it. False for an AIFF
-// file with a chunk (other than the sound data) longer than the file; true for anything else.
+// Its AIFF reader allocates an "INST" chunk's declared length before reading it, and reads past the
+// end of a "cate" chunk (Apple Loops categories). False for an AIFF file with a chunk (other than
+// the sound data) longer than the file or with a "cate" chunk; true for anything else.
 bool aiffChunksFit (const std::uint8_t* data, size_t size);
 
 // Both checks: what a loader runs on a whole file before handing it to the readers.

@@ -76,22 +76,27 @@ TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)
         EXPECT_EQ (p.customIrEngine.load(), engine);
     }
 
-    // An AIFF instrument chunk that claims 3.5 GB (also allocated up front); the same file without
-    // it loads.
+    // An AIFF instrument chunk that claims 3.5 GB (also allocated up front) and a category chunk
+    // too short for its reader (which reads past it); the same file without either loads.
     juce::AiffAudioFormat aiff;
     const auto goodAiff = writeAudio (aiff, delayIr (1, 4800, 0, 0.5f), 48000, 16);
     EXPECT_TRUE (p.loadCustomIr (goodAiff.getFullPathName()));
-    juce::MemoryBlock bytes;
-    goodAiff.loadFileAsData (bytes);
-    const juce::uint8 inst[] { 'I', 'N', 'S', 'T', 0xd1, 0xd1, 0xd1, 0xd0 };
-    bytes.append (inst, sizeof (inst));
-    bytes.setSize (bytes.getSize() + 64, true);
-    const auto formSize = juce::ByteOrder::swapIfLittleEndian (static_cast<juce::uint32> (bytes.getSize() - 8));
-    std::memcpy (static_cast<juce::uint8*> (bytes.getData()) + 4, &formSize, 4);
-    hostile.replaceWithData (bytes.getData(), bytes.getSize());
-    const auto loaded = p.customIrEngine.load();
-    EXPECT_FALSE (p.loadCustomIr (hostile.getFullPathName()));
-    EXPECT_EQ (p.customIrEngine.load(), loaded);
+    juce::MemoryBlock goodAiffBytes;
+    goodAiff.loadFileAsData (goodAiffBytes);
+    const std::vector<std::vector<juce::uint8>> aiffChunks { { 'I', 'N', 'S', 'T', 0xd1, 0xd1, 0xd1, 0xd0 },
+                                                             { 'c', 'a', 't', 'e', 0, 0, 0, 0, 'R', 'o' } };
+    for (const auto& chunk : aiffChunks)
+    {
+        auto bytes = goodAiffBytes;
+        bytes.append (chunk.data(), chunk.size());
+        bytes.setSize (bytes.getSize() + (chunk[0] == 'I' ? 64 : 0), true);
+        const auto formSize = juce::ByteOrder::swapIfLittleEndian (static_cast<juce::uint32> (bytes.getSize() - 8));
+        std::memcpy (static_cast<juce::uint8*> (bytes.getData()) + 4, &formSize, 4);
+        hostile.replaceWithData (bytes.getData(), bytes.getSize());
+        const auto loaded = p.customIrEngine.load();
+        EXPECT_FALSE (p.loadCustomIr (hostile.getFullPathName())) << juce::String ((const char*) chunk.data(), 4);
+        EXPECT_EQ (p.customIrEngine.load(), loaded);
+    }
 
     for (const auto& f : { good, text, empty, hostile, goodAiff })
         f.deleteFile();
