@@ -128,9 +128,13 @@ TEST (ReferenceAmp, StaysFiniteAndBoundedOnFullScaleInput)
     std::vector<float> hot = sine (80.0, 1.0, 0.5, 48000.0);
     for (size_t i = 0; i < hot.size(); i += 1000)
         hot[i] = (i / 1000) % 2 ? 1.0f : -1.0f;
+    // The bound holds for the amplifier; a capture carries the model's output trim on top.
     for (const auto& m : forgeModels())
+    {
+        const auto bound = 4.0f * (float) std::pow (10.0, m.trimDb / 20.0);
         for (float v : renderTarget (m, hot))
-            ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 4.0f) << m.name;
+            ASSERT_TRUE (std::isfinite (v) && std::abs (v) < bound) << m.name;
+    }
 }
 
 // The output voicing network of voiced captures acts as designed: unity at 1 kHz, its response

@@ -29,7 +29,7 @@ const std::vector<FactoryRecord>& records()
 {
     static const std::vector<FactoryRecord> bank {
         // Edge of breakup: the clean channel pushed by the boost, warm mids.
-        { "BREAKUP", 0, { { "cabMic1Level", -4.0f }, { "ampBank", 0 }, { "ampBoost", 1 }, { "ampProfile", 5.768f }, { "irChoice", 3 }, { "fx1On", 0 },
+        { "BREAKUP", 0, { { "cabMic1Level", -3.4f }, { "ampBank", 0 }, { "ampBoost", 1 }, { "ampProfile", 5.768f }, { "irChoice", 3 }, { "fx1On", 0 },
                           { "fx2On", 0 }, { "input", 0 }, { "output", 1.69f }, { "eq_low", 1.5f }, { "eq_mid", 2.0f },
                           { "eq_high", 1.0f }, { "presence", 1.5f }, { "depth", 0.45f } } },
         // Octave fuzz into a small room.
@@ -38,7 +38,7 @@ const std::vector<FactoryRecord>& records()
                              { "p9Up", 0.6f }, { "p9Sub", 0.25f }, { "eq_mid", 3.0f }, { "eq_low", -1.0f },
                              { "fx2Decay", 0.4f }, { "fx2Blend", 0.25f }, { "fx2Type", 0 } } },
         // Tight, bright drive for fast riffs.
-        { "KICKFLIP", 2, { { "cabMic1Level", 1.0f }, { "ampBank", 1 }, { "ampBoost", 1 }, { "ampProfile", 6.608f }, { "irChoice", 3 }, { "fx1On", 0 },
+        { "KICKFLIP", 2, { { "cabMic1Level", 1.7f }, { "ampBank", 1 }, { "ampBoost", 1 }, { "ampProfile", 6.608f }, { "irChoice", 3 }, { "fx1On", 0 },
                            { "fx2On", 0 }, { "input", 0 }, { "output", 0 }, { "p2Dist", 0.6f }, { "p2Tone", 0.6f },
                            { "p2Level", 0.6f }, { "tight", 0.45f }, { "eq_low", 1.0f }, { "eq_high", 1.5f } } },
         // Low amp gain, the big fuzz doing the work, mids forward.
@@ -46,7 +46,7 @@ const std::vector<FactoryRecord>& records()
                                 { "fx2On", 0 }, { "input", -0.25f }, { "output", 1.69f }, { "eq_mid", 4.0f }, { "eq_low", -1.0f },
                                 { "presence", 1.0f }, { "tight", 0.3f } } },
         // A plain rhythm tone with the compressor-like sustainer.
-        { "SIMPLE SONG", 7, { { "cabMic1Level", -1.8f }, { "ampBank", 1 }, { "ampBoost", 1 }, { "ampProfile", 6.128f }, { "irChoice", 1 }, { "fx1On", 0 },
+        { "SIMPLE SONG", 7, { { "cabMic1Level", -1.65f }, { "ampBank", 1 }, { "ampBoost", 1 }, { "ampProfile", 6.128f }, { "irChoice", 1 }, { "fx1On", 0 },
                               { "fx2On", 0 }, { "input", 0 }, { "output", 0 }, { "p7Sustain", 0.6f }, { "p7Loudness", 0.6f },
                               { "eq_mid", 1.0f }, { "presence", 1.0f } } },
         // Scooped skate-punk crunch.
