@@ -25,9 +25,6 @@ public:
         if (juce::CharacterFunctions::compareUpTo (p, CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
             return false;
 
-        skipWhitespace();
-        if (outOfData || *p != '<')
-            return false;
         for (int depth = 0;;)
         {
             switch (startTag())
@@ -85,6 +82,20 @@ private:
         return c;
     }
 
+    bool atComment() const { return *p == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-'; }
+
+    // Past an opener of `openerLength` characters and the first `end` after it; false without one.
+    bool skipPast (int openerLength, const char* end)
+    {
+        p += openerLength;
+        const CharPointer_ASCII terminator (end);
+        const auto at = p.indexOf (terminator);
+        if (at < 0)
+            return false;
+        p += at + static_cast<int> (terminator.length());
+        return true;
+    }
+
     // Whitespace, comments and processing instructions.
     void skipWhitespace()
     {
@@ -96,20 +107,14 @@ private:
                 outOfData = true;
                 return;
             }
-            if (*p != '<')
+            const bool comment = atComment();
+            if (! comment && ! (*p == '<' && p[1] == '?'))
                 return;
-            const bool comment = p[1] == '!' && p[2] == '-' && p[3] == '-';
-            if (! comment && p[1] != '?')
-                return;
-            const CharPointer_ASCII end (comment ? "-->" : "?>");
-            p += comment ? 4 : 2;
-            const auto close = p.indexOf (end);
-            if (close < 0)
+            if (! (comment ? skipPast (4, "-->") : skipPast (2, "?>")))
             {
                 outOfData = true;
                 return;
             }
-            p += close + static_cast<int> (end.length());
         }
     }
 
@@ -262,11 +267,8 @@ private:
                 }
                 if (c1 == '!' && juce::CharacterFunctions::compareUpTo (p + 2, CharPointer_ASCII ("[CDATA["), 7) == 0)
                 {
-                    p += 9;
-                    const auto end = p.indexOf (CharPointer_ASCII ("]]>"));
-                    if (end < 0)
+                    if (! skipPast (9, "]]>"))
                         return Next::bad;
-                    p += end + 3;
                     continue;
                 }
                 return Next::child;
@@ -285,13 +287,10 @@ private:
             const auto c = *p;
             if (c == '<')
             {
-                if (! (p[1] == '!' && p[2] == '-' && p[3] == '-'))
+                if (! atComment())
                     return true;
-                p += 4;
-                const auto closeComment = p.indexOf (CharPointer_ASCII ("-->"));
-                if (closeComment < 0)
+                if (! skipPast (4, "-->"))
                     return false;
-                p += closeComment + 3;
                 continue;
             }
             if (c == 0)

@@ -83,13 +83,14 @@ TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)
     EXPECT_TRUE (p.loadCustomIr (goodAiff.getFullPathName()));
     juce::MemoryBlock goodAiffBytes;
     goodAiff.loadFileAsData (goodAiffBytes);
-    const std::vector<std::vector<juce::uint8>> aiffChunks { { 'I', 'N', 'S', 'T', 0xd1, 0xd1, 0xd1, 0xd0 },
-                                                             { 'c', 'a', 't', 'e', 0, 0, 0, 0, 'R', 'o' } };
-    for (const auto& chunk : aiffChunks)
+    struct AiffChunk { std::vector<juce::uint8> bytes; size_t paddingAfter; };
+    const AiffChunk aiffChunks[] { { { 'I', 'N', 'S', 'T', 0xd1, 0xd1, 0xd1, 0xd0 }, 64 },
+                                   { { 'c', 'a', 't', 'e', 0, 0, 0, 0, 'R', 'o' }, 0 } };
+    for (const auto& [chunk, paddingAfter] : aiffChunks)
     {
         auto bytes = goodAiffBytes;
         bytes.append (chunk.data(), chunk.size());
-        bytes.setSize (bytes.getSize() + (chunk[0] == 'I' ? 64 : 0), true);
+        bytes.setSize (bytes.getSize() + paddingAfter, true);
         const auto formSize = juce::ByteOrder::swapIfLittleEndian (static_cast<juce::uint32> (bytes.getSize() - 8));
         std::memcpy (static_cast<juce::uint8*> (bytes.getData()) + 4, &formSize, 4);
         hostile.replaceWithData (bytes.getData(), bytes.getSize());

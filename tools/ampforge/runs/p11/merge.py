@@ -13,7 +13,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "p4"))
 sys.path.insert(0, os.path.join(HERE, "..", "p9"))
 from measure import thd_within  # noqa: E402
-from pick import ALIAS_DB, ALIAS_FLOOR, WORST  # noqa: E402
+from pick import WORST, alias_held  # noqa: E402
 
 FIGURES = ("report.json", "reference-model.f32", "check-model.f32")
 
@@ -25,8 +25,7 @@ def main():
     best = {}
     for stage, figures in stages:
         for m in figures["esr"]:
-            quiet = all(b <= max(a + ALIAS_DB, ALIAS_FLOOR) for a, b in zip(installed["alias"][m], figures["alias"][m]))
-            if not quiet or figures["esr"][m] > WORST:
+            if not alias_held(installed["alias"][m], figures["alias"][m]) or figures["esr"][m] > WORST:
                 continue
             key = (thd_within(figures["thd"][m]), -figures["esr"][m])
             if m not in best or key > best[m][0]:

@@ -22,12 +22,17 @@ sys.path.insert(0, os.path.join(HERE, "..", "p4"))
 from measure import thd_within as within  # noqa: E402
 
 
+def alias_held(old, new):
+    """Whether a file's own aliasing stays within ALIAS_DB of the installed file's on every tone, or
+    under ALIAS_FLOOR."""
+    return all(b <= max(a + ALIAS_DB, ALIAS_FLOOR) for a, b in zip(old, new))
+
+
 def choose(old, new):
     """The models whose stage file is taken, and the set's ESR figures with them."""
     names = sorted(old["esr"])
     gain = {n: within(new["thd"][n]) - within(old["thd"][n]) for n in names if n in new["esr"]}
-    take = {n for n, g in gain.items() if g > 0 and new["esr"][n] <= WORST
-            and all(b <= max(a + ALIAS_DB, ALIAS_FLOOR) for a, b in zip(old["alias"][n], new["alias"][n]))}
+    take = {n for n, g in gain.items() if g > 0 and new["esr"][n] <= WORST and alias_held(old["alias"][n], new["alias"][n])}
 
     def esr(chosen):
         return [new["esr"][n] if n in chosen else old["esr"][n] for n in names]
