@@ -8,7 +8,7 @@
 #      the treble alias term at 10 from 6 kHz; ampb09 1500 more steps on the tenth pass's h loss;
 #   d: amp03 from the eleventh pass's i file (three THD cases, ESR 0.0159), 2500 steps at 5e-4 on i's loss;
 #      amp06 from its installed file at THD weight 2.
-# Usage: run.sh CAPTURES RUN P11 [WORKERS]
+# Usage: run.sh CAPTURES RUN P11 [WORKERS]; with SECOND=1 after the first install, the second layout
 #   CAPTURES: `ampforge corpus 1` + `KORVEX_FORGE_VOICED=1 ampforge render` of all 36 models with this tree;
 #   P11: the eleventh pass's state (runs/p11/state.tar.xz unpacked).
 set -euo pipefail
@@ -24,7 +24,7 @@ legacy="$root/resources/assets/main/legacy"
 . "$here/../stage_dirs.sh"
 # The installed set's layout, for the install below (the earlier passes' layouts are not kept).
 [ -d "$run/before/p2" ] || /usr/bin/python3 "$here/layout.py" "$captures" "$run/before"
-link_stage "$captures" "$run" a a2 b c d e1 e2 e3 e4 e5 e6 f1 f2 f3 g h1 h2 i
+link_stage "$captures" "$run" a a2 b c d e1 e2 e3 e4 e5 e6 f1 f2 f3 g h1 h2 i j
 
 # A folder holding one earlier stage file, for --init-own.
 from() { mkdir -p "$run/from/$1"; ln -sfn "$p11/$1/out/$2.nam" "$run/from/$1/$2.nam"; echo "$run/from/$1"; }
@@ -97,6 +97,15 @@ stage() { # stage MODEL
       --treble-alias-weight 4.0 --treble-emphasis-hz 5000 ;;
     bamp09-i) train_stage i bamp09 --init-own "$run/h1/out" --steps 1500 --lr 2e-4 $alias9 --thd-weight 0.3 \
       --treble-alias-weight 30 --treble-emphasis-hz 6000 ;;
+    # j: after the second install, i's files and two of the eleventh pass's further.
+    ampb07-j) train_stage j ampb07 --init-own "$run/i/out" --steps 3000 --lr 1e-4 --tone-weight 0.1 \
+      --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 10 --treble-emphasis-hz 8000 --balance-weight 0.05 \
+      --thd-weight 1.0 ;;
+    amp03-j) train_stage j amp03 --init-own "$run/i/out" --steps 3000 --lr 2e-4 $scratch ;;
+    ampb04-j) train_stage j ampb04 --init-own "$run/g/out" --steps 3000 --lr 1.5e-4 $own --thd-weight 0.05 ;;
+    ampb05-j) train_stage j ampb05 --init-own "$(from l ampb05)" --steps 3000 --lr 1.5e-4 $own --thd-weight 0.5 ;;
+    bampb07-j) train_stage j bampb07 --init-own "$(from l bampb07)" --steps 1500 --lr 1e-4 $alias9 --thd-weight 0.5 \
+      --treble-alias-weight 5 --treble-emphasis-hz 8000 ;;
     # g: a's, b's and d's files further, at 2e-4 on the same losses.
     ampb0[134]-g) train_stage g "${m%-g}" --init-own "$run/a/out" --steps 2000 --lr 2e-4 $own --thd-weight 0.05 ;;
     bamp02-g) train_stage g bamp02 --init-own "$run/a/out" --steps 2000 --lr 2e-4 $own --thd-weight 0.3 \
@@ -118,6 +127,7 @@ printf "%s\n" bamp09-f1 bamp09-f2 ampb09-f1 ampb09-f2 bampb09-f1 bampb09-f3 ampb
   amp03-g | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" bamp09-h1 ampb09-h1 ampb09-h2 | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" ampb01-i ampb03-i bamp02-i ampb07-i amp03-i ampb09-i bamp09-i | xargs -P "$workers" -I{} bash -c 'stage {}'
+printf "%s\n" ampb07-j amp03-j ampb04-j ampb05-j bampb07-j | xargs -P "$workers" -I{} bash -c 'stage {}'
 
 # The install layout (`install.sh RUN/x 2`): every installed file but ampb09 and bamp09, which take the
 # files chosen from the stages above in the rig (ampb09 h2, bamp09 h1).
@@ -128,3 +138,16 @@ for v in amp bamp ampb bampb; do for p in 1 2 3 4 5 6 7 8 9; do
 done; done
 link_model "$run/h2" "$run/x/p2" ampb09
 link_model "$run/h1" "$run/x/p2" bamp09
+
+# The second install (`install.sh RUN/x2 2`, after the first): ampb01 and bamp02 from stage i, where they
+# play more THD cases within 1.5x and the set's ESR median stays inside 0.0099 (ampb01's ESR falls below
+# ampb04's, which becomes the 18th); every other file as the first install left it.
+if [ -n "${SECOND:-}" ]; then
+  rm -rf "$run/x2" && mkdir -p "$run/x2"
+  ln -sfn "$run/before/p1" "$run/x2/p1"
+  for v in amp bamp ampb bampb; do for p in 1 2 3 4 5 6 7 8 9; do
+    keep_installed "$run/x/p2" "$run/x2/p2" "${v}0$p"
+  done; done
+  link_model "$run/i" "$run/x2/p2" ampb01
+  link_model "$run/i" "$run/x2/p2" bamp02
+fi
