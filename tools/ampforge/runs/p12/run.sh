@@ -7,8 +7,12 @@
 #   c: profile 9 against aliasing where the worst ESR leaves room: bamp09 (0.0185) 1500 steps at 5e-4 with
 #      the treble alias term at 10 from 6 kHz; ampb09 1500 more steps on the tenth pass's h loss;
 #   d: amp03 from the eleventh pass's i file (three THD cases, ESR 0.0159), 2500 steps at 5e-4 on i's loss;
-#      amp06 from its installed file at THD weight 2.
-# Usage: run.sh CAPTURES RUN P11 [WORKERS]; with SECOND=1 after the first install, the second layout
+#      amp06 from its installed file at THD weight 2;
+#   e, f, h: profile 9 in rounds from c's or the installed files (treble alias weight and emphasis varied),
+#      each measured in the rig;
+#   g, i, j, k: a's, b's and d's files further at 2e-4, 1.5e-4, 1e-4 (each round lowers the ESR), and
+#      ampb04, ampb05 and bampb07 in j and k.
+# Usage: [INSTALL=N] run.sh CAPTURES RUN P11 [WORKERS]   (N: the install layout it makes, below)
 #   CAPTURES: `ampforge corpus 1` + `KORVEX_FORGE_VOICED=1 ampforge render` of all 36 models with this tree;
 #   P11: the eleventh pass's state (runs/p11/state.tar.xz unpacked).
 set -euo pipefail
@@ -24,24 +28,25 @@ legacy="$root/resources/assets/main/legacy"
 . "$here/../stage_dirs.sh"
 # The installed set's layout, for the install below (the earlier passes' layouts are not kept).
 [ -d "$run/before/p2" ] || /usr/bin/python3 "$here/layout.py" "$captures" "$run/before"
-link_stage "$captures" "$run" a a2 b c d e1 e2 e3 e4 e5 e6 f1 f2 f3 g h1 h2 i j
+[ -e "$run/capture-trims.h" ] || cp "$root/tools/ampforge/ModelTrims.h" "$run/capture-trims.h"  # the captures' trims
+link_stage "$captures" "$run" a a2 b c d e1 e2 e3 e4 e5 e6 f1 f2 f3 g h1 h2 i j k
 
 # A folder holding one earlier stage file, for --init-own.
 from() { mkdir -p "$run/from/$1"; ln -sfn "$p11/$1/out/$2.nam" "$run/from/$1/$2.nam"; echo "$run/from/$1"; }
 own="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05"
+nloss="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 10 --treble-emphasis-hz 8000 \
+  --balance-weight 0.05 --thd-weight 1.0"  # the eleventh pass's n
 alias9="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --balance-weight 0.05"
 scratch="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --balance-weight 0.05 --thd-weight 0.3 --treble-alias-weight 10"
 stage() { # stage MODEL
-  local m=$1 # bamp02-k: bamp02 from the k file
+  local m=$1 # bamp02-p11k: bamp02 from the eleventh pass's k file
   case $m in
     ampb0[1-4]) train_stage a "$m" --init-own "$legacy" --head-refit --steps 2000 --lr 3e-4 $own --thd-weight 0.05 ;;
     bamp0[12]) train_stage a "$m" --init-own "$legacy" --head-refit --steps 2000 --lr 3e-4 $own --thd-weight 0.3 \
       --treble-emphasis-hz 6000 ;;
-    bamp02-k) train_stage a2 bamp02 --init-own "$(from k bamp02)" --head-refit --steps 2000 --lr 2e-4 $own --thd-weight 1.0 \
+    bamp02-p11k) train_stage a2 bamp02 --init-own "$(from k bamp02)" --head-refit --steps 2000 --lr 2e-4 $own --thd-weight 1.0 \
       --treble-emphasis-hz 6000 ;;
-    ampb07) train_stage b "$m" --init-own "$(from n ampb07)" --head-refit --steps 1000 --lr 2e-4 --tone-weight 0.1 \
-      --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 10 --treble-emphasis-hz 8000 --balance-weight 0.05 \
-      --thd-weight 1.0 ;;
+    ampb07) train_stage b "$m" --init-own "$(from n ampb07)" --head-refit --steps 1000 --lr 2e-4 $nloss ;;
     bamp09) train_stage c "$m" --init-own "$legacy" --head-refit --steps 1500 --lr 5e-4 --tone-weight 0.1 \
       --tone-max-hz 2000 --alias-weight 40 --balance-weight 0.05 --thd-weight 0.3 --treble-alias-weight 10 \
       --treble-emphasis-hz 6000 ;;
@@ -89,37 +94,37 @@ stage() { # stage MODEL
     ampb03-i) train_stage i ampb03 --init-own "$run/a/out" --steps 3000 --lr 1.5e-4 $own --thd-weight 0.05 ;;
     bamp02-i) train_stage i bamp02 --init-own "$run/g/out" --steps 3000 --lr 1.5e-4 $own --thd-weight 0.3 \
       --treble-emphasis-hz 6000 ;;
-    ampb07-i) train_stage i ampb07 --init-own "$run/g/out" --steps 3000 --lr 1.5e-4 --tone-weight 0.1 \
-      --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 10 --treble-emphasis-hz 8000 --balance-weight 0.05 \
-      --thd-weight 1.0 ;;
+    ampb07-i) train_stage i ampb07 --init-own "$run/g/out" --steps 3000 --lr 1.5e-4 $nloss ;;
     amp03-i) train_stage i amp03 --init-own "$run/g/out" --steps 3000 --lr 2e-4 $scratch ;;
     ampb09-i) train_stage i ampb09 --init-own "$run/h2/out" --steps 1500 --lr 2e-4 $alias9 --thd-weight 0.05 \
       --treble-alias-weight 4.0 --treble-emphasis-hz 5000 ;;
     bamp09-i) train_stage i bamp09 --init-own "$run/h1/out" --steps 1500 --lr 2e-4 $alias9 --thd-weight 0.3 \
       --treble-alias-weight 30 --treble-emphasis-hz 6000 ;;
     # j: after the second install, i's files and two of the eleventh pass's further.
-    ampb07-j) train_stage j ampb07 --init-own "$run/i/out" --steps 3000 --lr 1e-4 --tone-weight 0.1 \
-      --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 10 --treble-emphasis-hz 8000 --balance-weight 0.05 \
-      --thd-weight 1.0 ;;
+    ampb07-j) train_stage j ampb07 --init-own "$run/i/out" --steps 3000 --lr 1e-4 $nloss ;;
     amp03-j) train_stage j amp03 --init-own "$run/i/out" --steps 3000 --lr 2e-4 $scratch ;;
     ampb04-j) train_stage j ampb04 --init-own "$run/g/out" --steps 3000 --lr 1.5e-4 $own --thd-weight 0.05 ;;
     ampb05-j) train_stage j ampb05 --init-own "$(from l ampb05)" --steps 3000 --lr 1.5e-4 $own --thd-weight 0.5 ;;
     bampb07-j) train_stage j bampb07 --init-own "$(from l bampb07)" --steps 1500 --lr 1e-4 $alias9 --thd-weight 0.5 \
       --treble-alias-weight 5 --treble-emphasis-hz 8000 ;;
+    # k: after the second install, the nearest further.
+    ampb07-k) train_stage k ampb07 --init-own "$run/j/out" --steps 3000 --lr 1e-4 $nloss ;;
+    bamp02-k) train_stage k bamp02 --init-own "$run/i/out" --steps 3000 --lr 1e-4 $own --thd-weight 0.3 \
+      --treble-emphasis-hz 6000 ;;
+    ampb05-k) train_stage k ampb05 --init-own "$run/j/out" --steps 1500 --lr 1e-4 $alias9 --thd-weight 0.5 \
+      --treble-alias-weight 10 --treble-emphasis-hz 8000 ;;
     # g: a's, b's and d's files further, at 2e-4 on the same losses.
     ampb0[134]-g) train_stage g "${m%-g}" --init-own "$run/a/out" --steps 2000 --lr 2e-4 $own --thd-weight 0.05 ;;
     bamp02-g) train_stage g bamp02 --init-own "$run/a/out" --steps 2000 --lr 2e-4 $own --thd-weight 0.3 \
       --treble-emphasis-hz 6000 ;;
-    ampb07-g) train_stage g ampb07 --init-own "$run/b/out" --steps 2000 --lr 2e-4 --tone-weight 0.1 \
-      --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 10 --treble-emphasis-hz 8000 --balance-weight 0.05 \
-      --thd-weight 1.0 ;;
+    ampb07-g) train_stage g ampb07 --init-own "$run/b/out" --steps 2000 --lr 2e-4 $nloss ;;
     amp03-g) train_stage g amp03 --init-own "$run/d/out" --steps 2000 --lr 2e-4 $scratch ;;
     amp06) train_stage d "$m" --init-own "$legacy" --head-refit --steps 1500 --lr 5e-4 $own --thd-weight 2.0 ;;
   esac
 }
 export -f stage train_stage from
-export run p11 train legacy own scratch alias9 KORVEX_AMPFORGE
-printf "%s\n" ampb01 ampb02 ampb03 ampb04 bamp01 bamp02 bamp02-k ampb07 bamp09 ampb09 amp03 amp06 \
+export run p11 train legacy own scratch alias9 nloss KORVEX_AMPFORGE
+printf "%s\n" ampb01 ampb02 ampb03 ampb04 bamp01 bamp02 bamp02-p11k ampb07 bamp09 ampb09 amp03 amp06 \
   | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" bamp09-e1 bamp09-e2 bamp09-e3 ampb09-e1 ampb09-e4 bampb09-e5 bampb09-e6 \
   | xargs -P "$workers" -I{} bash -c 'stage {}'
@@ -128,26 +133,30 @@ printf "%s\n" bamp09-f1 bamp09-f2 ampb09-f1 ampb09-f2 bampb09-f1 bampb09-f3 ampb
 printf "%s\n" bamp09-h1 ampb09-h1 ampb09-h2 | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" ampb01-i ampb03-i bamp02-i ampb07-i amp03-i ampb09-i bamp09-i | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" ampb07-j amp03-j ampb04-j ampb05-j bampb07-j | xargs -P "$workers" -I{} bash -c 'stage {}'
+printf "%s\n" ampb07-k bamp02-k ampb05-k | xargs -P "$workers" -I{} bash -c 'stage {}'
 
-# The install layout (`install.sh RUN/x 2`): every installed file but ampb09 and bamp09, which take the
-# files chosen from the stages above in the rig (ampb09 h2, bamp09 h1).
-rm -rf "$run/x" && mkdir -p "$run/x"
-ln -sfn "$run/before/p1" "$run/x/p1"
-for v in amp bamp ampb bampb; do for p in 1 2 3 4 5 6 7 8 9; do
-  keep_installed "$run/before/p2" "$run/x/p2" "${v}0$p"
-done; done
-link_model "$run/h2" "$run/x/p2" ampb09
-link_model "$run/h1" "$run/x/p2" bamp09
-
-# The second install (`install.sh RUN/x2 2`, after the first): ampb01 and bamp02 from stage i, where they
-# play more THD cases within 1.5x and the set's ESR median stays inside 0.0099 (ampb01's ESR falls below
-# ampb04's, which becomes the 18th); every other file as the first install left it.
-if [ -n "${SECOND:-}" ]; then
-  rm -rf "$run/x2" && mkdir -p "$run/x2"
-  ln -sfn "$run/before/p1" "$run/x2/p1"
+# An install layout (`install.sh LAYOUT 2`): every installed file with its figures from FIGURES, then the
+# named models from their stages.
+#   layout LAYOUT FIGURES [STAGE MODEL]...
+layout() {
+  local to=$1 figures=$2 v p
+  shift 2
+  rm -rf "$to" && mkdir -p "$to"
+  ln -sfn "$run/before/p1" "$to/p1"
   for v in amp bamp ampb bampb; do for p in 1 2 3 4 5 6 7 8 9; do
-    keep_installed "$run/x/p2" "$run/x2/p2" "${v}0$p"
+    keep_installed "$figures" "$to/p2" "${v}0$p"
   done; done
-  link_model "$run/i" "$run/x2/p2" ampb01
-  link_model "$run/i" "$run/x2/p2" bamp02
-fi
+  while [ $# -gt 0 ]; do link_model "$run/$1" "$to/p2" "$2"; shift 2; done
+}
+
+# Three installs, each on the one before: ampb09 and bamp09 (h2, h1: the most alias figures the goal
+# needs in the rig at held ESR); ampb01 and bamp02 from i, where they play more THD cases within 1.5x and
+# ampb01's ESR falls below ampb04's, which becomes the 18th file, for a median of 0.0097; ampb07 and
+# bamp02 from k, bamp02 lowering the 19th so that ampb07 (all four cases) fits.
+case ${INSTALL:-1} in
+  1) layout "$run/x" "$run/before/p2" h2 ampb09 h1 bamp09 ;;
+  2) layout "$run/x2" "$run/x/p2" i ampb01 i bamp02 ;;
+  3) layout "$run/x3" "$run/x2/p2" k ampb07 k bamp02
+     # Their captures' trims (the eleventh pass's) are 1.3 and 2.3 dB off the second install's.
+     /usr/bin/python3 "$here/match_trims.py" "$run/x3/p2" "$run/capture-trims.h" ampb07 bamp02 ;;
+esac
