@@ -37,6 +37,11 @@ own="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weigh
 nloss="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 10 --treble-emphasis-hz 8000 \
   --balance-weight 0.05 --thd-weight 1.0"  # the eleventh pass's n
 alias9="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --balance-weight 0.05"
+# Profile 9's losses: bamp09's treble alias term at 10 or 30 from 6 kHz, ampb09's at 1 from 4 kHz or 2 from 5.
+bamp10="$alias9 --thd-weight 0.3 --treble-alias-weight 10 --treble-emphasis-hz 6000"
+bamp30="$alias9 --thd-weight 0.3 --treble-alias-weight 30 --treble-emphasis-hz 6000"
+ampb1="$alias9 --thd-weight 0.05 --treble-alias-weight 1.0 --treble-emphasis-hz 4000"
+ampb2="$alias9 --thd-weight 0.05 --treble-alias-weight 2.0 --treble-emphasis-hz 5000"
 scratch="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --balance-weight 0.05 --thd-weight 0.3 --treble-alias-weight 10"
 stage() { # stage MODEL
   local m=$1 # bamp02-p11k: bamp02 from the eleventh pass's k file
@@ -55,40 +60,28 @@ stage() { # stage MODEL
       --treble-emphasis-hz 4000 ;;
     amp03) train_stage d "$m" --init-own "$(from i amp03)" --steps 2500 --lr 5e-4 $scratch ;;
     # e: profile 9 again, from c's files or the installed ones.
-    bamp09-e1) train_stage e1 bamp09 --init-own "$run/c/out" --steps 1500 --lr 3e-4 $alias9 --thd-weight 0.3 \
-      --treble-alias-weight 10 --treble-emphasis-hz 6000 ;;
-    bamp09-e2) train_stage e2 bamp09 --init-own "$legacy" --head-refit --steps 1500 --lr 5e-4 $alias9 --thd-weight 0.3 \
-      --treble-alias-weight 30 --treble-emphasis-hz 6000 ;;
+    bamp09-e1) train_stage e1 bamp09 --init-own "$run/c/out" --steps 1500 --lr 3e-4 $bamp10 ;;
+    bamp09-e2) train_stage e2 bamp09 --init-own "$legacy" --head-refit --steps 1500 --lr 5e-4 $bamp30 ;;
     bamp09-e3) train_stage e3 bamp09 --init-own "$legacy" --head-refit --steps 1500 --lr 5e-4 \
       ${alias9/--alias-weight 40/--alias-weight 80} --thd-weight 0.3 --treble-alias-weight 10 ;;
-    ampb09-e1) train_stage e1 ampb09 --init-own "$run/c/out" --steps 1500 --lr 3e-4 $alias9 --thd-weight 0.05 \
-      --treble-alias-weight 1.0 --treble-emphasis-hz 4000 ;;
-    ampb09-e4) train_stage e4 ampb09 --init-own "$legacy" --head-refit --steps 1500 --lr 5e-4 $alias9 --thd-weight 0.05 \
-      --treble-alias-weight 2.0 --treble-emphasis-hz 5000 ;;
+    ampb09-e1) train_stage e1 ampb09 --init-own "$run/c/out" --steps 1500 --lr 3e-4 $ampb1 ;;
+    ampb09-e4) train_stage e4 ampb09 --init-own "$legacy" --head-refit --steps 1500 --lr 5e-4 $ampb2 ;;
     bampb09-e5) train_stage e5 bampb09 --init-own "$legacy" --head-refit --steps 1000 --lr 3e-4 $alias9 --thd-weight 0.3 \
       --treble-alias-weight 10 ;;
-    bampb09-e6) train_stage e6 bampb09 --init-own "$legacy" --head-refit --steps 1000 --lr 3e-4 $alias9 --thd-weight 0.3 \
-      --treble-alias-weight 10 --treble-emphasis-hz 6000 ;;
+    bampb09-e6) train_stage e6 bampb09 --init-own "$legacy" --head-refit --steps 1000 --lr 3e-4 $bamp10 ;;
     # f: e1's and e5's files further.
-    bamp09-f1) train_stage f1 bamp09 --init-own "$run/e1/out" --steps 1500 --lr 3e-4 $alias9 --thd-weight 0.3 \
-      --treble-alias-weight 10 --treble-emphasis-hz 6000 ;;
-    bamp09-f2) train_stage f2 bamp09 --init-own "$run/e1/out" --steps 1500 --lr 3e-4 $alias9 --thd-weight 0.3 \
-      --treble-alias-weight 30 --treble-emphasis-hz 6000 ;;
-    ampb09-f1) train_stage f1 ampb09 --init-own "$run/e1/out" --steps 1500 --lr 3e-4 $alias9 --thd-weight 0.05 \
-      --treble-alias-weight 1.0 --treble-emphasis-hz 4000 ;;
-    ampb09-f2) train_stage f2 ampb09 --init-own "$run/e1/out" --steps 1500 --lr 3e-4 $alias9 --thd-weight 0.05 \
-      --treble-alias-weight 2.0 --treble-emphasis-hz 5000 ;;
+    bamp09-f1) train_stage f1 bamp09 --init-own "$run/e1/out" --steps 1500 --lr 3e-4 $bamp10 ;;
+    bamp09-f2) train_stage f2 bamp09 --init-own "$run/e1/out" --steps 1500 --lr 3e-4 $bamp30 ;;
+    ampb09-f1) train_stage f1 ampb09 --init-own "$run/e1/out" --steps 1500 --lr 3e-4 $ampb1 ;;
+    ampb09-f2) train_stage f2 ampb09 --init-own "$run/e1/out" --steps 1500 --lr 3e-4 $ampb2 ;;
     bampb09-f1) train_stage f1 bampb09 --init-own "$run/e5/out" --steps 1000 --lr 3e-4 $alias9 --thd-weight 0.3 \
       --treble-alias-weight 10 ;;
     bampb09-f3) train_stage f3 bampb09 --init-own "$run/e5/out" --steps 1000 --lr 3e-4 \
       ${alias9/--alias-weight 40/--alias-weight 80} --thd-weight 0.3 --treble-alias-weight 10 ;;
     # h: f's files further at 2e-4.
-    bamp09-h1) train_stage h1 bamp09 --init-own "$run/f2/out" --steps 1000 --lr 2e-4 $alias9 --thd-weight 0.3 \
-      --treble-alias-weight 30 --treble-emphasis-hz 6000 ;;
-    ampb09-h1) train_stage h1 ampb09 --init-own "$run/f2/out" --steps 1000 --lr 2e-4 $alias9 --thd-weight 0.05 \
-      --treble-alias-weight 2.0 --treble-emphasis-hz 5000 ;;
-    ampb09-h2) train_stage h2 ampb09 --init-own "$run/f1/out" --steps 1000 --lr 2e-4 $alias9 --thd-weight 0.05 \
-      --treble-alias-weight 2.0 --treble-emphasis-hz 5000 ;;
+    bamp09-h1) train_stage h1 bamp09 --init-own "$run/f2/out" --steps 1000 --lr 2e-4 $bamp30 ;;
+    ampb09-h1) train_stage h1 ampb09 --init-own "$run/f2/out" --steps 1000 --lr 2e-4 $ampb2 ;;
+    ampb09-h2) train_stage h2 ampb09 --init-own "$run/f1/out" --steps 1000 --lr 2e-4 $ampb2 ;;
     # i: the files whose ESR fell with each run, further at 1.5e-4 on the same losses.
     ampb01-i) train_stage i ampb01 --init-own "$run/g/out" --steps 3000 --lr 1.5e-4 $own --thd-weight 0.05 ;;
     ampb03-i) train_stage i ampb03 --init-own "$run/a/out" --steps 3000 --lr 1.5e-4 $own --thd-weight 0.05 ;;
@@ -98,8 +91,7 @@ stage() { # stage MODEL
     amp03-i) train_stage i amp03 --init-own "$run/g/out" --steps 3000 --lr 2e-4 $scratch ;;
     ampb09-i) train_stage i ampb09 --init-own "$run/h2/out" --steps 1500 --lr 2e-4 $alias9 --thd-weight 0.05 \
       --treble-alias-weight 4.0 --treble-emphasis-hz 5000 ;;
-    bamp09-i) train_stage i bamp09 --init-own "$run/h1/out" --steps 1500 --lr 2e-4 $alias9 --thd-weight 0.3 \
-      --treble-alias-weight 30 --treble-emphasis-hz 6000 ;;
+    bamp09-i) train_stage i bamp09 --init-own "$run/h1/out" --steps 1500 --lr 2e-4 $bamp30 ;;
     # j: after the second install, i's files and two of the eleventh pass's further.
     ampb07-j) train_stage j ampb07 --init-own "$run/i/out" --steps 3000 --lr 1e-4 $nloss ;;
     amp03-j) train_stage j amp03 --init-own "$run/i/out" --steps 3000 --lr 2e-4 $scratch ;;
@@ -123,7 +115,7 @@ stage() { # stage MODEL
   esac
 }
 export -f stage train_stage from
-export run p11 train legacy own scratch alias9 nloss KORVEX_AMPFORGE
+export run p11 train legacy own scratch alias9 nloss bamp10 bamp30 ampb1 ampb2 KORVEX_AMPFORGE
 printf "%s\n" ampb01 ampb02 ampb03 ampb04 bamp01 bamp02 bamp02-p11k ampb07 bamp09 ampb09 amp03 amp06 \
   | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" bamp09-e1 bamp09-e2 bamp09-e3 ampb09-e1 ampb09-e4 bampb09-e5 bampb09-e6 \
