@@ -29,7 +29,7 @@ legacy="$root/resources/assets/main/legacy"
 # The installed set's layout, for the install below (the earlier passes' layouts are not kept).
 [ -d "$run/before/p2" ] || /usr/bin/python3 "$here/layout.py" "$captures" "$run/before"
 [ -e "$run/capture-trims.h" ] || cp "$root/tools/ampforge/ModelTrims.h" "$run/capture-trims.h"  # the captures' trims
-link_stage "$captures" "$run" a a2 b c d e1 e2 e3 e4 e5 e6 f1 f2 f3 g h1 h2 i j k
+link_stage "$captures" "$run" a a2 b c d e1 e2 e3 e4 e5 e6 f1 f2 f3 g h1 h2 i j k l
 
 # A folder holding one earlier stage file, for --init-own.
 from() { mkdir -p "$run/from/$1"; ln -sfn "$p11/$1/out/$2.nam" "$run/from/$1/$2.nam"; echo "$run/from/$1"; }
@@ -105,6 +105,10 @@ stage() { # stage MODEL
       --treble-emphasis-hz 6000 ;;
     ampb05-k) train_stage k ampb05 --init-own "$run/j/out" --steps 1500 --lr 1e-4 $alias9 --thd-weight 0.5 \
       --treble-alias-weight 10 --treble-emphasis-hz 8000 ;;
+    # l: after the third install, ampb05 (three cases at 0.0096) and amp03 further.
+    ampb05-l) train_stage l ampb05 --init-own "$run/k/out" --steps 3000 --lr 1e-4 $alias9 --thd-weight 0.5 \
+      --treble-alias-weight 10 --treble-emphasis-hz 8000 ;;
+    amp03-l) train_stage l amp03 --init-own "$run/j/out" --steps 3000 --lr 2e-4 $scratch ;;
     # g: a's, b's and d's files further, at 2e-4 on the same losses.
     ampb0[134]-g) train_stage g "${m%-g}" --init-own "$run/a/out" --steps 2000 --lr 2e-4 $own --thd-weight 0.05 ;;
     bamp02-g) train_stage g bamp02 --init-own "$run/a/out" --steps 2000 --lr 2e-4 $own --thd-weight 0.3 \
@@ -126,6 +130,7 @@ printf "%s\n" bamp09-h1 ampb09-h1 ampb09-h2 | xargs -P "$workers" -I{} bash -c '
 printf "%s\n" ampb01-i ampb03-i bamp02-i ampb07-i amp03-i ampb09-i bamp09-i | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" ampb07-j amp03-j ampb04-j ampb05-j bampb07-j | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" ampb07-k bamp02-k ampb05-k | xargs -P "$workers" -I{} bash -c 'stage {}'
+printf "%s\n" ampb05-l amp03-l | xargs -P "$workers" -I{} bash -c 'stage {}'
 
 # An install layout (`install.sh LAYOUT 2`): every installed file with its figures from FIGURES, then the
 # named models from their stages.
@@ -141,14 +146,17 @@ layout() {
   while [ $# -gt 0 ]; do link_model "$run/$1" "$to/p2" "$2"; shift 2; done
 }
 
-# Three installs, each on the one before: ampb09 and bamp09 (h2, h1: the most alias figures the goal
+# Four installs, each on the one before: ampb09 and bamp09 (h2, h1: the most alias figures the goal
 # needs in the rig at held ESR); ampb01 and bamp02 from i, where they play more THD cases within 1.5x and
 # ampb01's ESR falls below ampb04's, which becomes the 18th file, for a median of 0.0097; ampb07 and
-# bamp02 from k, bamp02 lowering the 19th so that ampb07 (all four cases) fits.
+# bamp02 from k, bamp02 lowering the 19th so that ampb07 (all four cases) fits; ampb05 from l (two cases,
+# one before) under ampb07's ESR.
 case ${INSTALL:-1} in
   1) layout "$run/x" "$run/before/p2" h2 ampb09 h1 bamp09 ;;
   2) layout "$run/x2" "$run/x/p2" i ampb01 i bamp02 ;;
   3) layout "$run/x3" "$run/x2/p2" k ampb07 k bamp02
      # Their captures' trims (the eleventh pass's) are 1.3 and 2.3 dB off the second install's.
      /usr/bin/python3 "$here/match_trims.py" "$run/x3/p2" "$run/capture-trims.h" ampb07 bamp02 ;;
+  4) layout "$run/x4" "$run/x3/p2" l ampb05
+     /usr/bin/python3 "$here/match_trims.py" "$run/x4/p2" "$run/capture-trims.h" ampb05 ;;
 esac
