@@ -5,6 +5,10 @@
 
 namespace
 {
+constexpr unsigned maxChannels = 8;
+
+std::uint32_t le16 (const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+
 std::uint32_t le32 (const std::uint8_t* p)
 {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t> (p[3]) << 24);
@@ -47,6 +51,8 @@ bool wavChunksFit (const std::uint8_t* data, size_t size)
             return available >= 4 && 4 + 24ull * le32 (chunk + 8) <= available;
         if (std::memcmp (chunk, "smpl", 4) == 0)
             return available >= 36 && 36 + 24ull * le32 (chunk + 8 + 28) <= available;
+        if (std::memcmp (chunk, "fmt ", 4) == 0)
+            return available >= 4 && le16 (chunk + 8 + 2) <= maxChannels;
         return true;
     });
 }
@@ -66,6 +72,6 @@ bool audioFileChunksFit (const std::uint8_t* data, size_t size) { return wavChun
 bool readerLooksSane (const juce::AudioFormatReader& reader)
 {
     const auto bits = reader.bitsPerSample;
-    return reader.numChannels >= 1 && reader.numChannels <= 8 && reader.lengthInSamples > 0 && reader.sampleRate > 0.0
+    return reader.numChannels >= 1 && reader.numChannels <= maxChannels && reader.lengthInSamples > 0 && reader.sampleRate > 0.0
            && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
 }

@@ -58,12 +58,17 @@ TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)
         EXPECT_EQ (p.customIrPath, good.getFullPathName());
     }
     // Chunks the reader would trust: a cue chunk that claims a million points (it would read past
-    // it) and a sampler chunk that claims 3.5 GB (allocated up front). The loader refuses both.
+    // it), a sampler chunk that claims 3.5 GB (allocated up front) and an extensible format chunk
+    // of 129 channels without a channel mask (channel types past their range). The loader refuses
+    // all three.
     juce::MemoryBlock original;
     good.loadFileAsData (original);
     const auto hostile = juce::File::createTempFile (".wav");
     const std::vector<std::vector<juce::uint8>> chunks { { 'c', 'u', 'e', ' ', 4, 0, 0, 0, 0x40, 0x42, 0x0f, 0 },
-                                                         { 's', 'm', 'p', 'l', 0xd1, 0xd1, 0xd1, 0xd1, 0, 0, 0, 0 } };
+                                                         { 's', 'm', 'p', 'l', 0xd1, 0xd1, 0xd1, 0xd1, 0, 0, 0, 0 },
+                                                         { 'f', 'm', 't', ' ', 40, 0, 0, 0, 0xfe, 0xff, 129, 0, 0x80, 0xbb, 0, 0, 0, 0, 0, 0,
+                                                           0, 0, 16, 0, 22, 0, 16, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa,
+                                                           0, 0x38, 0x9b, 0x71 } };
     for (const auto& chunk : chunks)
     {
         auto bytes = original;
