@@ -39,6 +39,38 @@ bool chunksFit (const std::uint8_t* data, size_t size, std::uint32_t (*length32)
     }
     return true;
 }
+// Whether an AIFF marker ("MARK") or comment ("COMT") chunk holds the records its count claims: the
+// readers read that many whatever the chunk's length (65535 of them from an 18-byte chunk, seconds of
+// work per chunk).
+bool aiffRecordsFit (const std::uint8_t* body, std::uint64_t available, bool markers)
+{
+    if (available < 2)
+        return false;
+    const unsigned count = (body[0] << 8) | body[1];
+    std::uint64_t at = 2;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (markers)
+        {
+            // identifier, position, then a Pascal string padded to an even size with its length byte
+            if (at + 7 > available)
+                return false;
+            const unsigned length = body[at + 6];
+            at += 7 + length + ((length & 1) == 0 ? 1 : 0);
+        }
+        else
+        {
+            // time stamp, marker, text length, then the text padded to an even size
+            if (at + 8 > available)
+                return false;
+            const unsigned length = (body[at + 6] << 8) | body[at + 7];
+            at += 8 + length + (length & 1);
+        }
+        if (at > available)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool wavChunksFit (const std::uint8_t* data, size_t size)
@@ -64,7 +96,12 @@ bool aiffChunksFit (const std::uint8_t* data, size_t size)
     // Its category chunk reader looks three bytes into each 50-byte field whether they are there or
     // not, and reads on to the end of the file when the chunk is shorter than 4 bytes; no impulse
     // response needs the categories.
-    return chunksFit (data, size, be32, "SSND", [] (const std::uint8_t* chunk, std::uint64_t) { return std::memcmp (chunk, "cate", 4) != 0; });
+    return chunksFit (data, size, be32, "SSND", [] (const std::uint8_t* chunk, std::uint64_t available)
+    {
+        if (std::memcmp (chunk, "MARK", 4) == 0 || std::memcmp (chunk, "COMT", 4) == 0)
+            return aiffRecordsFit (chunk + 8, available, chunk[0] == 'M');
+        return std::memcmp (chunk, "cate", 4) != 0;
+    });
 }
 
 bool audioFileChunksFit (const std::uint8_t* data, size_t size) { return wavChunksFit (data, size) && aiffChunksFit (data, size); }

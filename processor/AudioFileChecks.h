@@ -15,9 +15,11 @@
 // than a loader takes); true for anything else.
 bool wavChunksFit (const std::uint8_t* data, size_t size);
 
-// Its AIFF reader allocates an "INST" chunk's declared length before reading it, and reads past the
-// end of a "cate" chunk (Apple Loops categories). False for an AIFF file with a chunk (other than
-// the sound data) longer than the file or with a "cate" chunk; true for anything else.
+// Its AIFF reader allocates an "INST" chunk's declared length before reading it, reads past the
+// end of a "cate" chunk (Apple Loops categories), and reads as many marker and comment records as
+// their chunks claim. False for an AIFF file with a chunk (other than the sound data) longer than
+// the file, with a "cate" chunk, or with a "MARK" or "COMT" chunk too short for its records; true
+// for anything else.
 bool aiffChunksFit (const std::uint8_t* data, size_t size);
 
 // Both checks: what a loader runs on a whole file before handing it to the readers.

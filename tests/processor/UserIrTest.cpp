@@ -81,8 +81,9 @@ TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)
         EXPECT_EQ (p.customIrEngine.load(), engine);
     }
 
-    // An AIFF instrument chunk that claims 3.5 GB (also allocated up front) and a category chunk
-    // too short for its reader (which reads past it); the same file without either loads.
+    // An AIFF instrument chunk that claims 3.5 GB (also allocated up front), a category chunk too
+    // short for its reader (which reads past it), and marker and comment chunks that claim 65535
+    // records in two bytes (read one by one past the chunk); the same file without any loads.
     juce::AiffAudioFormat aiff;
     const auto goodAiff = writeAudio (aiff, delayIr (1, 4800, 0, 0.5f), 48000, 16);
     EXPECT_TRUE (p.loadCustomIr (goodAiff.getFullPathName()));
@@ -90,7 +91,9 @@ TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)
     goodAiff.loadFileAsData (goodAiffBytes);
     struct AiffChunk { std::vector<juce::uint8> bytes; size_t paddingAfter; };
     const AiffChunk aiffChunks[] { { { 'I', 'N', 'S', 'T', 0xd1, 0xd1, 0xd1, 0xd0 }, 64 },
-                                   { { 'c', 'a', 't', 'e', 0, 0, 0, 0, 'R', 'o' }, 0 } };
+                                   { { 'c', 'a', 't', 'e', 0, 0, 0, 0, 'R', 'o' }, 0 },
+                                   { { 'M', 'A', 'R', 'K', 0, 0, 0, 2, 0xff, 0xff }, 0 },
+                                   { { 'C', 'O', 'M', 'T', 0, 0, 0, 2, 0xff, 0xff }, 0 } };
     for (const auto& [chunk, paddingAfter] : aiffChunks)
     {
         auto bytes = goodAiffBytes;
