@@ -9,6 +9,8 @@ constexpr unsigned maxChannels = 8;
 
 std::uint32_t le16 (const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
+std::uint32_t be16 (const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
+
 std::uint32_t le32 (const std::uint8_t* p)
 {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t> (p[3]) << 24);
@@ -39,6 +41,7 @@ bool chunksFit (const std::uint8_t* data, size_t size, std::uint32_t (*length32)
     }
     return true;
 }
+
 // Whether an AIFF marker ("MARK") or comment ("COMT") chunk holds the records its count claims: the
 // readers read that many whatever the chunk's length (65535 of them from an 18-byte chunk, seconds of
 // work per chunk).
@@ -46,9 +49,9 @@ bool aiffRecordsFit (const std::uint8_t* body, std::uint64_t available, bool mar
 {
     if (available < 2)
         return false;
-    const unsigned count = (body[0] << 8) | body[1];
+    const auto count = be16 (body);
     std::uint64_t at = 2;
-    for (unsigned i = 0; i < count; ++i)
+    for (std::uint32_t i = 0; i < count; ++i)
     {
         if (markers)
         {
@@ -63,7 +66,7 @@ bool aiffRecordsFit (const std::uint8_t* body, std::uint64_t available, bool mar
             // time stamp, marker, text length, then the text padded to an even size
             if (at + 8 > available)
                 return false;
-            const unsigned length = (body[at + 6] << 8) | body[at + 7];
+            const auto length = be16 (body + at + 6);
             at += 8 + length + (length & 1);
         }
         if (at > available)

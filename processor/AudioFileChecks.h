@@ -10,7 +10,7 @@
 // JUCE 7.0.5's WAV reader trusts the counts in "cue " and "smpl" chunks and reads that many
 // records past the chunk (millions of entries, reads beyond the data), allocates a metadata
 // chunk's declared length before reading it (4 GiB from a 200-byte file), and gives an extensible
-// format chunk's channels types past the end of the channel type range when it declares more than
+// format chunk's channel types past the end of the channel type range when it declares more than
 // 128. False for a WAV file with any of them or with a format chunk of more than 8 channels (more
 // than a loader takes); true for anything else.
 bool wavChunksFit (const std::uint8_t* data, size_t size);

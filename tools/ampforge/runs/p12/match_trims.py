@@ -8,7 +8,6 @@ Usage: match_trims.py LAYOUT CAPTURE_TRIMS.h MODEL..."""
 import os
 import re
 import shutil
-import subprocess
 import sys
 
 import numpy as np
@@ -16,6 +15,8 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", "..", ".."))
 VARIANTS = ("amp", "bamp", "ampb", "bampb")
+sys.path.insert(0, os.path.join(ROOT, "tools", "ampforge", "trainer"))
+import retrim  # noqa: E402
 
 
 def trims(path):
@@ -33,10 +34,7 @@ def main():
         os.remove(path)
         shutil.copy(src, path)
         db = now[m] - then[m]
-        with open(os.path.join(layout, f"{m}.trim.json"), "w") as f:
-            f.write(f'{{"{m}": {db:.6f}}}\n')
-        subprocess.check_call(["/usr/bin/python3", os.path.join(ROOT, "tools", "ampforge", "trainer", "retrim.py"), out,
-                               "--trims", os.path.join(layout, f"{m}.trim.json"), "--only", m])
+        retrim.rewrite(path, db)
         for part in ("reference", "check"):
             f = os.path.join(layout, "work", f"{m}.{part}-model.f32")
             y = np.fromfile(os.path.realpath(f), dtype="<f4") * np.float32(10 ** (db / 20))
