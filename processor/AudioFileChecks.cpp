@@ -1,11 +1,14 @@
 #include "processor/AudioFileChecks.h"
 
+#include "processor/XmlDepthCheck.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace
 {
 constexpr unsigned maxChannels = 8;
+constexpr int maxXmlDepth = 32;
 
 std::uint32_t le16 (const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
@@ -88,6 +91,16 @@ bool wavChunksFit (const std::uint8_t* data, size_t size)
             return available >= 36 && 36 + 24ull * le32 (chunk + 8 + 28) <= available;
         if (std::memcmp (chunk, "fmt ", 4) == 0)
             return available >= 4 && le16 (chunk + 8 + 2) <= maxChannels;
+        if (std::memcmp (chunk, "iXML", 4) == 0 || std::memcmp (chunk, "axml", 4) == 0)
+        {
+            // The reader parses these as XML: a string that ends inside a UTF-8 sequence makes the
+            // parser read past it, and some malformed text makes it loop.
+            const auto* bytes = reinterpret_cast<const char*> (chunk + 8);
+            if (! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (available)))
+                return false;
+            const auto text = juce::MemoryBlock (bytes, static_cast<size_t> (available)).toString();
+            return text.trim().isEmpty() || xmlParsesWithinDepth (text, maxXmlDepth);
+        }
         return true;
     });
 }

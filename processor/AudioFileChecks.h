@@ -11,8 +11,10 @@
 // records past the chunk (millions of entries, reads beyond the data), allocates a metadata
 // chunk's declared length before reading it (4 GiB from a 200-byte file), and gives an extensible
 // format chunk's channel types past the end of the channel type range when it declares more than
-// 128. False for a WAV file with any of them or with a format chunk of more than 8 channels (more
-// than a loader takes); true for anything else.
+// 128, and parses "iXML" and "axml" chunks with an XML parser that reads past the end of a string
+// ending inside a UTF-8 sequence and never finishes some malformed text. False for a WAV file with
+// any of them, with a format chunk of more than 8 channels (more than a loader takes) or with an
+// XML chunk that isn't a well-formed UTF-8 document; true for anything else.
 bool wavChunksFit (const std::uint8_t* data, size_t size);
 
 // Its AIFF reader allocates an "INST" chunk's declared length before reading it, reads past the

@@ -276,6 +276,10 @@ private:
             p = preWhitespace;
             if (! text())
                 return Next::bad;
+            // Back at a processing instruction that the whitespace skip steps over to more text:
+            // the parser goes round this loop for ever.
+            if (p == preWhitespace)
+                return Next::bad;
         }
     }
 

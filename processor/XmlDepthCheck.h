@@ -7,5 +7,5 @@
 // building nothing, and says whether the document element parses and never nests deeper than
 // maxDepth. False at the first error the parser would note (it reads on after one, and a later,
 // milder one can clear it), at a document type declaration (left to the caller), and where the
-// parser would read text as more elements or step past the end of it.
+// parser would read text as more elements, step past the end of it or never finish.
 bool xmlParsesWithinDepth (const juce::String& text, int maxDepth);

@@ -59,17 +59,13 @@ TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)
     }
     // Chunks the reader would trust: a cue chunk that claims a million points (it would read past
     // it), a sampler chunk that claims 3.5 GB (allocated up front) and an extensible format chunk
-    // of 129 channels without a channel mask (channel types past their range). The loader refuses
-    // all three.
+    // of 129 channels without a channel mask (channel types past their range), and XML chunks the
+    // parser reads past (text ending inside a UTF-8 sequence) or never finishes (a processing
+    // instruction before text). The loader refuses them all; a well-formed XML chunk loads.
     juce::MemoryBlock original;
     good.loadFileAsData (original);
     const auto hostile = juce::File::createTempFile (".wav");
-    const std::vector<std::vector<juce::uint8>> chunks { { 'c', 'u', 'e', ' ', 4, 0, 0, 0, 0x40, 0x42, 0x0f, 0 },
-                                                         { 's', 'm', 'p', 'l', 0xd1, 0xd1, 0xd1, 0xd1, 0, 0, 0, 0 },
-                                                         { 'f', 'm', 't', ' ', 40, 0, 0, 0, 0xfe, 0xff, 129, 0, 0x80, 0xbb, 0, 0, 0, 0, 0, 0,
-                                                           0, 0, 16, 0, 22, 0, 16, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa,
-                                                           0, 0x38, 0x9b, 0x71 } };
-    for (const auto& chunk : chunks)
+    const auto writeWithChunk = [&] (const std::vector<juce::uint8>& chunk)
     {
         auto bytes = original;
         bytes.append (chunk.data(), chunk.size());
@@ -77,9 +73,22 @@ TEST (UserIr, RefusesWhatItCantReadAndKeepsThePrevious)
         const auto riffSize = static_cast<juce::uint32> (bytes.getSize() - 8);
         std::memcpy (static_cast<juce::uint8*> (bytes.getData()) + 4, &riffSize, 4);
         hostile.replaceWithData (bytes.getData(), bytes.getSize());
+    };
+    const std::vector<std::vector<juce::uint8>> chunks { { 'c', 'u', 'e', ' ', 4, 0, 0, 0, 0x40, 0x42, 0x0f, 0 },
+                                                         { 's', 'm', 'p', 'l', 0xd1, 0xd1, 0xd1, 0xd1, 0, 0, 0, 0 },
+                                                         { 'f', 'm', 't', ' ', 40, 0, 0, 0, 0xfe, 0xff, 129, 0, 0x80, 0xbb, 0, 0, 0, 0, 0, 0,
+                                                           0, 0, 16, 0, 22, 0, 16, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa,
+                                                           0, 0x38, 0x9b, 0x71 },
+                                                         { 'i', 'X', 'M', 'L', 6, 0, 0, 0, '<', 'a', 'b', '>', 0xe2, 0x82 },
+                                                         { 'a', 'x', 'm', 'l', 14, 0, 0, 0, '<', 'a', '>', '<', '?', 'x', '?', '>', 'b', 'c', '<', '/', 'a', '>' } };
+    for (const auto& chunk : chunks)
+    {
+        writeWithChunk (chunk);
         EXPECT_FALSE (p.loadCustomIr (hostile.getFullPathName())) << juce::String ((const char*) chunk.data(), 4);
         EXPECT_EQ (p.customIrEngine.load(), engine);
     }
+    writeWithChunk ({ 'i', 'X', 'M', 'L', 12, 0, 0, 0, '<', 'B', 'W', 'F', 'X', 'M', 'L', '/', '>', '\n', 0, 0 });
+    EXPECT_TRUE (p.loadCustomIr (hostile.getFullPathName()));
 
     // An AIFF instrument chunk that claims 3.5 GB (also allocated up front), a category chunk too
     // short for its reader (which reads past it), and marker and comment chunks that claim 65535

@@ -32,6 +32,7 @@ const char* const shallowDocuments[] {
     "<PARAMS></>",
     "<PARAMS><a b=\"1\" / ></PARAMS>",
     "<PARAMS><!x/></PARAMS>",
+    "<PARAMS><?x?><a/></PARAMS>",
     "<PARAMS><![CDATA[ never closed",
     "<PARAMS>a\r\nb</PARAMS>",
     "",
@@ -77,4 +78,9 @@ TEST (XmlDepthCheck, CountsTheParsersDepth)
     // with '<' as more elements: refused outright.
     EXPECT_FALSE (xmlParsesWithinDepth ("<PARAMS>&<a></a>;</PARAMS>", 16));
     EXPECT_EQ (parseStateXml ("<PARAMS>&" + repeated ("<a>", 100000) + repeated ("</a>", 100000) + ";</PARAMS>"), nullptr);
+
+    // A processing instruction the whitespace skip steps over to text, which then stops at it
+    // again: the parser never finishes.
+    for (const auto* text : { "<PARAMS><?x?>text</PARAMS>", "<PARAMS> <a/>  <?x?> text</PARAMS>", "<PARAMS>a<!-- c --><?x?>b</PARAMS>" })
+        EXPECT_FALSE (xmlParsesWithinDepth (text, 16)) << text;
 }
