@@ -3,7 +3,7 @@
 #   link_stage CAPTURES RUN STAGE...   RUN/<stage>/{work,out} for each stage
 #   make_stage_dirs CAPTURES RUN       RUN/a and RUN/b, RUN/p1 the first stage, RUN/p2 the second
 #                                      (`install.sh RUN 2`)
-#   link_model, keep_installed, train_stage   below
+#   link_model, keep_installed, layout, train_stage   below
 link_stage() {
   local captures=$1 run=$2 s f
   shift 2
@@ -36,6 +36,20 @@ keep_installed() {
   link_model "$1" "$2" "$3"
   rm "$2/out/$3.nam"
   cp "$legacy/$3.nam" "$2/out/"
+}
+
+# An install layout (`install.sh LAYOUT 2`): every installed file with its figures from FIGURES (an earlier
+# layout's p2, whose p1 it shares), then the named models from their stages in RUN.
+#   layout LAYOUT FIGURES [STAGE MODEL]...   (needs run set)
+layout() {
+  local to=$1 figures=$2 v p
+  shift 2
+  rm -rf "$to" && mkdir -p "$to"
+  ln -sfn "$(realpath "$figures/../p1")" "$to/p1"
+  for v in amp bamp ampb bampb; do for p in 1 2 3 4 5 6 7 8 9; do
+    keep_installed "$figures" "$to/p2" "${v}0$p"
+  done; done
+  while [ $# -gt 0 ]; do link_model "$run/$1" "$to/p2" "$2"; shift 2; done
 }
 
 make_stage_dirs() {

@@ -132,20 +132,6 @@ printf "%s\n" ampb07-j amp03-j ampb04-j ampb05-j bampb07-j | xargs -P "$workers"
 printf "%s\n" ampb07-k bamp02-k ampb05-k | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" ampb05-l amp03-l | xargs -P "$workers" -I{} bash -c 'stage {}'
 
-# An install layout (`install.sh LAYOUT 2`): every installed file with its figures from FIGURES, then the
-# named models from their stages.
-#   layout LAYOUT FIGURES [STAGE MODEL]...
-layout() {
-  local to=$1 figures=$2 v p
-  shift 2
-  rm -rf "$to" && mkdir -p "$to"
-  ln -sfn "$run/before/p1" "$to/p1"
-  for v in amp bamp ampb bampb; do for p in 1 2 3 4 5 6 7 8 9; do
-    keep_installed "$figures" "$to/p2" "${v}0$p"
-  done; done
-  while [ $# -gt 0 ]; do link_model "$run/$1" "$to/p2" "$2"; shift 2; done
-}
-
 # Four installs, each on the one before: ampb09 and bamp09 (h2, h1: the most alias figures the goal
 # needs in the rig at held ESR); ampb01 and bamp02 from i, where they play more THD cases within 1.5x and
 # ampb01's ESR falls below ampb04's, which becomes the 18th file, for a median of 0.0097; ampb07 and
