@@ -8,6 +8,8 @@ files=()
 for f in "$@"; do files+=("$(realpath "$f")"); done
 cd "$(dirname "$0")/../../../.."
 legacy=resources/assets/main/legacy
-trap 'git checkout -- $legacy' EXIT
-for f in "${files[@]}"; do cp "$f" "$legacy/"; done
+# The files it replaces are kept aside and put back as they were (an install not yet committed included).
+kept=$(mktemp -d)
+trap 'cp "$kept"/*.nam "$legacy/"; rm -rf "$kept"' EXIT
+for f in "${files[@]}"; do cp "$legacy/$(basename "$f")" "$kept/"; cp "$f" "$legacy/"; done
 /usr/bin/python3 tools/rigcheck/rigcheck.py --jobs 8 --only alias --json "$out" --work build/rigalias > "${out%.json}.md"
