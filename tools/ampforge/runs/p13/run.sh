@@ -27,7 +27,7 @@ legacy="$root/resources/assets/main/legacy"
 . "$here/../stage_dirs.sh"
 mkdir -p "$run"
 [ -e "$run/capture-trims.h" ] || cp "$p12/capture-trims.h" "$run/capture-trims.h"
-link_stage "$captures" "$run" a b c c2 d d2 e f f2 g1 g2 g3
+link_stage "$captures" "$run" a b c c2 d d2 e f f2 g1 g2 g3 h i
 
 from() { mkdir -p "$run/from/$1"; ln -sfn "$p12/$1/out/$2.nam" "$run/from/$1/$2.nam"; echo "$run/from/$1"; }
 own="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05"
@@ -95,6 +95,16 @@ stage() { # stage MODEL[-STAGE]
       --treble-alias-weight 6.0 --treble-emphasis-hz 7000 ;;
     ampb09-g3) train_stage g3 ampb09 --init-own "$legacy" --head-refit --steps 2000 --lr 1e-4 \
       ${alias9/--alias-weight 40/--alias-weight 80} --thd-weight 0.05 --treble-alias-weight 3.0 --treble-emphasis-hz 7000 ;;
+    # h (after the install): amp04 from c and amp02 from its file, the THD and quiet terms high and the
+    #    treble alias term at 10 to hold their own aliasing.
+    amp04-h) train_stage h amp04 --init-own "$run/c/out" --steps 2000 --lr 2e-4 $alias9 --treble-alias-weight 10 \
+      --thd-weight 10.0 ${quiet/0.3/1.0} ;;
+    amp02-h) train_stage h amp02 --init-own "$legacy" --head-refit --steps 2000 --lr 3e-4 \
+      ${alias9/--alias-weight 40/--alias-weight 80} --treble-alias-weight 10 --thd-weight 4.0 ${quiet/0.3/1.0} ;;
+    # i: h's amp02 (three cases, 5.8 dB more own aliasing at 7 kHz) with the treble alias term at 30 from 6 kHz.
+    amp02-i) train_stage i amp02 --init-own "$run/h/out" --steps 2000 --lr 1.5e-4 \
+      ${alias9/--alias-weight 40/--alias-weight 80} --treble-alias-weight 30 --treble-emphasis-hz 6000 --thd-weight 4.0 \
+      ${quiet/0.3/1.0} ;;
     amp03-b) train_stage b amp03 --init-own "$legacy" --head-refit --steps 2000 --lr 3e-4 $own --thd-weight 3.0 $quiet ;;
   esac
 }
@@ -107,11 +117,16 @@ printf "%s\n" amp03-d amp03-d2 bamp02-d | xargs -P "$workers" -I{} bash -c 'stag
 printf "%s\n" amp03-e bamp02-e | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" amp04-f amp04-f2 amp02-f ampb02-f ampb04-f | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" ampb09-g1 ampb09-g2 ampb09-g3 | xargs -P "$workers" -I{} bash -c 'stage {}'
+printf "%s\n" amp04-h amp02-h | xargs -P "$workers" -I{} bash -c 'stage {}'
+printf "%s\n" amp02-i | xargs -P "$workers" -I{} bash -c 'stage {}'
 
-# The install (`install.sh LAYOUT 2`), on the twelfth pass's last: amp06 from c (all four THD cases, three
+# The installs (`install.sh LAYOUT 2`). The first, on the twelfth pass's last: amp06 from c (all four THD cases, three
 # before), amp03 from e (three, two before) under the 19th, bamp02 from e lowering the 19th. All three
 # brought from the captures' trims to the installed ones first.
 case ${INSTALL:-0} in
   1) layout "$run/x" "$p12/x4/p2" c amp06 e amp03 e bamp02
      /usr/bin/python3 "$here/../p12/match_trims.py" "$run/x/p2" "$run/capture-trims.h" amp06 amp03 bamp02 ;;
+  # On the first: amp02 from i (three cases, two before; less own aliasing than its file on three tones).
+  2) layout "$run/x2" "$run/x/p2" i amp02
+     /usr/bin/python3 "$here/../p12/match_trims.py" "$run/x2/p2" "$run/capture-trims.h" amp02 ;;
 esac
