@@ -129,4 +129,9 @@ case ${INSTALL:-0} in
   # On the first: amp02 from i (three cases, two before; less own aliasing than its file on three tones).
   2) layout "$run/x2" "$run/x/p2" i amp02
      /usr/bin/python3 "$here/../p12/match_trims.py" "$run/x2/p2" "$run/capture-trims.h" amp02 ;;
+  # On the second: ampb05 from the twelfth pass's k (three cases, two before, at 0.0096): with amp03 as the
+  # 18th and bamp02 at 0.0102 it fits under the median, and its own aliasing is within 2 dB of l's.
+  3) ln -sfn "$p12/k" "$run/p12-k"
+     layout "$run/x3" "$run/x2/p2" p12-k ampb05
+     /usr/bin/python3 "$here/../p12/match_trims.py" "$run/x3/p2" "$run/capture-trims.h" ampb05 ;;
 esac
