@@ -9,7 +9,7 @@
 
 // JUCE 7.0.5's WAV reader trusts the counts in "cue " and "smpl" chunks and reads that many
 // records past the chunk (millions of entries, reads beyond the data), allocates a metadata
-// chunk's declared length before reading it (4 GiB from a 200-byte file), and gives an extensible
+// chunk's declared length before reading it (4 GiB from a 200-byte file), gives an extensible
 // format chunk's channel types past the end of the channel type range when it declares more than
 // 128, and parses "iXML" and "axml" chunks with an XML parser that reads past the end of a string
 // ending inside a UTF-8 sequence and never finishes some malformed text. False for a WAV file with

@@ -8,7 +8,8 @@
 #      ampb04 (j), bampb07 (j: four at 0.0250); from the installed files with the THD term raised: amp02,
 #      amp04 and amp06 (and the quiet term), ampb02, bampb06; ampb09 with the treble aliases weighted
 #      from 6.5 kHz (cabinet 1 at 7 kHz is 0.6 dB short);
-#   b: amp03 from its installed file (0.0021) with the THD and quiet terms.
+#   b: amp03 from its installed file (0.0021) with the THD and quiet terms;
+#   c to i: the rounds that followed, each described where it is defined below.
 # Every file here plays at the captures' trims (the eleventh pass's): match_trims.py before an install.
 # Usage: [INSTALL=N] run.sh CAPTURES RUN P12 [WORKERS]
 #   CAPTURES: the twelfth pass's captures (`ampforge corpus 1` + `KORVEX_FORGE_VOICED=1 ampforge render`
@@ -31,8 +32,6 @@ link_stage "$captures" "$run" a b c c2 d d2 e f f2 g1 g2 g3 h i
 
 from() { mkdir -p "$run/from/$1"; ln -sfn "$p12/$1/out/$2.nam" "$run/from/$1/$2.nam"; echo "$run/from/$1"; }
 own="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05"
-nloss="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 10 --treble-emphasis-hz 8000 \
-  --balance-weight 0.05 --thd-weight 1.0"
 alias9="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --balance-weight 0.05"
 scratch="$alias9 --thd-weight 0.3 --treble-alias-weight 10"
 quiet="--quiet-weight 0.3 --quiet-db -30"
@@ -109,7 +108,7 @@ stage() { # stage MODEL[-STAGE]
   esac
 }
 export -f stage train_stage from
-export run p12 train legacy own nloss alias9 scratch quiet KORVEX_AMPFORGE
+export run p12 train legacy own alias9 scratch quiet KORVEX_AMPFORGE
 printf "%s\n" ampb05 ampb03 amp03 bamp02 ampb04 bampb07 amp02 amp04 amp06 ampb02 bampb06 ampb09 amp03-b \
   | xargs -P "$workers" -I{} bash -c 'stage {}'
 printf "%s\n" amp03-c amp03-c2 amp02-c amp04-c amp06-c ampb02-c bampb06-c bampb07-c | xargs -P "$workers" -I{} bash -c 'stage {}'
