@@ -148,13 +148,15 @@ def synthetic_sine(hz, phase, peak, n):
     return peak * torch.sin(2 * np.pi * phase + 2 * np.pi * hz / 48000.0 * t)
 
 
-def treble_alias(model, gen, emphasis_hz=0.0):
+def treble_alias(model, gen, emphasis_hz=0.0, chain=None):
     """Energy outside the harmonics of a synthetic sine (4-11 kHz, -24 ... -3 dBFS peak, steady over the
     receptive field) over the output's whole energy: the model's own aliasing on the tones the rig
     measures, which the reference amplifier (band-limited at 20 kHz) does not make. Needs no capture;
     a ratio, so the output's level does not lower it (the guitar's ESR holds the harmonics). With
     emphasis_hz the aliases weigh 1 + (f / emphasis_hz)^4, as the voicing EQ's top bands lift them
-    without a cabinet."""
+    without a cabinet. With chain (power gains on the segment's bins: the rig after the models, from
+    chain_response.py) it returns as well the ratio the rig measures through it: aliases over the
+    fundamental, both weighted."""
     n = TREBLE_SEGMENT
     u = torch.rand(3, generator=gen, dtype=torch.float64)
     hz = log_uniform(TREBLE_HZ, float(u[0]))
@@ -164,7 +166,21 @@ def treble_alias(model, gen, emphasis_hz=0.0):
     weighted = spec
     if emphasis_hz > 0:
         weighted = spec * (1 + (torch.arange(n // 2 + 1, dtype=spec.dtype) * 48000.0 / n / emphasis_hz) ** 4)
-    return torch.sum(weighted[non_harmonic_mask(hz, n)]) / (torch.sum(spec) + 1e-12)
+    mask = non_harmonic_mask(hz, n)
+    plain = torch.sum(weighted[mask]) / (torch.sum(spec) + 1e-12)
+    if chain is None:
+        return plain
+    through = spec * chain
+    return plain, torch.sum(through[mask]) / (torch.sum(through) + 1e-12)
+
+
+def load_chain(path):
+    """chain_response.py's dB on the treble segment's bins, as power gains."""
+    with open(path) as f:
+        d = json.load(f)
+    if d["nfft"] != TREBLE_SEGMENT:
+        raise ValueError(f"{path}: response on {d['nfft']} bins, the treble segment has {TREBLE_SEGMENT}")
+    return torch.tensor(10.0 ** (np.asarray(d["db"], dtype=np.float64) / 10.0))
 
 
 def treble_balance(pred, y):
@@ -226,14 +242,14 @@ def zero_dc(model):
 
 def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, alias_weight=ALIAS_WEIGHT,
               checkpoint="", every=0.0, stop=None, treble_weight=0.0, tone_max_hz=0.0, thd_weight=0.0,
-              balance_weight=0.0, emphasis_hz=0.0, quiet_weight=0.0, quiet_db=-30.0):
+              balance_weight=0.0, emphasis_hz=0.0, quiet_weight=0.0, quiet_db=-30.0, chain=None, chain_weight=0.0):
     """Returns the mean seconds per step. With checkpoint (a path) the whole state (weights, optimiser,
     schedule, random stream, step) goes there every `every` seconds and when stop(step) is true, which
     raises Stopped; an existing checkpoint of the same model and steps is continued, and a continued
     run is identical to an uninterrupted one. treble_weight weighs treble_alias; tone_max_hz > 0 keeps
     the tones part's sines at or below it and drops its stretch from the ESR; thd_weight weighs
     thd_losses, balance_weight treble_balance; emphasis_hz is treble_alias's; quiet_weight weighs
-    quiet_margin at quiet_db."""
+    quiet_margin at quiet_db; chain_weight the treble aliases through chain (load_chain)."""
     di = torch.from_numpy(load(f"{work}/training.f32"))
     target = torch.from_numpy(load(f"{work}/{name}.training.f32"))
     tones = load_tones(work) if tone_weight > 0 or alias_weight > 0 or thd_weight > 0 else []
@@ -289,7 +305,10 @@ def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, 
             loss = loss + tone_weight * tone_esr + alias_weight * alias
             if thd_weight > 0:
                 loss = loss + thd_weight * thd_losses(model, tdi, ttarget, tones, gen)
-        if treble_weight > 0:
+        if chain_weight > 0:
+            plain, through = treble_alias(model, gen, emphasis_hz, chain)
+            loss = loss + treble_weight * plain + chain_weight * through
+        elif treble_weight > 0:
             loss = loss + treble_weight * treble_alias(model, gen, emphasis_hz)
         if quiet_weight > 0:
             loss = loss + quiet_weight * quiet_margin(model, gen, quiet_db)
@@ -340,6 +359,10 @@ def main():
                     help="weight of the guitar's 2-16 kHz band energies' squared log ratio, model to target")
     ap.add_argument("--treble-emphasis-hz", type=float, default=0.0,
                     help="the treble alias term's aliases weighted by 1 + (f / this)^4")
+    ap.add_argument("--chain-response", default="",
+                    help="chain_response.py's file: the rig after the models, for --chain-alias-weight")
+    ap.add_argument("--chain-alias-weight", type=float, default=0.0,
+                    help="weight of the treble sine's aliases over its fundamental through --chain-response")
     ap.add_argument("--deadline", type=float, default=0.0,
                     help="unix time by which the chain must end; later models get fewer steps")
     ap.add_argument("--stop-at", type=float, default=0.0,
@@ -351,6 +374,9 @@ def main():
                     help="skip models OUT already holds (a chain goes on from the last one) and continue a model "
                          "from its checkpoint")
     args = ap.parse_args()
+    if args.chain_alias_weight > 0 and not args.chain_response:
+        ap.error("--chain-alias-weight needs --chain-response")
+    chain = load_chain(args.chain_response) if args.chain_alias_weight > 0 else None
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(0)
@@ -405,7 +431,7 @@ def main():
                                          args.alias_weight, ckpt if use_ckpt else "", args.checkpoint_seconds, stop,
                                          args.treble_alias_weight, args.tone_max_hz, args.thd_weight,
                                          args.balance_weight, args.treble_emphasis_hz, args.quiet_weight,
-                                         args.quiet_db)
+                                         args.quiet_db, chain, args.chain_alias_weight)
             except Stopped:
                 sys.exit(STOPPED)
             zero_dc(model)
