@@ -26,7 +26,7 @@ legacy="$root/resources/assets/main/legacy"
 . "$here/../stage_dirs.sh"
 mkdir -p "$run"
 [ -e "$run/capture-trims.h" ] || cp "$p13/capture-trims.h" "$run/capture-trims.h"
-link_stage "$captures" "$run" a1 a2 a3 b1 b2 b3 c1
+link_stage "$captures" "$run" a1 a2 a3 b1 b2 b3 c1 d1 e1 e2 e3 f1 f2 f3 g1 g2 h1 h2 i1 i2 j1 j2
 # The rig after the models at profile 9, cabinet 1, for the b stages.
 mkdir -p "$run/chain"
 for v in "0 1 ampb" "1 1 bampb" "1 0 bamp"; do
@@ -86,13 +86,75 @@ stage() { # stage MODEL-STAGE
       --treble-emphasis-hz 6000 ;;
     bamp09-c1) train_stage c1 bamp09 --init-own "$(from "$p12" h1 bamp09)" --steps 2000 --lr 5e-5 $alias80 \
       --treble-alias-weight 30 --treble-emphasis-hz 6000 ;;
+    # d: a1's amp02 recipe (THD term 8, quiet term 1, the treble alias term at 30 from 6 kHz) on amp03 and
+    #    ampb05; amp04 with the THD and quiet terms higher still; ampb01-04 (110 Hz -12 dBFS at 3.8-8.3x) with
+    #    the THD term at 20, to see whether it moves those cases at all.
+    amp03-d1) train_stage d1 amp03 --init-own "$(from "$p13" e amp03)" --steps 2000 --lr 1.5e-4 $alias80 \
+      --treble-alias-weight 30 --treble-emphasis-hz 6000 --thd-weight 8.0 --quiet-weight 1.0 ;;
+    ampb05-d1) train_stage d1 ampb05 --init-own "$(from "$p12" k ampb05)" --steps 2000 --lr 1e-4 $alias80 \
+      --treble-alias-weight 30 --treble-emphasis-hz 6000 --thd-weight 8.0 --quiet-weight 1.0 ;;
+    amp04-d1) train_stage d1 amp04 --init-own "$(from "$p13" h amp04)" --steps 2000 --lr 2e-4 $alias80 \
+      --treble-alias-weight 30 --treble-emphasis-hz 6000 --thd-weight 15.0 --quiet-weight 3.0 ;;
+    ampb01-d1) train_stage d1 ampb01 --init-own "$(from "$p12" i ampb01)" --steps 3000 --lr 3e-4 $own --thd-weight 20.0 ;;
+    ampb0[234]-d1) train_stage d1 "${1%-d1}" --init-own "$legacy" --head-refit --steps 3000 --lr 3e-4 $own \
+      --thd-weight 20.0 --quiet-weight 1.0 ;;
+    # e: bampb09 (b1: cabinet 1 at 7 kHz within the goal, at ESR 0.0228) with the chain term lighter, for an
+    #    ESR under 0.02.
+    bampb09-e1) train_stage e1 bampb09 --init-own "$legacy" --steps 2000 --lr 5e-5 $alias9 --treble-alias-weight 5 \
+      --treble-emphasis-hz 8000 --chain-response "$run/chain/bampb-9-cab1.json" --chain-alias-weight 1 ;;
+    bampb09-e2) train_stage e2 bampb09 --init-own "$legacy" --steps 2000 --lr 5e-5 $alias9 --treble-alias-weight 5 \
+      --treble-emphasis-hz 8000 --chain-response "$run/chain/bampb-9-cab1.json" --chain-alias-weight 0.5 ;;
+    bampb09-e3) train_stage e3 bampb09 --init-own "$legacy" --head-refit --steps 3000 --lr 3e-5 $alias9 \
+      --treble-alias-weight 5 --treble-emphasis-hz 8000 --chain-response "$run/chain/bampb-9-cab1.json" \
+      --chain-alias-weight 1 ;;
+    # f: bampb09 on its own file's loss (the tenth pass's: THD term 0.3, treble alias term 10), 1000 steps at
+    #    3e-5, with the chain term at 1 or 2, or without it (the ESR's drift on these captures alone).
+    bampb09-f1) train_stage f1 bampb09 --init-own "$legacy" --steps 1000 --lr 3e-5 $alias9 --thd-weight 0.3 \
+      --treble-alias-weight 10 --chain-response "$run/chain/bampb-9-cab1.json" --chain-alias-weight 1 ;;
+    bampb09-f2) train_stage f2 bampb09 --init-own "$legacy" --steps 1000 --lr 3e-5 $alias9 --thd-weight 0.3 \
+      --treble-alias-weight 10 ;;
+    bampb09-f3) train_stage f3 bampb09 --init-own "$legacy" --steps 1000 --lr 3e-5 $alias9 --thd-weight 0.3 \
+      --chain-response "$run/chain/bampb-9-cab1.json" --chain-alias-weight 2 ;;
+    # g: f3's bampb09 (ESR 0.0190) and b1's bamp09 (0.0150, cabinet 1 at 7 kHz 5.7 dB short) with the chain
+    #    term raised.
+    bampb09-g1) train_stage g1 bampb09 --init-own "$run/f3/out" --steps 2000 --lr 3e-5 $alias9 --thd-weight 0.3 \
+      --chain-response "$run/chain/bampb-9-cab1.json" --chain-alias-weight 5 ;;
+    bampb09-g2) train_stage g2 bampb09 --init-own "$run/f3/out" --steps 2000 --lr 2e-5 $alias9 --thd-weight 0.3 \
+      --chain-response "$run/chain/bampb-9-cab1.json" --chain-alias-weight 10 ;;
+    bamp09-g1) train_stage g1 bamp09 --init-own "$run/b1/out" --steps 2000 --lr 1e-4 $alias9 \
+      --chain-response "$run/chain/bamp-9-cab1.json" --chain-alias-weight 30 ;;
+    bamp09-g2) train_stage g2 bamp09 --init-own "$run/b1/out" --steps 2000 --lr 1e-4 $alias9 \
+      --chain-response "$run/chain/bamp-9-cab1.json" --chain-alias-weight 100 ;;
+    # h: amp04 (110 Hz -30 dBFS: h of the thirteenth pass 2.3x, a1 and d1 3.2-3.4x) with the quiet term at 10,
+    #    at -30 or -36 dBFS.
+    amp04-h1) train_stage h1 amp04 --init-own "$(from "$p13" h amp04)" --steps 2000 --lr 2e-4 $alias80 \
+      --treble-alias-weight 30 --treble-emphasis-hz 6000 --thd-weight 10.0 --quiet-weight 10.0 ;;
+    amp04-h2) train_stage h2 amp04 --init-own "$(from "$p13" h amp04)" --steps 2000 --lr 2e-4 $alias80 \
+      --treble-alias-weight 30 --treble-emphasis-hz 6000 --thd-weight 10.0 --quiet-weight 10.0 --quiet-db -36 ;;
+    # i: g2's bampb09 (cabinet 1 at 7 kHz 0.2 dB short, 4999 Hz without the cabinet worse than filed) with the
+    #    treble alias term back beside the chain term.
+    bampb09-i1) train_stage i1 bampb09 --init-own "$run/g2/out" --steps 2000 --lr 2e-5 $alias9 --thd-weight 0.3 \
+      --treble-alias-weight 10 --chain-response "$run/chain/bampb-9-cab1.json" --chain-alias-weight 10 ;;
+    bampb09-i2) train_stage i2 bampb09 --init-own "$run/g2/out" --steps 2000 --lr 2e-5 $alias9 --thd-weight 0.3 \
+      --treble-alias-weight 10 --chain-response "$run/chain/bampb-9-cab1.json" --chain-alias-weight 20 ;;
+    # j: h1's amp04 recipe (the quiet term at 10: 110 Hz -30 dBFS 0.21 % against 0.18) on the boosted files
+    #    whose 110 Hz -30 dBFS case misses: ampb05 (3.4x; also on its own loss), ampb03 (24x), ampb04 (36x).
+    ampb05-j1) train_stage j1 ampb05 --init-own "$(from "$p12" k ampb05)" --steps 2000 --lr 2e-4 $alias80 \
+      --treble-alias-weight 30 --treble-emphasis-hz 6000 --thd-weight 10.0 --quiet-weight 10.0 ;;
+    ampb05-j2) train_stage j2 ampb05 --init-own "$(from "$p12" k ampb05)" --steps 2000 --lr 1e-4 $alias9 --thd-weight 1.0 \
+      --treble-alias-weight 10 --treble-emphasis-hz 8000 --quiet-weight 10.0 ;;
+    ampb0[34]-j1) train_stage j1 "${1%-j1}" --init-own "$legacy" --head-refit --steps 2000 --lr 2e-4 $alias80 \
+      --treble-alias-weight 30 --treble-emphasis-hz 6000 --thd-weight 10.0 --quiet-weight 10.0 ;;
   esac
 }
 export -f stage train_stage from
 export run p12 p13 train legacy own alias9 alias80 scratch KORVEX_AMPFORGE
 a="amp02-a1 amp02-a2 amp03-a1 amp03-a2 amp04-a1 ampb01-a1 ampb01-a2 ampb05-a1 bamp02-a1 bampb06-a1 bampb07-a1 ampb09-a1
   ampb09-a2 ampb09-a3 ampb09-b1 ampb09-b2 ampb09-b3 bampb09-b1 bamp09-b1
-  bampb09-c1 bamp09-c1"
+  bampb09-c1 bamp09-c1 amp03-d1 ampb05-d1 amp04-d1 ampb01-d1 ampb02-d1 ampb03-d1 ampb04-d1
+  bampb09-e1 bampb09-e2 bampb09-e3 bampb09-f1 bampb09-f2 bampb09-f3
+  bampb09-g1 bampb09-g2 bamp09-g1 bamp09-g2 amp04-h1 amp04-h2
+  bampb09-i1 bampb09-i2 ampb05-j1 ampb05-j2 ampb03-j1 ampb04-j1"
 # STAGES="...": only those (a run started beside one already going).
 [ "${INSTALL:-0}" != 0 ] || printf "%s\n" ${STAGES:-$a} | xargs -P "$workers" -I{} bash -c 'stage {}'
 
@@ -103,4 +165,7 @@ a="amp02-a1 amp02-a2 amp03-a1 amp03-a2 amp04-a1 ampb01-a1 ampb01-a2 ampb05-a1 ba
 case ${INSTALL:-0} in
   1) layout "$run/x" "$p13/x3/p2" a1 amp02 a2 ampb09 a1 bamp02
      /usr/bin/python3 "$here/../p12/match_trims.py" "$run/x/p2" "$run/capture-trims.h" amp02 ampb09 bamp02 ;;
+  # On the first: amp04 from h1 (all four cases, three before; at 0.0095 under the 18th, ampb05's 0.0097).
+  2) layout "$run/x2" "$run/x/p2" h1 amp04
+     /usr/bin/python3 "$here/../p12/match_trims.py" "$run/x2/p2" "$run/capture-trims.h" amp04 ;;
 esac
