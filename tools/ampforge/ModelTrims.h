@@ -5,7 +5,7 @@
 // the level that, with the model level table, the voicing EQ and cabinet 1's level row, makes
 // the chain level. The model files carry it (trainer/retrim.py --trims).
 inline constexpr double modelOutputTrimDb[4][9] = {
-    { 4.321, 3.151, -0.084, -4.798, -3.832, -4.825, -3.790, -1.573, -2.208 },
+    { 4.321, 3.151, -0.084, -2.387, -3.832, -4.825, -3.790, -1.573, -2.208 },
     { -4.290, -2.572, 2.882, 4.670, 5.466, 5.569, 4.339, 6.365, 4.598 },
     { 3.413, -1.445, -5.297, -5.325, -4.598, -7.113, -5.632, -7.974, -4.096 },
     { -3.233, -4.599, -5.649, -5.840, -4.555, -4.423, -4.389, -4.278, -4.050 },
