@@ -112,8 +112,8 @@ def loudness(x):
     return -0.691 + 10 * np.log10(max(np.mean(y * y), 1e-30))
 
 
-def band_transfer(x, y, nfft=16384):
-    """1/3-octave |H|^2 (H1 from Hann-windowed cross-spectra), dB re the 1 kHz band."""
+def h1_transfer(x, y, nfft):
+    """Bin frequencies, input power and |H|^2 (H1 from Hann-windowed cross-spectra, half overlap)."""
     win = np.hanning(nfft)
     sxx = np.zeros(nfft // 2 + 1)
     sxy = np.zeros(nfft // 2 + 1, dtype=complex)
@@ -123,7 +123,12 @@ def band_transfer(x, y, nfft=16384):
         sxx += np.abs(X) ** 2
         sxy += np.conj(X) * Y
     f = np.arange(nfft // 2 + 1) * FS / nfft
-    h2 = np.abs(sxy) ** 2 / np.maximum(sxx, 1e-30) ** 2
+    return f, sxx, np.abs(sxy) ** 2 / np.maximum(sxx, 1e-30) ** 2
+
+
+def band_transfer(x, y, nfft=16384):
+    """1/3-octave |H|^2 (H1 from Hann-windowed cross-spectra), dB re the 1 kHz band."""
+    f, sxx, h2 = h1_transfer(x, y, nfft)
     out = []
     for fc in BANDS:
         m = (f >= fc * 2 ** (-1 / 6)) & (f < fc * 2 ** (1 / 6))

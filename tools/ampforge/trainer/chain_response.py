@@ -24,15 +24,7 @@ IDENTITY = {"version": "0.5.4", "architecture": "Linear", "config": {"receptive_
 
 
 def transfer_db(x, y, nfft=NFFT):
-    win = np.hanning(nfft)
-    sxx = np.zeros(nfft // 2 + 1)
-    sxy = np.zeros(nfft // 2 + 1, dtype=complex)
-    for s in range(0, len(x) - nfft, nfft // 2):
-        X = np.fft.rfft(x[s:s + nfft] * win)
-        sxx += np.abs(X) ** 2
-        sxy += np.conj(X) * np.fft.rfft(y[s:s + nfft] * win)
-    h2 = np.abs(sxy) ** 2 / np.maximum(sxx, 1e-30) ** 2
-    f = np.arange(nfft // 2 + 1) * rigcheck.FS / nfft
+    f, _, h2 = rigcheck.h1_transfer(x, y, nfft)
     smooth = np.array([np.mean(h2[(f >= max(fc, 1.0) * 2 ** (-1 / 12)) & (f <= max(fc, 1.0) * 2 ** (1 / 12))]
                                if fc > 0 else h2[0]) for fc in f])
     db = 10 * np.log10(np.maximum(smooth, 1e-30))
