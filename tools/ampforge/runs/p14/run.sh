@@ -26,7 +26,7 @@ legacy="$root/resources/assets/main/legacy"
 . "$here/../stage_dirs.sh"
 mkdir -p "$run"
 [ -e "$run/capture-trims.h" ] || cp "$p13/capture-trims.h" "$run/capture-trims.h"
-link_stage "$captures" "$run" a1 a2 a3 b1 b2 b3 c1 d1 e1 e2 e3 f1 f2 f3 g1 g2 h1 h2 i1 i2 j1 j2 k1 k2
+link_stage "$captures" "$run" a1 a2 a3 b1 b2 b3 c1 d1 e1 e2 e3 f1 f2 f3 g1 g2 h1 h2 i1 i2 j1 j2 k1 k2 l1 l2
 # The rig after the models at profile 9, cabinet 1, for the b stages.
 mkdir -p "$run/chain"
 for v in "0 1 ampb" "1 1 bampb" "1 0 bamp"; do
@@ -153,6 +153,22 @@ stage() { # stage MODEL-STAGE
       --treble-alias-weight 30 --treble-emphasis-hz 6000 --thd-weight 8.0 --quiet-weight 3.0 --quiet-db -12 ;;
     bampb0[67]-k1) train_stage k1 "${1%-k1}" --init-own "$legacy" --head-refit --steps 2000 --lr 1e-4 $alias9 \
       --thd-weight 0.3 --treble-alias-weight 5 --treble-emphasis-hz 8000 --quiet-weight 1.0 --quiet-db -12 ;;
+    # l: the quiet term at -12 dBFS lighter, for the ESR: amp03 (k2 at weight 3: within at 0.0160) at weight 1,
+    #    or k2's file further without it; bampb06 and bampb07 at 0.3 and 0.1; ampb01-04 at 1 (ampb01 also 3).
+    amp03-l1) train_stage l1 amp03 --init-own "$(from "$p13" e amp03)" --steps 3000 --lr 1e-4 $alias80 \
+      --treble-alias-weight 30 --treble-emphasis-hz 6000 --thd-weight 8.0 --quiet-weight 1.0 --quiet-db -12 ;;
+    amp03-l2) train_stage l2 amp03 --init-own "$run/k2/out" --steps 3000 --lr 5e-5 $alias80 \
+      --treble-alias-weight 30 --treble-emphasis-hz 6000 --thd-weight 8.0 ;;
+    bampb0[67]-l1) train_stage l1 "${1%-l1}" --init-own "$legacy" --head-refit --steps 2000 --lr 1e-4 $alias9 \
+      --thd-weight 0.3 --treble-alias-weight 5 --treble-emphasis-hz 8000 --quiet-weight 0.3 --quiet-db -12 ;;
+    bampb0[67]-l2) train_stage l2 "${1%-l2}" --init-own "$legacy" --head-refit --steps 2000 --lr 1e-4 $alias9 \
+      --thd-weight 0.3 --treble-alias-weight 5 --treble-emphasis-hz 8000 --quiet-weight 0.1 --quiet-db -12 ;;
+    ampb01-l1) train_stage l1 ampb01 --init-own "$(from "$p12" i ampb01)" --steps 2000 --lr 1.5e-4 $own --thd-weight 1.0 \
+      --quiet-weight 1.0 --quiet-db -12 ;;
+    ampb01-l2) train_stage l2 ampb01 --init-own "$(from "$p12" i ampb01)" --steps 2000 --lr 1.5e-4 $own --thd-weight 1.0 \
+      --quiet-weight 3.0 --quiet-db -12 ;;
+    ampb0[234]-l1) train_stage l1 "${1%-l1}" --init-own "$legacy" --head-refit --steps 2000 --lr 1.5e-4 $own \
+      --thd-weight 1.0 --quiet-weight 1.0 --quiet-db -12 ;;
   esac
 }
 export -f stage train_stage from
@@ -163,7 +179,8 @@ a="amp02-a1 amp02-a2 amp03-a1 amp03-a2 amp04-a1 ampb01-a1 ampb01-a2 ampb05-a1 ba
   bampb09-e1 bampb09-e2 bampb09-e3 bampb09-f1 bampb09-f2 bampb09-f3
   bampb09-g1 bampb09-g2 bamp09-g1 bamp09-g2 amp04-h1 amp04-h2
   bampb09-i1 bampb09-i2 ampb05-j1 ampb05-j2 ampb03-j1 ampb04-j1
-  amp03-k1 amp03-k2 bampb06-k1 bampb07-k1"
+  amp03-k1 amp03-k2 bampb06-k1 bampb07-k1 amp03-l1 amp03-l2 bampb06-l1 bampb07-l1 bampb06-l2 bampb07-l2
+  ampb01-l1 ampb01-l2 ampb02-l1 ampb03-l1 ampb04-l1"
 # STAGES="...": only those (a run started beside one already going).
 [ "${INSTALL:-0}" != 0 ] || printf "%s\n" ${STAGES:-$a} | xargs -P "$workers" -I{} bash -c 'stage {}'
 
