@@ -178,10 +178,11 @@ class Rig:
         os.makedirs(self.work, exist_ok=True)
         self.counter = 0
 
-    def run(self, infile, settings):
+    def run(self, infile, settings, extra=()):
+        """The processor's output for infile with those parameters (extra: more korvex_render arguments)."""
         fd, out = tempfile.mkstemp(suffix=".wav", dir=self.work)
         os.close(fd)
-        cmd = [self.render, "--in", infile, "--out", out, "--float"]
+        cmd = [self.render, "--in", infile, "--out", out, "--float", *extra]
         for k, v in settings.items():
             cmd += ["--set", f"{k}={v}"]
         subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
@@ -239,10 +240,14 @@ def build_tools(args):
 
 # ---------------------------------------------------------------- sections
 
+def transfer_noise():
+    """12 s of white noise at -40 dBFS RMS, the transfers' input."""
+    noise = np.random.default_rng(7).standard_normal(FS * 12)
+    return noise * (10 ** (-40 / 20) / np.sqrt(np.mean(noise ** 2)))
+
+
 def section_transfer(rig, res):
-    rng = np.random.default_rng(7)
-    noise = rng.standard_normal(FS * 12)
-    noise *= 10 ** (-40 / 20) / np.sqrt(np.mean(noise ** 2))
+    noise = transfer_noise()
     inp = rig.wav("noise.wav", noise)
     jobs, keys = [], []
     for v in range(4):

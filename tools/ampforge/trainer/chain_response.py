@@ -25,8 +25,8 @@ IDENTITY = {"version": "0.5.4", "architecture": "Linear", "config": {"receptive_
 
 def transfer_db(x, y, nfft=NFFT):
     f, _, h2 = rigcheck.h1_transfer(x, y, nfft)
-    smooth = np.array([np.mean(h2[(f >= max(fc, 1.0) * 2 ** (-1 / 12)) & (f <= max(fc, 1.0) * 2 ** (1 / 12))]
-                               if fc > 0 else h2[0]) for fc in f])
+    smooth = np.array([np.mean(h2[(f >= fc * 2 ** (-1 / 12)) & (f <= fc * 2 ** (1 / 12))]) if fc > 0 else h2[0]
+                       for fc in f])
     db = 10 * np.log10(np.maximum(smooth, 1e-30))
     return f, db - np.interp(1000.0, f, db)
 
@@ -40,22 +40,15 @@ def main():
     ap.add_argument("--cab", type=int, default=1)
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "test"))
     args = ap.parse_args()
-    render = os.path.join(args.build, "tools", "render", "korvex_render")
-    rng = np.random.default_rng(7)
-    noise = rng.standard_normal(rigcheck.FS * 12)
-    noise *= 10 ** (-40 / 20) / np.sqrt(np.mean(noise ** 2))
+    noise = rigcheck.transfer_noise()
     with tempfile.TemporaryDirectory() as work:
+        rig = rigcheck.Rig(argparse.Namespace(build=args.build, forge_build="", work=work, jobs=1))
         model = os.path.join(work, "identity.nam")
         with open(model, "w") as f:
             json.dump(IDENTITY, f)
-        inp, out = os.path.join(work, "noise.wav"), os.path.join(work, "out.wav")
-        rigcheck.write_wav(inp, noise)
-        cmd = [render, "--in", inp, "--out", out, "--float", "--model-file", model,
-               "--set", f"ampProfile={args.profile}", "--set", f"ampBank={args.bank}", "--set", f"ampBoost={args.boost}"]
-        for k, v in rigcheck.cab_settings(args.cab).items():
-            cmd += ["--set", f"{k}={v}"]
-        rigcheck.subprocess.run(cmd, check=True, stdout=rigcheck.subprocess.DEVNULL)
-        y = rigcheck.read_wav(out)
+        settings = {"ampProfile": args.profile, "ampBank": args.bank, "ampBoost": args.boost,
+                    **rigcheck.cab_settings(args.cab)}
+        y = rig.run(rig.wav("noise.wav", noise), settings, ["--model-file", model])
     f, db = transfer_db(noise[rigcheck.FS:], y[rigcheck.FS:])
     with open(args.out, "w") as fh:
         json.dump({"profile": args.profile, "bank": args.bank, "boost": args.boost, "cab": args.cab,

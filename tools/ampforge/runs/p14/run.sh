@@ -9,6 +9,8 @@
 #      their files with the THD term at 0.3; ampb09 (cabinet 1 at 7 kHz 0.6 dB short) from its source file
 #      at a low rate, without a head refit.
 # Every file here plays at the captures' trims (the eleventh pass's): match_trims.py before an install.
+# The stages that start from the installed files ($legacy) ran as the pass went: a-c on the thirteenth pass's
+# install, d-h after this pass's first, j-l after its second.
 # Usage: [INSTALL=N] [STAGES="MODEL-STAGE ..."] run.sh CAPTURES RUN P12 P13 [WORKERS]
 #   CAPTURES: the twelfth pass's captures; P12, P13: those passes' states (state.tar.xz unpacked); the
 #   thirteenth's capture-trims.h and last install layout (x3) are this pass's start.
@@ -173,16 +175,20 @@ stage() { # stage MODEL-STAGE
 }
 export -f stage train_stage from
 export run p12 p13 train legacy own alias9 alias80 scratch KORVEX_AMPFORGE
-a="amp02-a1 amp02-a2 amp03-a1 amp03-a2 amp04-a1 ampb01-a1 ampb01-a2 ampb05-a1 bamp02-a1 bampb06-a1 bampb07-a1 ampb09-a1
-  ampb09-a2 ampb09-a3 ampb09-b1 ampb09-b2 ampb09-b3 bampb09-b1 bamp09-b1
-  bampb09-c1 bamp09-c1 amp03-d1 ampb05-d1 amp04-d1 ampb01-d1 ampb02-d1 ampb03-d1 ampb04-d1
-  bampb09-e1 bampb09-e2 bampb09-e3 bampb09-f1 bampb09-f2 bampb09-f3
-  bampb09-g1 bampb09-g2 bamp09-g1 bamp09-g2 amp04-h1 amp04-h2
-  bampb09-i1 bampb09-i2 ampb05-j1 ampb05-j2 ampb03-j1 ampb04-j1
-  amp03-k1 amp03-k2 bampb06-k1 bampb07-k1 amp03-l1 amp03-l2 bampb06-l1 bampb07-l1 bampb06-l2 bampb07-l2
+# Three rounds: those that start from files before this pass, then g and l2 (from f3, b1 and k2), then i (from
+# g2). STAGES="...": only those (a round started beside one already going).
+first="amp02-a1 amp02-a2 amp03-a1 amp03-a2 amp04-a1 ampb01-a1 ampb01-a2 ampb05-a1 bamp02-a1 bampb06-a1 bampb07-a1
+  ampb09-a1 ampb09-a2 ampb09-a3 ampb09-b1 ampb09-b2 ampb09-b3 bampb09-b1 bamp09-b1 bampb09-c1 bamp09-c1
+  amp03-d1 ampb05-d1 amp04-d1 ampb01-d1 ampb02-d1 ampb03-d1 ampb04-d1 bampb09-e1 bampb09-e2 bampb09-e3
+  bampb09-f1 bampb09-f2 bampb09-f3 amp04-h1 amp04-h2 ampb05-j1 ampb05-j2 ampb03-j1 ampb04-j1
+  amp03-k1 amp03-k2 bampb06-k1 bampb07-k1 amp03-l1 bampb06-l1 bampb07-l1 bampb06-l2 bampb07-l2
   ampb01-l1 ampb01-l2 ampb02-l1 ampb03-l1 ampb04-l1"
-# STAGES="...": only those (a run started beside one already going).
-[ "${INSTALL:-0}" != 0 ] || printf "%s\n" ${STAGES:-$a} | xargs -P "$workers" -I{} bash -c 'stage {}'
+second="bampb09-g1 bampb09-g2 bamp09-g1 bamp09-g2 amp03-l2"
+third="bampb09-i1 bampb09-i2"
+stages() { printf "%s\n" "$@" | xargs -P "$workers" -I{} bash -c 'stage {}'; }
+if [ "${INSTALL:-0}" = 0 ]; then
+  if [ -n "${STAGES:-}" ]; then stages $STAGES; else stages $first; stages $second; stages $third; fi
+fi
 
 # The installs (`install.sh LAYOUT 2`). The first, on the thirteenth pass's last: amp02 from a1 (all four THD
 # cases, three before, with less own aliasing than its file), ampb09 from a2 (every profile-9 alias figure of
