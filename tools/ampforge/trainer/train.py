@@ -198,14 +198,14 @@ def treble_balance(pred, y):
     return torch.mean(torch.stack(terms))
 
 
-def quiet_margin(model, gen, db):
-    """How far a quiet sine (60 Hz - 2 kHz, db dBFS peak) crosses the units' kinks: per unit,
+def quiet_margin(model, gen, db, max_hz=QUIET_HZ[1]):
+    """How far a quiet sine (60 Hz - max_hz, db dBFS peak) crosses the units' kinks: per unit,
     relu(1 - |pre-activation at zero input| / the sine's largest excursion from it)^2, averaged. A unit
     whose kink the signal crosses near rest distorts by a ratio that does not fall with the level, which
     a clean amplifier's smooth curve does (and the ESR, led by loud notes, hardly sees)."""
     n = QUIET_SEGMENT
     u = torch.rand(2, generator=gen, dtype=torch.float64)
-    x = synthetic_sine(log_uniform(QUIET_HZ, float(u[0])), float(u[1]), 10.0 ** (db / 20.0), n)
+    x = synthetic_sine(log_uniform((QUIET_HZ[0], max_hz), float(u[0])), float(u[1]), 10.0 ** (db / 20.0), n)
     zs = []
     model(torch.stack([x, torch.zeros_like(x)]).float(), preacts=zs)
     terms = []
@@ -242,14 +242,15 @@ def zero_dc(model):
 
 def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, alias_weight=ALIAS_WEIGHT,
               checkpoint="", every=0.0, stop=None, treble_weight=0.0, tone_max_hz=0.0, thd_weight=0.0,
-              balance_weight=0.0, emphasis_hz=0.0, quiet_weight=0.0, quiet_db=-30.0, chain=None, chain_weight=0.0):
+              balance_weight=0.0, emphasis_hz=0.0, quiet_weight=0.0, quiet_db=-30.0, chain=None, chain_weight=0.0,
+              quiet_max_hz=QUIET_HZ[1]):
     """Returns the mean seconds per step. With checkpoint (a path) the whole state (weights, optimiser,
     schedule, random stream, step) goes there every `every` seconds and when stop(step) is true, which
     raises Stopped; an existing checkpoint of the same model and steps is continued, and a continued
     run is identical to an uninterrupted one. treble_weight weighs treble_alias; tone_max_hz > 0 keeps
     the tones part's sines at or below it and drops its stretch from the ESR; thd_weight weighs
     thd_losses, balance_weight treble_balance; emphasis_hz is treble_alias's; quiet_weight weighs
-    quiet_margin at quiet_db; chain_weight the treble aliases through chain (load_chain)."""
+    quiet_margin at quiet_db up to quiet_max_hz; chain_weight the treble aliases through chain (load_chain)."""
     di = torch.from_numpy(load(f"{work}/training.f32"))
     target = torch.from_numpy(load(f"{work}/{name}.training.f32"))
     tones = load_tones(work) if tone_weight > 0 or alias_weight > 0 or thd_weight > 0 else []
@@ -311,7 +312,7 @@ def train_one(model, name, work, steps, lr, seed, log, tone_weight=TONE_WEIGHT, 
         elif treble_weight > 0:
             loss = loss + treble_weight * treble_alias(model, gen, emphasis_hz)
         if quiet_weight > 0:
-            loss = loss + quiet_weight * quiet_margin(model, gen, quiet_db)
+            loss = loss + quiet_weight * quiet_margin(model, gen, quiet_db, quiet_max_hz)
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -355,6 +356,8 @@ def main():
     ap.add_argument("--quiet-weight", type=float, default=0.0,
                     help="weight of how far a quiet sine crosses the units' kinks near rest (quiet_margin)")
     ap.add_argument("--quiet-db", type=float, default=-30.0, help="the quiet sine's peak level, dBFS")
+    ap.add_argument("--quiet-max-hz", type=float, default=QUIET_HZ[1],
+                    help="the quiet sine's highest frequency (from 60 Hz, log-uniform)")
     ap.add_argument("--balance-weight", type=float, default=0.0,
                     help="weight of the guitar's 2-16 kHz band energies' squared log ratio, model to target")
     ap.add_argument("--treble-emphasis-hz", type=float, default=0.0,
@@ -431,7 +434,7 @@ def main():
                                          args.alias_weight, ckpt if use_ckpt else "", args.checkpoint_seconds, stop,
                                          args.treble_alias_weight, args.tone_max_hz, args.thd_weight,
                                          args.balance_weight, args.treble_emphasis_hz, args.quiet_weight,
-                                         args.quiet_db, chain, args.chain_alias_weight)
+                                         args.quiet_db, chain, args.chain_alias_weight, args.quiet_max_hz)
             except Stopped:
                 sys.exit(STOPPED)
             zero_dc(model)

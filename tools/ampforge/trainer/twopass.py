@@ -62,9 +62,12 @@ def alive(pid):
         return True
 
 
-def link_captures(captures, work):
+def link_captures(captures, work, skip=()):
+    """Hard links (symbolic ones across file systems) of the captures' parts and targets in work, but skip."""
     os.makedirs(work, exist_ok=True)
     for f in os.listdir(captures):
+        if f in skip:
+            continue
         if f.endswith(".f32") and "-model" not in f or f == "tones.txt":
             dst = os.path.join(work, f)
             if not os.path.exists(dst):
