@@ -379,6 +379,8 @@ def main():
     args = ap.parse_args()
     if args.chain_alias_weight > 0 and not args.chain_response:
         ap.error("--chain-alias-weight needs --chain-response")
+    if args.quiet_max_hz <= QUIET_HZ[0]:
+        ap.error(f"--quiet-max-hz must be over {QUIET_HZ[0]:g} Hz")
     chain = load_chain(args.chain_response) if args.chain_alias_weight > 0 else None
 
     torch.set_num_threads(args.threads)
