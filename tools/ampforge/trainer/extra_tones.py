@@ -55,16 +55,14 @@ def main():
     di = np.fromfile(os.path.join(args.captures, "tones.f32"), dtype="<f4")
     rows = [line.split() for line in open(os.path.join(args.captures, "tones.txt"))]
     extra, added = added_tones(args.count, args.seed)
-    full = np.concatenate([di, extra])
-    full.astype("<f4").tofile(os.path.join(args.out, "tones.f32"))
+    src = os.path.join(args.out, "tones.f32")
+    np.concatenate([di, extra]).astype("<f4").tofile(src)
     with open(os.path.join(args.out, "tones.txt"), "w") as f:
         for a, b, hz in rows:
             f.write(f"{a} {b} {hz}\n")
         for a, b, hz in added:
             f.write(f"{a + len(di)} {b} {hz:.6f}\n")
     with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "in.f32")
-        full.astype("<f4").tofile(src)
         for m in args.models:
             cap = np.fromfile(os.path.join(args.captures, f"{m}.tones.f32"), dtype="<f4")
             dst = os.path.join(tmp, f"{m}.f32")
