@@ -3,7 +3,7 @@
 #   link_stage CAPTURES RUN STAGE...   RUN/<stage>/{work,out} for each stage
 #   make_stage_dirs CAPTURES RUN       RUN/a and RUN/b, RUN/p1 the first stage, RUN/p2 the second
 #                                      (`install.sh RUN 2`)
-#   link_model, keep_installed, layout, train_stage   below
+#   link_model, keep_installed, layout, train_stage, from, stages   below
 link_stage() {
   local captures=$1 run=$2 s f
   shift 2
@@ -67,3 +67,11 @@ train_stage() {
   OMP_NUM_THREADS=1 nice -n 19 /usr/bin/python3 "$train" "$run/$stage/work" "$run/$stage/out" --models "$model" \
     --threads 1 --ampforge "$KORVEX_AMPFORGE" --resume "$@" >> "$run/$stage/$model.out" 2>&1
 }
+
+# A folder holding one stage's file for a model from a pass's state (needs run set); prints the folder.
+#   from PASS_DIR STAGE MODEL
+from() { mkdir -p "$run/from/$2"; ln -sfn "$1/$2/out/$3.nam" "$run/from/$2/$3.nam"; echo "$run/from/$2"; }
+
+# Runs the named stages (the script's own `stage` function, exported), workers at a time.
+#   stages MODEL-STAGE...   (needs workers set)
+stages() { printf "%s\n" "$@" | xargs -P "$workers" -I{} bash -c 'stage {}'; }

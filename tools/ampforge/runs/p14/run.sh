@@ -37,8 +37,6 @@ for v in "0 1 ampb" "1 1 bampb" "1 0 bamp"; do
     "$run/chain/$3-9-cab1.json" --bank "$1" --boost "$2" --build "$root/build/test" > "$run/chain/$3.txt"
 done
 
-# from PASS_DIR STAGE MODEL: a folder holding that stage's file for the model.
-from() { mkdir -p "$run/from/$2"; ln -sfn "$1/$2/out/$3.nam" "$run/from/$2/$3.nam"; echo "$run/from/$2"; }
 own="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05"
 alias9="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --balance-weight 0.05"
 alias80="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 80 --balance-weight 0.05"
@@ -185,7 +183,6 @@ first="amp02-a1 amp02-a2 amp03-a1 amp03-a2 amp04-a1 ampb01-a1 ampb01-a2 ampb05-a
   ampb01-l1 ampb01-l2 ampb02-l1 ampb03-l1 ampb04-l1"
 second="bampb09-g1 bampb09-g2 bamp09-g1 bamp09-g2 amp03-l2"
 third="bampb09-i1 bampb09-i2"
-stages() { printf "%s\n" "$@" | xargs -P "$workers" -I{} bash -c 'stage {}'; }
 if [ "${INSTALL:-0}" = 0 ]; then
   if [ -n "${STAGES:-}" ]; then stages $STAGES; else stages $first; stages $second; stages $third; fi
 fi

@@ -33,8 +33,6 @@ mkdir -p "$run"
 link_stage "$cap15" "$run" a1 a2 b1 b2 c1 c2 c3 h1 h2
 link_stage "$cap12" "$run" e1 e2 f1 g1 g2 i1 i2 j1 j2 j3 k1 k2
 
-# from PASS_DIR STAGE MODEL: a folder holding that stage's file for the model.
-from() { mkdir -p "$run/from/$2"; ln -sfn "$1/$2/out/$3.nam" "$run/from/$2/$3.nam"; echo "$run/from/$2"; }
 own="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05"
 alias9="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --balance-weight 0.05"
 alias80="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 80 --balance-weight 0.05"
@@ -140,7 +138,6 @@ export -f stage train_stage from
 export run p12 p13 p14 train legacy own alias9 alias80 scratch KORVEX_AMPFORGE
 first="ampb01-a1 ampb01-a2 ampb02-a1 ampb03-a1 ampb04-a1 ampb03-a2 ampb05-a1 amp03-a1 amp03-a2 bampb06-a1 bampb07-a1
   bamp01-e1 bamp03-e1 bamp04-e1"
-stages() { printf "%s\n" "$@" | xargs -P "$workers" -I{} bash -c 'stage {}'; }
 if [ "${INSTALL:-0}" = 0 ]; then
   if [ -n "${STAGES:-}" ]; then stages $STAGES; else stages $first; fi
 fi
