@@ -26,7 +26,7 @@ legacy="$root/resources/assets/main/legacy"
 . "$here/../stage_dirs.sh"
 mkdir -p "$run"
 [ -e "$run/capture-trims.h" ] || cp "$p15/capture-trims.h" "$run/capture-trims.h"
-link_stage "$cap12" "$run" a1 a2 b1 b2 c1 c2
+link_stage "$cap12" "$run" a1 a2 b1 b2 c1 c2 d1 d2
 
 own="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05"
 alias9="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --balance-weight 0.05"
@@ -77,6 +77,11 @@ stage() { # stage MODEL-STAGE
       --quiet-weight 1.0 $bass ;;
     ampb01-c1) train_stage c1 ampb01 --init-own "$legacy" --steps 4000 --lr 5e-5 $own --thd-weight 1.0 \
       --quiet-weight 1.0 $bass ;;
+    # d: why bampb06 and bampb07's ESR rises in every stage: their loss with the THD term at 0.1 (d1), or
+    #    without it (d2), 4000 steps from the installed files.
+    bampb0[67]-d[12]) t=0.1; [ "${1#*-}" = d2 ] && t=0
+      train_stage "${1#*-}" "${1%-*}" --init-own "$legacy" --steps 4000 --lr 5e-5 $alias9 --thd-weight $t \
+        --treble-alias-weight 5 --treble-emphasis-hz 8000 ;;
   esac
 }
 export -f stage train_stage from
