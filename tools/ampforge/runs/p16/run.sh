@@ -26,7 +26,7 @@ legacy="$root/resources/assets/main/legacy"
 . "$here/../stage_dirs.sh"
 mkdir -p "$run"
 [ -e "$run/capture-trims.h" ] || cp "$p15/capture-trims.h" "$run/capture-trims.h"
-link_stage "$cap12" "$run" a1 a2 b1 b2 c1 c2 d1 d2
+link_stage "$cap12" "$run" a1 a2 b1 b2 c1 c2 d1 d2 e1 e2
 
 own="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05"
 alias9="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --balance-weight 0.05"
@@ -82,6 +82,12 @@ stage() { # stage MODEL-STAGE
     bampb0[67]-d[12]) t=0.1; [ "${1#*-}" = d2 ] && t=0
       train_stage "${1#*-}" "${1%-*}" --init-own "$legacy" --steps 4000 --lr 5e-5 $alias9 --thd-weight $t \
         --treble-alias-weight 5 --treble-emphasis-hz 8000 ;;
+    # e: d2's rise without the THD term (0.0184 on these captures before, 0.025 after) points at the alias
+    #    terms: the eleventh pass's loss for these files (the alias term at 40, the treble one at 2.5 and no
+    #    emphasis) with the THD term at 1 (e1), or the alias term at 10 (e2), 3000 steps at 1e-4.
+    bampb0[67]-e[12]) a=40; [ "${1#*-}" = e2 ] && a=10
+      train_stage "${1#*-}" "${1%-*}" --init-own "$legacy" --steps 3000 --lr 1e-4 --tone-weight 0.1 --tone-max-hz 2000 \
+        --alias-weight $a --treble-alias-weight 2.5 --balance-weight 0.05 --thd-weight 1.0 ;;
   esac
 }
 export -f stage train_stage from
@@ -98,4 +104,7 @@ fi
 case ${INSTALL:-0} in
   1) layout "$run/x" "$p15/x/p2" a1 amp03 b1 ampb02 b1 bamp01 b1 bamp04
      /usr/bin/python3 "$here/../p12/match_trims.py" "$run/x/p2" "$run/capture-trims.h" amp03 ampb02 bamp01 bamp04 ;;
+  # On the first: bampb07 from e2 (all four cases, three before, at 0.0194 under the worst file's 0.0194).
+  2) layout "$run/x2" "$run/x/p2" e2 bampb07
+     /usr/bin/python3 "$here/../p12/match_trims.py" "$run/x2/p2" "$run/capture-trims.h" bampb07 ;;
 esac
