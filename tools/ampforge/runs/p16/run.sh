@@ -26,7 +26,7 @@ legacy="$root/resources/assets/main/legacy"
 . "$here/../stage_dirs.sh"
 mkdir -p "$run"
 [ -e "$run/capture-trims.h" ] || cp "$p15/capture-trims.h" "$run/capture-trims.h"
-link_stage "$cap12" "$run" a1 a2 b1 b2 c1 c2 d1 d2 e1 e2
+link_stage "$cap12" "$run" a1 a2 b1 b2 c1 c2 d1 d2 e1 e2 e3 e4
 
 own="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05"
 alias9="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --balance-weight 0.05"
@@ -88,6 +88,10 @@ stage() { # stage MODEL-STAGE
     bampb0[67]-e[12]) a=40; [ "${1#*-}" = e2 ] && a=10
       train_stage "${1#*-}" "${1%-*}" --init-own "$legacy" --steps 3000 --lr 1e-4 --tone-weight 0.1 --tone-max-hz 2000 \
         --alias-weight $a --treble-alias-weight 2.5 --balance-weight 0.05 --thd-weight 1.0 ;;
+    # e3, e4: bampb06 (e2: 110 Hz -12 dBFS past its case, 0.53x, from 2.0x) with the THD term at 0.5 or 0.7.
+    bampb06-e[34]) t=0.5; [ "${1#*-}" = e4 ] && t=0.7
+      train_stage "${1#*-}" bampb06 --init-own "$legacy" --steps 3000 --lr 1e-4 --tone-weight 0.1 --tone-max-hz 2000 \
+        --alias-weight 10 --treble-alias-weight 2.5 --balance-weight 0.05 --thd-weight $t ;;
   esac
 }
 export -f stage train_stage from
