@@ -108,7 +108,7 @@ fi
 case ${INSTALL:-0} in
   1) layout "$run/x" "$p15/x/p2" a1 amp03 b1 ampb02 b1 bamp01 b1 bamp04
      /usr/bin/python3 "$here/../p12/match_trims.py" "$run/x/p2" "$run/capture-trims.h" amp03 ampb02 bamp01 bamp04 ;;
-  # On the first: bampb07 from e2 (all four cases, three before, at 0.0194 under the worst file's 0.0194).
+  # On the first: bampb07 from e2 (all four cases, three before, at 0.01936, under the worst file's 0.01943).
   2) layout "$run/x2" "$run/x/p2" e2 bampb07
      /usr/bin/python3 "$here/../p12/match_trims.py" "$run/x2/p2" "$run/capture-trims.h" bampb07 ;;
 esac
