@@ -2,7 +2,8 @@
 """Checks that a training stopped at a checkpoint and continued ends with exactly the weights of an
 uninterrupted one (guitar loss, alias terms, steady sines only), that a checkpoint of other steps is
 refused, that the treble alias term sees a clipper's aliases and not a clean or rescaled output, that the
-quiet term sees the kinks a quiet sine crosses, and the two-pass scheduler's order.
+quiet term sees the kinks a quiet sine crosses, that a blend's ends play as its two files and its output
+at rest is zero, and the two-pass scheduler's order.
 Usage: check_resume.py   (a few seconds, a temporary folder)"""
 
 import os
@@ -13,6 +14,7 @@ import numpy as np
 import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import blend  # noqa: E402
 import train  # noqa: E402
 import twopass  # noqa: E402
 import wavenet  # noqa: E402
@@ -62,6 +64,41 @@ def check_treble_term():
         b = float(train.treble_alias(lambda x: 10 * f(x), torch.Generator().manual_seed(3)))
         good = low <= a <= high and abs(a - b) <= 1e-6 + 1e-4 * a
         print(f"treble alias term, {name}: {a:.3g} (x10: {b:.3g})" + ("" if good else " FAILED"))
+        ok &= good
+    return ok
+
+
+def check_blend():
+    """At 0 and 1 a blend plays as its files (B's head at A's scale changes nothing), in between as
+    neither, and always with a zero output at rest."""
+    rf = wavenet.RECEPTIVE_FIELD
+    x = 0.1 * torch.randn(1, rf + 512, generator=torch.Generator().manual_seed(5))
+
+    def pair():
+        torch.manual_seed(7)
+        a = wavenet.WaveNet()
+        torch.manual_seed(8)
+        b = wavenet.WaveNet(head_scale=0.05)
+        for m in (a, b):
+            with torch.no_grad():
+                for p in m.parameters():
+                    p.add_(0.05 * torch.randn(p.shape, dtype=p.dtype))
+            train.zero_dc(m)
+        return a, b
+
+    def play(m):
+        with torch.no_grad():
+            return m(x)[0]
+
+    ok = True
+    for t, end in [(0.0, 0), (1.0, 1), (0.5, None)]:
+        a, b = pair()
+        want = [play(a), play(b)]
+        got = play(blend.blend(a, b, t))
+        rest = float(a(torch.zeros(1, rf + 64))[0, -1].detach())
+        gap = [float(torch.max(torch.abs(got - w)) / torch.max(torch.abs(w))) for w in want]
+        good = abs(rest) < 1e-6 and (gap[end] < 1e-5 if end is not None else min(gap) > 1e-3)
+        print(f"blend at {t}: off A {gap[0]:.2g}, off B {gap[1]:.2g}, at rest {rest:.2g}" + ("" if good else " FAILED"))
         ok &= good
     return ok
 
@@ -153,6 +190,7 @@ def main():
     ok &= check_treble_term()
     ok &= check_spectral_terms()
     ok &= check_quiet_term()
+    ok &= check_blend()
 
     chains = [["a1", "a2", "a3"], ["b1", "b2"], ["c1"]]
     cases = [

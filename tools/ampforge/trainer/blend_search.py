@@ -1,0 +1,159 @@
+#!/usr/bin/python3
+"""A blend of two files of one model with its own share for each part of the network (the input's
+channel map, each layer, the head): coordinate descent over the shares (0, 1/4 ... 1) for the most sine
+distortion cases within 1.5x of the amplifier's (110 Hz and 1 kHz at -30 and -12 dBFS), then the closest
+THD curves (110 Hz and 1 kHz from -33 to -9 dBFS), at a validation ESR no higher than a bound. Where
+blend.py moves every weight at once, this keeps one file's part where a case lives and the other's
+elsewhere.
+Usage: blend_search.py WORK MODEL A.nam B.nam OUT.nam --ampforge A [--db-a DB] [--db-b DB] [--esr-max E]
+  [--rounds N]   (WORK: a stage's work folder with MODEL's validation capture)"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+import torch
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "rigcheck"))
+import blend  # noqa: E402
+import rigcheck  # noqa: E402
+import train  # noqa: E402
+import wavenet  # noqa: E402
+
+FS = 48000
+CASES = [(110.0, -30.0), (110.0, -12.0), (1000.0, -30.0), (1000.0, -12.0)]
+CURVE = [(hz, db) for hz in (110.0, 1000.0) for db in np.arange(-33.0, -8.0, 3.0)]
+SHARES = (0.0, 0.25, 0.5, 0.75, 1.0)
+SINE_SECONDS = 0.5
+
+
+def sines(cases):
+    """The cases' sines one after another, each after a quarter second of silence; their steady halves."""
+    gap = np.zeros(FS // 4)
+    n = int(SINE_SECONDS * FS)
+    x = np.concatenate([np.concatenate([gap, rigcheck.sine(hz, db, SINE_SECONDS)]) for hz, db in cases])
+    spans = [((i + 1) * len(gap) + i * n + n // 2, (i + 1) * len(gap) + (i + 1) * n) for i in range(len(cases))]
+    return x.astype(np.float32), spans
+
+
+def thd(y, spans, cases):
+    out = []
+    for (a, b), (hz, _) in zip(spans, cases):
+        fund, harm, _ = rigcheck.harmonic_split(np.asarray(y[a:b], dtype=np.float64), hz)
+        out.append(100 * np.sqrt(harm / max(fund, 1e-30)))
+    return np.array(out)
+
+
+def reference(ampforge, model, x):
+    with tempfile.TemporaryDirectory() as work:
+        i, o = os.path.join(work, "in.f32"), os.path.join(work, "out.f32")
+        x.astype("<f4").tofile(i)
+        subprocess.run([ampforge, "play", model, i, o], check=True)
+        return np.fromfile(o, dtype="<f4")
+
+
+def groups(model):
+    """The parameters in parts: the input's channel map, each layer, the head."""
+    layers = [[model.conv_w[i], model.conv_b[i], model.mixin[i], model.l1x1_w[i], model.l1x1_b[i]]
+              for i in range(len(wavenet.KERNELS))]
+    return [[model.rechannel]] + layers + [[model.head_w, model.head_b]]
+
+
+class Search:
+    def __init__(self, work, name, a, b, ampforge):
+        self.a, self.b = a, b
+        with torch.no_grad():  # b's head at a's scale, as blend.py
+            k = b.head_scale / a.head_scale
+            b.head_w *= k
+            b.head_b *= k
+            b.head_scale.copy_(a.head_scale)
+        self.model = wavenet.WaveNet()
+        self.model.import_weights(a.export_weights())
+        self.ga, self.gb, self.gm = groups(a), groups(b), groups(self.model)
+        self.val_in = train.load(f"{work}/validation.f32")
+        self.val_target = train.load(f"{work}/{name}.validation.f32")
+        self.case_x, self.case_spans = sines(CASES)
+        self.curve_x, self.curve_spans = sines(CURVE)
+        self.case_ref = thd(reference(ampforge, name, self.case_x), self.case_spans, CASES)
+        self.curve_ref = thd(reference(ampforge, name, self.curve_x), self.curve_spans, CURVE)
+
+    def set(self, shares):
+        with torch.no_grad():
+            for s, pa, pb, pm in zip(shares, self.ga, self.gb, self.gm):
+                for x, y, z in zip(pa, pb, pm):
+                    z.copy_((1 - s) * x + s * y)
+        train.zero_dc(self.model)
+
+    def figures(self, shares):
+        self.set(shares)
+        case = thd(train.play(self.model, self.case_x), self.case_spans, CASES)
+        curve = thd(train.play(self.model, self.curve_x), self.curve_spans, CURVE)
+        within = int(np.sum((case <= 1.5 * self.case_ref) & (self.case_ref <= 1.5 * case)))
+        floor = 0.01
+        miss = float(np.mean(np.log((curve + floor) / (self.curve_ref + floor)) ** 2))
+        return within, miss, case
+
+    def esr(self, shares):
+        self.set(shares)
+        return train.esr(self.val_target, train.play(self.model, self.val_in), skip=4800)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("work")
+    ap.add_argument("model")
+    ap.add_argument("a")
+    ap.add_argument("b")
+    ap.add_argument("out")
+    ap.add_argument("--ampforge", required=True)
+    ap.add_argument("--db-a", type=float, default=0.0)
+    ap.add_argument("--db-b", type=float, default=0.0)
+    ap.add_argument("--esr-max", type=float, default=0.01)
+    ap.add_argument("--rounds", type=int, default=2)
+    args = ap.parse_args()
+    torch.set_num_threads(int(os.environ.get("OMP_NUM_THREADS", "2")))
+    a, doc = blend.read(args.a, args.db_a)
+    b, _ = blend.read(args.b, args.db_b)
+    s = Search(args.work, args.model, a, b, args.ampforge)
+    n = len(s.ga)
+    best = [0.0] * n
+    bw, bm, bc = s.figures(best)
+    be = s.esr(best)
+    print(f"A: {bw} of 4, curve {bm:.3f}, ESR {be:.5f}, THD " + " ".join(f"{v:.2f}" for v in bc)
+          + " against " + " ".join(f"{v:.2f}" for v in s.case_ref), flush=True)
+    for r in range(args.rounds):
+        moved = False
+        for g in range(n):
+            for share in SHARES:
+                if share == best[g]:
+                    continue
+                trial = list(best)
+                trial[g] = share
+                w, m, c = s.figures(trial)
+                if (w, -m) <= (bw, -bm):
+                    continue
+                e = s.esr(trial)
+                if e > args.esr_max:
+                    continue
+                best, bw, bm, bc, be, moved = trial, w, m, c, e, True
+                print(f"round {r + 1}, part {g}: {share:g} -> {bw} of 4, curve {bm:.3f}, ESR {be:.5f}, THD "
+                      + " ".join(f"{v:.2f}" for v in bc), flush=True)
+        if not moved:
+            break
+    s.set(best)
+    md = doc["metadata"]
+    wavenet.write_nam(args.out, s.model, md["gain"], md["loudness"] + args.db_a,
+                      wavenet.fixed_date("{year:04d}-{month:02d}-{day:02d}T{hour:02d}:{minute:02d}:{second:02d}"
+                                         .format(**md["date"])))
+    with open(args.out + ".json", "w") as f:
+        json.dump({"shares": best, "within": bw, "curve": bm, "esr": be}, f)
+
+
+if __name__ == "__main__":
+    main()
