@@ -5,10 +5,17 @@ distortion cases within 1.5x of the amplifier's (110 Hz and 1 kHz at -30 and -12
 THD curves (110 Hz and 1 kHz from -33 to -9 dBFS), at a validation ESR no higher than a bound. Where
 blend.py moves every weight at once, this keeps one file's part where a case lives and the other's
 elsewhere.
+With --alias TARGETS the first goal is instead the rig's profile-9 alias figures (rigcheck's: -6 dBFS
+tones, the processor with the blend in every profile, as korvex_render --model-file plays it) at or under
+TARGETS (8 dB values: no cabinet at the four tones, then cabinet 1), then their summed shortfall, with the
+four sine cases kept.
 Usage: blend_search.py WORK MODEL A.nam B.nam OUT.nam --ampforge A [--db-a DB] [--db-b DB] [--esr-max E]
-  [--rounds N]   (WORK: a stage's work folder with MODEL's validation capture)"""
+  [--rounds N] [--probe] [--alias T1 ... T8 --build BUILD --trim DB]
+  (WORK: a stage's work folder with MODEL's validation capture; --trim: the installed trim less the
+  captures', for the file the processor plays)"""
 
 import argparse
+import argparse as _argparse
 import json
 import os
 import subprocess
@@ -58,6 +65,35 @@ def reference(ampforge, model, x):
         return np.fromfile(o, dtype="<f4")
 
 
+class RigAlias:
+    """rigcheck's alias section for one variant with a model file in every profile."""
+
+    def __init__(self, build, variant, trim):
+        self.work = tempfile.mkdtemp()
+        self.rig = rigcheck.Rig(_argparse.Namespace(build=build, forge_build="", work=self.work, jobs=2))
+        self.variant, self.trim = variant, trim
+        parts = [rigcheck.sine(hz, -6.0, 1.0) for hz in rigcheck.ALIAS_TONES]
+        self.gap, self.n = FS // 2, len(parts[0])
+        self.inp = self.rig.wav("tones.wav", np.concatenate(
+            [np.concatenate([np.zeros(self.gap), p]) for p in parts] + [np.zeros(self.gap)]))
+
+    def figures(self, model):
+        path = os.path.join(self.work, "m.nam")
+        with torch.no_grad():
+            model.head_scale *= 10 ** (self.trim / 20)
+            wavenet.write_nam(path, model, 1.0, 0.0, wavenet.fixed_date("2000-01-01T00:00:00"))
+            model.head_scale /= 10 ** (self.trim / 20)
+        out = []
+        for cab in (0, 1):
+            y = self.rig.run(self.inp, {"ampProfile": "9", **rigcheck.variant_settings(self.variant),
+                                        **rigcheck.cab_settings(cab)}, ["--model-file", path])
+            for i, hz in enumerate(rigcheck.ALIAS_TONES):
+                a = (i + 1) * self.gap + i * self.n + FS // 4
+                fund, _, other = rigcheck.harmonic_split(y[a:a + FS // 2], hz)
+                out.append(10 * np.log10(max(other, 1e-30) / max(fund, 1e-30)))
+        return np.array(out)
+
+
 def groups(model):
     """The parameters in parts: the input's channel map, each layer, the head."""
     layers = [[model.conv_w[i], model.conv_b[i], model.mixin[i], model.l1x1_w[i], model.l1x1_b[i]]
@@ -99,9 +135,60 @@ class Search:
         miss = float(np.mean(np.log((curve + floor) / (self.curve_ref + floor)) ** 2))
         return within, miss, case
 
+    def alias(self, shares, rig, targets):
+        """(figures at or under their targets, minus the summed shortfall, the figures) with the four
+        sine cases within, else None."""
+        within, _, _ = self.figures(shares)
+        if within < 4:
+            return None
+        f = rig.figures(self.model)
+        return int(np.sum(f <= targets)), -float(np.sum(np.maximum(f - targets, 0))), f
+
     def esr(self, shares):
         self.set(shares)
         return train.esr(self.val_target, train.play(self.model, self.val_in), skip=4800)
+
+
+def alias_search(s, n, args, doc):
+    variant = next(v for v, p in enumerate(rigcheck.PREFIX) if args.model.startswith(p) and
+                   args.model[len(p):].isdigit())
+    rig = RigAlias(os.path.abspath(args.build), variant, args.trim)
+    targets = np.array(args.alias)
+    best = [0.0] * n
+    score = s.alias(best, rig, targets)
+    be = s.esr(best)
+    show = lambda f: " ".join(f"{v:.1f}" for v in f)  # noqa: E731
+    print(f"A: {score[0]} of 8, shortfall {-score[1]:.2f}, ESR {be:.5f}, figures {show(score[2])}", flush=True)
+    for r in range(args.rounds):
+        moved = False
+        for g in range(n):
+            for share in SHARES:
+                if share == best[g]:
+                    continue
+                trial = list(best)
+                trial[g] = share
+                t = s.alias(trial, rig, targets)
+                if t is None or t[:2] <= score[:2]:
+                    continue
+                e = s.esr(trial)
+                if e > args.esr_max:
+                    continue
+                best, score, be, moved = trial, t, e, True
+                print(f"round {r + 1}, part {g}: {share:g} -> {score[0]} of 8, shortfall {-score[1]:.2f}, "
+                      f"ESR {be:.5f}, figures {show(score[2])}", flush=True)
+        if not moved:
+            break
+    write(s, best, args, doc, {"shares": best, "alias": [float(v) for v in score[2]], "esr": be})
+
+
+def write(s, best, args, doc, figures):
+    s.set(best)
+    md = doc["metadata"]
+    wavenet.write_nam(args.out, s.model, md["gain"], md["loudness"] + args.db_a,
+                      wavenet.fixed_date("{year:04d}-{month:02d}-{day:02d}T{hour:02d}:{minute:02d}:{second:02d}"
+                                         .format(**md["date"])))
+    with open(args.out + ".json", "w") as f:
+        json.dump(figures, f)
 
 
 def main():
@@ -116,6 +203,10 @@ def main():
     ap.add_argument("--db-b", type=float, default=0.0)
     ap.add_argument("--esr-max", type=float, default=0.01)
     ap.add_argument("--rounds", type=int, default=2)
+    ap.add_argument("--probe", action="store_true", help="only each part alone at B's share, and all but it")
+    ap.add_argument("--alias", type=float, nargs=8, default=None)
+    ap.add_argument("--build", default=os.path.join(HERE, "..", "..", "..", "build", "test"))
+    ap.add_argument("--trim", type=float, default=0.0)
     args = ap.parse_args()
     torch.set_num_threads(int(os.environ.get("OMP_NUM_THREADS", "2")))
     a, doc = blend.read(args.a, args.db_a)
@@ -127,6 +218,16 @@ def main():
     be = s.esr(best)
     print(f"A: {bw} of 4, curve {bm:.3f}, ESR {be:.5f}, THD " + " ".join(f"{v:.2f}" for v in bc)
           + " against " + " ".join(f"{v:.2f}" for v in s.case_ref), flush=True)
+    if args.alias:
+        return alias_search(s, n, args, doc)
+    if args.probe:
+        for g in range(n):
+            for label, shares in (("alone", [1.0 if i == g else 0.0 for i in range(n)]),
+                                  ("all but", [0.0 if i == g else 1.0 for i in range(n)])):
+                w, m, c = s.figures(shares)
+                print(f"part {g} {label}: {w} of 4, curve {m:.3f}, ESR {s.esr(shares):.5f}, THD "
+                      + " ".join(f"{v:.2f}" for v in c), flush=True)
+        return
     for r in range(args.rounds):
         moved = False
         for g in range(n):
@@ -146,13 +247,7 @@ def main():
                       + " ".join(f"{v:.2f}" for v in bc), flush=True)
         if not moved:
             break
-    s.set(best)
-    md = doc["metadata"]
-    wavenet.write_nam(args.out, s.model, md["gain"], md["loudness"] + args.db_a,
-                      wavenet.fixed_date("{year:04d}-{month:02d}-{day:02d}T{hour:02d}:{minute:02d}:{second:02d}"
-                                         .format(**md["date"])))
-    with open(args.out + ".json", "w") as f:
-        json.dump({"shares": best, "within": bw, "curve": bm, "esr": be}, f)
+    write(s, best, args, doc, {"shares": best, "within": bw, "curve": bm, "esr": be})
 
 
 if __name__ == "__main__":
