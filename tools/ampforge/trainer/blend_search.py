@@ -149,17 +149,14 @@ class Search:
         return train.esr(self.val_target, train.play(self.model, self.val_in), skip=4800)
 
 
-def alias_search(s, n, args, doc):
-    variant = next(v for v, p in enumerate(rigcheck.PREFIX) if args.model.startswith(p) and
-                   args.model[len(p):].isdigit())
-    rig = RigAlias(os.path.abspath(args.build), variant, args.trim)
-    targets = np.array(args.alias)
+def descend(s, n, score, describe, esr_max, rounds):
+    """Coordinate descent from A over each part's share: a move is kept when score (a key to raise and
+    the figures, or None for a blend not to take) rises at a validation ESR within esr_max."""
     best = [0.0] * n
-    score = s.alias(best, rig, targets)
+    key, figs = score(best)
     be = s.esr(best)
-    show = lambda f: " ".join(f"{v:.1f}" for v in f)  # noqa: E731
-    print(f"A: {score[0]} of 8, shortfall {-score[1]:.2f}, ESR {be:.5f}, figures {show(score[2])}", flush=True)
-    for r in range(args.rounds):
+    print(f"A: {describe(figs)}, ESR {be:.5f}", flush=True)
+    for r in range(rounds):
         moved = False
         for g in range(n):
             for share in SHARES:
@@ -167,18 +164,46 @@ def alias_search(s, n, args, doc):
                     continue
                 trial = list(best)
                 trial[g] = share
-                t = s.alias(trial, rig, targets)
-                if t is None or t[:2] <= score[:2]:
+                t = score(trial)
+                if t is None or t[0] <= key:
                     continue
                 e = s.esr(trial)
-                if e > args.esr_max:
+                if e > esr_max:
                     continue
-                best, score, be, moved = trial, t, e, True
-                print(f"round {r + 1}, part {g}: {share:g} -> {score[0]} of 8, shortfall {-score[1]:.2f}, "
-                      f"ESR {be:.5f}, figures {show(score[2])}", flush=True)
+                best, (key, figs), be, moved = trial, t, e, True
+                print(f"round {r + 1}, part {g}: {share:g} -> {describe(figs)}, ESR {be:.5f}", flush=True)
         if not moved:
             break
-    write(s, best, args, doc, {"shares": best, "alias": [float(v) for v in score[2]], "esr": be})
+    return best, figs, be
+
+
+def thd_search(s, n, args, doc):
+    def score(shares):
+        w, m, c = s.figures(shares)
+        return (w, -m), (w, m, c)
+
+    def describe(f):
+        return f"{f[0]} of 4, curve {f[1]:.3f}, THD " + " ".join(f"{v:.2f}" for v in f[2])
+
+    best, (w, m, _), be = descend(s, n, score, describe, args.esr_max, args.rounds)
+    write(s, best, args, doc, {"shares": best, "within": w, "curve": m, "esr": be})
+
+
+def alias_search(s, n, args, doc):
+    variant = next(v for v, p in enumerate(rigcheck.PREFIX) if args.model.startswith(p) and
+                   args.model[len(p):].isdigit())
+    rig = RigAlias(os.path.abspath(args.build), variant, args.trim)
+    targets = np.array(args.alias)
+
+    def score(shares):
+        t = s.alias(shares, rig, targets)
+        return None if t is None else (t[:2], t)
+
+    def describe(t):
+        return f"{t[0]} of 8, shortfall {-t[1]:.2f}, figures " + " ".join(f"{v:.1f}" for v in t[2])
+
+    best, t, be = descend(s, n, score, describe, args.esr_max, args.rounds)
+    write(s, best, args, doc, {"shares": best, "alias": [float(v) for v in t[2]], "esr": be})
 
 
 def write(s, best, args, doc, figures):
@@ -213,10 +238,8 @@ def main():
     b, _ = blend.read(args.b, args.db_b)
     s = Search(args.work, args.model, a, b, args.ampforge)
     n = len(s.ga)
-    best = [0.0] * n
-    bw, bm, bc = s.figures(best)
-    be = s.esr(best)
-    print(f"A: {bw} of 4, curve {bm:.3f}, ESR {be:.5f}, THD " + " ".join(f"{v:.2f}" for v in bc)
+    w, m, c = s.figures([0.0] * n)
+    print(f"A: {w} of 4, curve {m:.3f}, THD " + " ".join(f"{v:.2f}" for v in c)
           + " against " + " ".join(f"{v:.2f}" for v in s.case_ref), flush=True)
     if args.alias:
         return alias_search(s, n, args, doc)
@@ -228,26 +251,7 @@ def main():
                 print(f"part {g} {label}: {w} of 4, curve {m:.3f}, ESR {s.esr(shares):.5f}, THD "
                       + " ".join(f"{v:.2f}" for v in c), flush=True)
         return
-    for r in range(args.rounds):
-        moved = False
-        for g in range(n):
-            for share in SHARES:
-                if share == best[g]:
-                    continue
-                trial = list(best)
-                trial[g] = share
-                w, m, c = s.figures(trial)
-                if (w, -m) <= (bw, -bm):
-                    continue
-                e = s.esr(trial)
-                if e > args.esr_max:
-                    continue
-                best, bw, bm, bc, be, moved = trial, w, m, c, e, True
-                print(f"round {r + 1}, part {g}: {share:g} -> {bw} of 4, curve {bm:.3f}, ESR {be:.5f}, THD "
-                      + " ".join(f"{v:.2f}" for v in bc), flush=True)
-        if not moved:
-            break
-    write(s, best, args, doc, {"shares": best, "within": bw, "curve": bm, "esr": be})
+    thd_search(s, n, args, doc)
 
 
 if __name__ == "__main__":
