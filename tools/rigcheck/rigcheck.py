@@ -282,12 +282,29 @@ def section_loudness(rig, res):
     res["loudness"] = table
 
 
+ALIAS_SECONDS = 1.0
+ALIAS_GAP = FS // 2
+
+
+def alias_input():
+    """The alias section's input: each -6 dBFS tone after half a second of silence, then silence."""
+    gap = np.zeros(ALIAS_GAP)
+    return np.concatenate([np.concatenate([gap, sine(hz, -6.0, ALIAS_SECONDS)]) for hz in ALIAS_TONES] + [gap])
+
+
+def alias_figures(y):
+    """Non-harmonic energy re the fundamental (dB) of each tone of alias_input's output y."""
+    n = int(ALIAS_SECONDS * FS)
+    out = []
+    for i, hz in enumerate(ALIAS_TONES):
+        start = (i + 1) * ALIAS_GAP + i * n + FS // 4
+        fund, _, other = harmonic_split(y[start:start + FS // 2], hz)
+        out.append(10 * np.log10(max(other, 1e-30) / max(fund, 1e-30)))
+    return out
+
+
 def section_alias(rig, res):
-    seconds = 1.0
-    parts = [sine(hz, -6.0, seconds) for hz in ALIAS_TONES]
-    gap = np.zeros(FS // 2)
-    x = np.concatenate([np.concatenate([gap, p]) for p in parts] + [gap])
-    inp = rig.wav("tones.wav", x)
+    inp = rig.wav("tones.wav", alias_input())
     jobs, keys = [], []
     for v in range(4):
         for cab in (1, 0):
@@ -296,11 +313,8 @@ def section_alias(rig, res):
     outs = rig.many(jobs)
     table = {}
     for (v, cab), y in zip(keys, outs):
-        for i, hz in enumerate(ALIAS_TONES):
-            start = (i + 1) * len(gap) + i * len(parts[0]) + FS // 4
-            seg = y[start:start + FS // 2]
-            fund, harm, other = harmonic_split(seg, hz)
-            table[f"{PREFIX[v]}9-cab{cab}-{hz:g}"] = 10 * np.log10(max(other, 1e-30) / max(fund, 1e-30))
+        for hz, db in zip(ALIAS_TONES, alias_figures(y)):
+            table[f"{PREFIX[v]}9-cab{cab}-{hz:g}"] = db
     res["alias"] = table
 
 

@@ -23,13 +23,19 @@ def read(path, db):
     return model, doc
 
 
-def blend(a, b, t):
-    """a with its weights moved to (1 - t) a + t b; b's head rescaled to a's head scale first."""
+def match_head(a, b):
+    """b's head brought to a's head scale, its output unchanged, so that b's weights blend with a's."""
     with torch.no_grad():
         k = b.head_scale / a.head_scale
         b.head_w *= k
         b.head_b *= k
         b.head_scale.copy_(a.head_scale)
+
+
+def blend(a, b, t):
+    """a with its weights moved to (1 - t) a + t b; b's head rescaled to a's head scale first."""
+    match_head(a, b)
+    with torch.no_grad():
         for pa, pb in zip(a.ordered(), b.ordered()):
             pa.copy_((1 - t) * pa + t * pb)
     train.zero_dc(a)
@@ -47,10 +53,7 @@ def main():
     args = ap.parse_args()
     a, doc = read(args.a, args.db_a)
     b, _ = read(args.b, args.db_b)
-    md = doc["metadata"]
-    wavenet.write_nam(args.out, blend(a, b, args.t), md["gain"], md["loudness"] + args.db_a,
-                      wavenet.fixed_date("{year:04d}-{month:02d}-{day:02d}T{hour:02d}:{minute:02d}:{second:02d}"
-                                       .format(**md["date"])))
+    wavenet.write_nam_like(args.out, blend(a, b, args.t), doc, args.db_a)
 
 
 if __name__ == "__main__":

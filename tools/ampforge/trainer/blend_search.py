@@ -15,10 +15,8 @@ Usage: blend_search.py WORK MODEL A.nam B.nam OUT.nam --ampforge A [--db-a DB] [
   captures', for the file the processor plays)"""
 
 import argparse
-import argparse as _argparse
 import json
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -57,25 +55,14 @@ def thd(y, spans, cases):
     return np.array(out)
 
 
-def reference(ampforge, model, x):
-    with tempfile.TemporaryDirectory() as work:
-        i, o = os.path.join(work, "in.f32"), os.path.join(work, "out.f32")
-        x.astype("<f4").tofile(i)
-        subprocess.run([ampforge, "play", model, i, o], check=True)
-        return np.fromfile(o, dtype="<f4")
-
-
 class RigAlias:
     """rigcheck's alias section for one variant with a model file in every profile."""
 
     def __init__(self, build, variant, trim):
         self.work = tempfile.mkdtemp()
-        self.rig = rigcheck.Rig(_argparse.Namespace(build=build, forge_build="", work=self.work, jobs=2))
+        self.rig = rigcheck.Rig(argparse.Namespace(build=build, forge_build="", work=self.work, jobs=2))
         self.variant, self.trim = variant, trim
-        parts = [rigcheck.sine(hz, -6.0, 1.0) for hz in rigcheck.ALIAS_TONES]
-        self.gap, self.n = FS // 2, len(parts[0])
-        self.inp = self.rig.wav("tones.wav", np.concatenate(
-            [np.concatenate([np.zeros(self.gap), p]) for p in parts] + [np.zeros(self.gap)]))
+        self.inp = self.rig.wav("tones.wav", rigcheck.alias_input())
 
     def figures(self, model):
         path = os.path.join(self.work, "m.nam")
@@ -85,12 +72,9 @@ class RigAlias:
             model.head_scale /= 10 ** (self.trim / 20)
         out = []
         for cab in (0, 1):
-            y = self.rig.run(self.inp, {"ampProfile": "9", **rigcheck.variant_settings(self.variant),
-                                        **rigcheck.cab_settings(cab)}, ["--model-file", path])
-            for i, hz in enumerate(rigcheck.ALIAS_TONES):
-                a = (i + 1) * self.gap + i * self.n + FS // 4
-                fund, _, other = rigcheck.harmonic_split(y[a:a + FS // 2], hz)
-                out.append(10 * np.log10(max(other, 1e-30) / max(fund, 1e-30)))
+            out += rigcheck.alias_figures(self.rig.run(self.inp, {
+                "ampProfile": "9", **rigcheck.variant_settings(self.variant), **rigcheck.cab_settings(cab)},
+                ["--model-file", path]))
         return np.array(out)
 
 
@@ -103,12 +87,7 @@ def groups(model):
 
 class Search:
     def __init__(self, work, name, a, b, ampforge):
-        self.a, self.b = a, b
-        with torch.no_grad():  # b's head at a's scale, as blend.py
-            k = b.head_scale / a.head_scale
-            b.head_w *= k
-            b.head_b *= k
-            b.head_scale.copy_(a.head_scale)
+        blend.match_head(a, b)
         self.model = wavenet.WaveNet()
         self.model.import_weights(a.export_weights())
         self.ga, self.gb, self.gm = groups(a), groups(b), groups(self.model)
@@ -116,8 +95,10 @@ class Search:
         self.val_target = train.load(f"{work}/{name}.validation.f32")
         self.case_x, self.case_spans = sines(CASES)
         self.curve_x, self.curve_spans = sines(CURVE)
-        self.case_ref = thd(reference(ampforge, name, self.case_x), self.case_spans, CASES)
-        self.curve_ref = thd(reference(ampforge, name, self.curve_x), self.curve_spans, CURVE)
+        rig = rigcheck.Rig(argparse.Namespace(build="", forge_build="", work=tempfile.mkdtemp(), jobs=1))
+        rig.ampforge = ampforge
+        self.case_ref = thd(rig.play_reference(name, self.case_x), self.case_spans, CASES)
+        self.curve_ref = thd(rig.play_reference(name, self.curve_x), self.curve_spans, CURVE)
 
     def set(self, shares):
         with torch.no_grad():
@@ -208,10 +189,7 @@ def alias_search(s, n, args, doc):
 
 def write(s, best, args, doc, figures):
     s.set(best)
-    md = doc["metadata"]
-    wavenet.write_nam(args.out, s.model, md["gain"], md["loudness"] + args.db_a,
-                      wavenet.fixed_date("{year:04d}-{month:02d}-{day:02d}T{hour:02d}:{minute:02d}:{second:02d}"
-                                         .format(**md["date"])))
+    wavenet.write_nam_like(args.out, s.model, doc, args.db_a)
     with open(args.out + ".json", "w") as f:
         json.dump(figures, f)
 

@@ -23,11 +23,7 @@ def rewrite(path, db=0.0, zero=False):
     if db != 0.0:
         with torch.no_grad():
             model.head_scale *= 10 ** (db / 20)
-    md = doc["metadata"]
-    d = md["date"]
-    import datetime
-    date = datetime.datetime(d["year"], d["month"], d["day"], d["hour"], d["minute"], d["second"])
-    wavenet.write_nam(path, model, md["gain"], md["loudness"] + db, date)
+    wavenet.write_nam_like(path, model, doc, db)
 
 
 def main():

@@ -144,6 +144,14 @@ def write_nam(path, model, gain, loudness, date):
         f.write("\n")
 
 
+def write_nam_like(path, model, doc, db=0.0):
+    """write_nam with doc's gain and date and its loudness moved by db (the trim the model now carries)."""
+    md = doc["metadata"]
+    d = md["date"]
+    date = datetime.datetime(d["year"], d["month"], d["day"], d["hour"], d["minute"], d["second"])
+    write_nam(path, model, md["gain"], md["loudness"] + db, date)
+
+
 def repr_f32(v):
     s = np.format_float_positional(np.float32(v), unique=True, trim="-")
     if len(s) > 12:
