@@ -85,12 +85,10 @@ def groups(model):
     return [[model.rechannel]] + layers + [[model.head_w, model.head_b]]
 
 
-class Search:
-    def __init__(self, work, name, a, b, ampforge):
-        blend.match_head(a, b)
-        self.model = wavenet.WaveNet()
-        self.model.import_weights(a.export_weights())
-        self.ga, self.gb, self.gm = groups(a), groups(b), groups(self.model)
+class Cases:
+    """A model's sine distortion cases and THD curves against the amplifier's, and its validation ESR."""
+
+    def __init__(self, work, name, ampforge):
         self.val_in = train.load(f"{work}/validation.f32")
         self.val_target = train.load(f"{work}/{name}.validation.f32")
         self.case_x, self.case_spans = sines(CASES)
@@ -99,6 +97,27 @@ class Search:
         rig.ampforge = ampforge
         self.case_ref = thd(rig.play_reference(name, self.case_x), self.case_spans, CASES)
         self.curve_ref = thd(rig.play_reference(name, self.curve_x), self.curve_spans, CURVE)
+
+    def figures(self, model):
+        """(cases within 1.5x, the curves' mean squared log ratio, the cases' THD %)."""
+        case = thd(train.play(model, self.case_x), self.case_spans, CASES)
+        curve = thd(train.play(model, self.curve_x), self.curve_spans, CURVE)
+        within = int(np.sum((case <= 1.5 * self.case_ref) & (self.case_ref <= 1.5 * case)))
+        floor = 0.01
+        miss = float(np.mean(np.log((curve + floor) / (self.curve_ref + floor)) ** 2))
+        return within, miss, case
+
+    def esr(self, model):
+        return train.esr(self.val_target, train.play(model, self.val_in), skip=4800)
+
+
+class Search:
+    def __init__(self, work, name, a, b, ampforge):
+        blend.match_head(a, b)
+        self.model = wavenet.WaveNet()
+        self.model.import_weights(a.export_weights())
+        self.ga, self.gb, self.gm = groups(a), groups(b), groups(self.model)
+        self.cases = Cases(work, name, ampforge)
 
     def set(self, shares):
         with torch.no_grad():
@@ -109,12 +128,7 @@ class Search:
 
     def figures(self, shares):
         self.set(shares)
-        case = thd(train.play(self.model, self.case_x), self.case_spans, CASES)
-        curve = thd(train.play(self.model, self.curve_x), self.curve_spans, CURVE)
-        within = int(np.sum((case <= 1.5 * self.case_ref) & (self.case_ref <= 1.5 * case)))
-        floor = 0.01
-        miss = float(np.mean(np.log((curve + floor) / (self.curve_ref + floor)) ** 2))
-        return within, miss, case
+        return self.cases.figures(self.model)
 
     def alias(self, shares, rig, targets):
         """(figures at or under their targets, minus the summed shortfall, the figures) with the four
@@ -127,7 +141,7 @@ class Search:
 
     def esr(self, shares):
         self.set(shares)
-        return train.esr(self.val_target, train.play(self.model, self.val_in), skip=4800)
+        return self.cases.esr(self.model)
 
 
 def descend(s, n, score, describe, esr_max, rounds):
@@ -218,7 +232,7 @@ def main():
     n = len(s.ga)
     w, m, c = s.figures([0.0] * n)
     print(f"A: {w} of 4, curve {m:.3f}, THD " + " ".join(f"{v:.2f}" for v in c)
-          + " against " + " ".join(f"{v:.2f}" for v in s.case_ref), flush=True)
+          + " against " + " ".join(f"{v:.2f}" for v in s.cases.case_ref), flush=True)
     if args.alias:
         return alias_search(s, n, args, doc)
     if args.probe:

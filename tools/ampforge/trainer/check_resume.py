@@ -3,7 +3,7 @@
 uninterrupted one (guitar loss, alias terms, steady sines only), that a checkpoint of other steps is
 refused, that the treble alias term sees a clipper's aliases and not a clean or rescaled output, that the
 quiet term sees the kinks a quiet sine crosses, that a blend's ends play as its two files and its output
-at rest is zero, and the two-pass scheduler's order.
+at rest is zero, that a nudged kink lands where it was put, and the two-pass scheduler's order.
 Usage: check_resume.py   (a few seconds, a temporary folder)"""
 
 import os
@@ -15,6 +15,7 @@ import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blend  # noqa: E402
+import kink_nudge  # noqa: E402
 import train  # noqa: E402
 import twopass  # noqa: E402
 import wavenet  # noqa: E402
@@ -101,6 +102,21 @@ def check_blend():
         print(f"blend at {t}: off A {gap[0]:.2g}, off B {gap[1]:.2g}, at rest {rest:.2g}" + ("" if good else " FAILED"))
         ok &= good
     return ok
+
+
+def check_nudge():
+    """A shipped model's unit nearest to a quiet sine's swing, nudged to 0.9 of the excursion, has its
+    rest there exactly (nothing before it moves), the sine now crosses it, and the output at rest is zero."""
+    model, _ = wavenet.read_nam(os.path.join(ROOT, "resources", "assets", "main", "legacy", "amp01.nam"))
+    start = model.export_weights()
+    m, rest, swing, layer, channel = next(u for u in kink_nudge.margins(model, 110.0, -30.0) if u[0] > 1.0)
+    kink_nudge.shift(model, start, layer, channel, kink_nudge.to_fraction(rest, swing, 0.9))
+    after = next(u for u in kink_nudge.margins(model, 110.0, -30.0) if u[3:] == (layer, channel))
+    at_rest = float(model(torch.zeros(1, wavenet.RECEPTIVE_FIELD + 64))[0, -1].detach())
+    good = abs(after[0] - 0.9) < 1e-4 and abs(after[2] - swing) < 1e-6 * swing and abs(at_rest) < 1e-6
+    print(f"nudge: layer {layer + 1} unit {channel} from {m:.3f} to {after[0]:.4f} of the excursion, at rest "
+          f"{at_rest:.2g}" + ("" if good else " FAILED"))
+    return good
 
 
 def check_quiet_term():
@@ -191,6 +207,7 @@ def main():
     ok &= check_spectral_terms()
     ok &= check_quiet_term()
     ok &= check_blend()
+    ok &= check_nudge()
 
     chains = [["a1", "a2", "a3"], ["b1", "b2"], ["c1"]]
     cases = [
