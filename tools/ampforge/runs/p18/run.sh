@@ -10,7 +10,11 @@
 #   b: n's file 8000 steps further at a low rate with g2's bass quiet term at -12 dBFS (weight 3 in b1,
 #      1 in b2), for its ESR; nudged again after (c1, c2).
 #   d: after the install, for room for one more file over 0.01: c2's ampb01 (0.0106) and a1's bamp01
-#      (0.00994) 8000 steps further at 2e-5.
+#      (0.00994) 8000 steps further at 2e-5; g: d's ampb01 nudged as n.
+#   k: ampb02 and ampb04 (110 Hz -12 dBFS too dirty) with kinks moved out of that sine's swing, ranked by
+#      the case (kink_nudge.py --away --case-key), under 0.0099; e: those 4000 steps further at 2e-5 with
+#      the bass quiet term at -12 dBFS, weight 0.3, for the ESR the moves cost.
+#      ampb03, over the median already, moved in k up to the worst file's bound instead (0.019).
 # Every file here plays at the captures' trims (the eleventh pass's): match_trims.py before an install.
 # Usage: [INSTALL=N] [STAGES="MODEL-STAGE ..."] run.sh CAP12 RUN P15 P17 [WORKERS]
 #   CAP12: the twelfth pass's captures; P15: that pass's state (state.tar.xz unpacked); P17: the
@@ -29,7 +33,7 @@ legacy="$root/resources/assets/main/legacy"
 . "$here/../stage_dirs.sh"
 mkdir -p "$run"
 [ -e "$run/capture-trims.h" ] || cp "$p17/capture-trims.h" "$run/capture-trims.h"
-link_stage "$cap12" "$run" a1 a2 n b1 b2 d
+link_stage "$cap12" "$run" a1 a2 n b1 b2 d e
 
 # The installed files at the captures' trims, in RUN/in.
 if [ ! -e "$run/in/.done" ]; then
@@ -47,13 +51,15 @@ PY
   touch "$run/in/.done"
 fi
 
-# nudge_stage STAGE MODEL IN ESR_MAX: kink_nudge.py's file in RUN/STAGE/in, measured into RUN/STAGE.
+# nudge_stage STAGE MODEL IN ESR_MAX [KINK_NUDGE_ARGS...]: kink_nudge.py's file in RUN/STAGE/in, measured
+# into RUN/STAGE.
 nudge_stage() {
-  local s=$1 m=$2
+  local s=$1 m=$2 in=$3 e=$4
+  shift 4
   link_stage "$cap12" "$run" "$s"
   mkdir -p "$run/$s/in"
-  OMP_NUM_THREADS=1 /usr/bin/python3 "$root/tools/ampforge/trainer/kink_nudge.py" "$run/$s/work" "$m" "$3" \
-    "$run/$s/in/$m.nam" --ampforge "$KORVEX_AMPFORGE" --esr-max "$4" > "$run/$s/nudge.log" 2>&1
+  OMP_NUM_THREADS=1 /usr/bin/python3 "$root/tools/ampforge/trainer/kink_nudge.py" "$run/$s/work" "$m" "$in" \
+    "$run/$s/in/$m.nam" --ampforge "$KORVEX_AMPFORGE" --esr-max "$e" "$@" > "$run/$s/$m.nudge.log" 2>&1
   train_stage "$s" "$m" --init-own "$run/$s/in" --steps 1 --lr 1e-9
 }
 
@@ -74,6 +80,13 @@ stage() { # stage MODEL-STAGE
         --quiet-weight 1.0 --quiet-db -12 --quiet-max-hz 200 ;;
     bamp01-d) train_stage d bamp01 --init-own "$run/a1/out" --steps 8000 --lr 2e-5 $own --thd-weight 0.3 \
         --treble-emphasis-hz 6000 ;;
+    ampb01-g) nudge_stage g ampb01 "$run/d/out/ampb01.nam" 0.0125 ;;
+    ampb0[24]-k) nudge_stage k "$m" "$run/in/$m.nam" 0.0099 --hz 110 --dbfs -12 --away --case-key --rounds 8 \
+        --units 69 ;;
+    ampb03-k) nudge_stage k ampb03 "$run/in/ampb03.nam" 0.019 --hz 110 --dbfs -12 --away --case-key --rounds 20 \
+        --units 30 ;;
+    ampb0[24]-e) train_stage e "$m" --init-own "$run/k/out" --steps 4000 --lr 2e-5 $own --thd-weight 1.0 \
+        --quiet-weight 0.3 --quiet-db -12 --quiet-max-hz 200 ;;
   esac
 }
 export -f stage train_stage from nudge_stage link_stage
