@@ -333,24 +333,39 @@ def section_dc(rig, res):
     res["dc"] = {"chain": chain, "model": model}
 
 
+THD_CASES = [(110.0, -30.0), (110.0, -12.0), (1000.0, -30.0), (1000.0, -12.0)]
+THD_GAP = FS // 4
+
+
+def thd_input(cases, seconds):
+    """Each (Hz, dBFS) sine of cases for seconds after a quarter second of silence."""
+    gap = np.zeros(THD_GAP)
+    return np.concatenate([np.concatenate([gap, sine(hz, db, seconds)]) for hz, db in cases])
+
+
+def thd_figures(y, cases, seconds):
+    """THD (%) of each sine of thd_input's output y, on the sine's steady second half."""
+    n = int(seconds * FS)
+    out = []
+    for i, (hz, _) in enumerate(cases):
+        start = (i + 1) * THD_GAP + i * n + n // 2
+        fund, harm, _ = harmonic_split(np.asarray(y[start:start + n // 2], dtype=np.float64), hz)
+        out.append(100 * np.sqrt(harm / max(fund, 1e-30)))
+    return out
+
+
+def thd_ratios(model, reference):
+    """How many times dirtier or cleaner than the amplifier each sine plays (1 = the same)."""
+    return [max(a / max(b, 1e-9), b / max(a, 1e-9)) for a, b in zip(model, reference)]
+
+
 def section_thd(rig, res):
-    cases = [(110.0, -30.0), (110.0, -12.0), (1000.0, -30.0), (1000.0, -12.0)]
-    gap = np.zeros(FS // 4)
-    parts = [sine(hz, db, 1.0) for hz, db in cases]
-    x = np.concatenate([np.concatenate([gap, p]) for p in parts])
-
-    def split(y):
-        out = []
-        for i, (hz, _) in enumerate(cases):
-            start = (i + 1) * len(gap) + i * FS + FS // 2
-            fund, harm, _ = harmonic_split(y[start:start + FS // 2], hz)
-            out.append(100 * np.sqrt(harm / max(fund, 1e-30)))
-        return out
-
+    x = thd_input(THD_CASES, 1.0)
     models = play_models(MODELS, x)
     with ThreadPoolExecutor(rig.jobs) as ex:
         refs = dict(zip(MODELS, ex.map(lambda n: rig.play_reference(n, x), MODELS)))
-    res["thd"] = {n: {"model": split(models[n]), "reference": split(refs[n])} for n in MODELS}
+    res["thd"] = {n: {"model": thd_figures(models[n], THD_CASES, 1.0),
+                      "reference": thd_figures(refs[n], THD_CASES, 1.0)} for n in MODELS}
 
 
 def section_esr(rig, res):
@@ -432,7 +447,7 @@ def report(res):
         within = 0
         for n in MODELS:
             m, r = th[n]["model"], th[n]["reference"]
-            ratios = [max(a / max(b, 1e-9), b / max(a, 1e-9)) for a, b in zip(m, r)]
+            ratios = thd_ratios(m, r)
             worst = max(worst, max(ratios))
             within += sum(1 for q in ratios if q <= 1.5)
             lines.append(f"| {n} | " + " | ".join(f"{a:.2f} / {b:.2f}" for a, b in zip(m, r)) + " |")

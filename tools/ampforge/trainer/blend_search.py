@@ -32,27 +32,14 @@ import train  # noqa: E402
 import wavenet  # noqa: E402
 
 FS = 48000
-CASES = [(110.0, -30.0), (110.0, -12.0), (1000.0, -30.0), (1000.0, -12.0)]
+CASES = rigcheck.THD_CASES
 CURVE = [(hz, db) for hz in (110.0, 1000.0) for db in np.arange(-33.0, -8.0, 3.0)]
 SHARES = (0.0, 0.25, 0.5, 0.75, 1.0)
 SINE_SECONDS = 0.5
 
 
-def sines(cases):
-    """The cases' sines one after another, each after a quarter second of silence; their steady halves."""
-    gap = np.zeros(FS // 4)
-    n = int(SINE_SECONDS * FS)
-    x = np.concatenate([np.concatenate([gap, rigcheck.sine(hz, db, SINE_SECONDS)]) for hz, db in cases])
-    spans = [((i + 1) * len(gap) + i * n + n // 2, (i + 1) * len(gap) + (i + 1) * n) for i in range(len(cases))]
-    return x.astype(np.float32), spans
-
-
-def thd(y, spans, cases):
-    out = []
-    for (a, b), (hz, _) in zip(spans, cases):
-        fund, harm, _ = rigcheck.harmonic_split(np.asarray(y[a:b], dtype=np.float64), hz)
-        out.append(100 * np.sqrt(harm / max(fund, 1e-30)))
-    return np.array(out)
+def thd(y, cases):
+    return np.array(rigcheck.thd_figures(y, cases, SINE_SECONDS))
 
 
 class RigAlias:
@@ -91,18 +78,18 @@ class Cases:
     def __init__(self, work, name, ampforge):
         self.val_in = train.load(f"{work}/validation.f32")
         self.val_target = train.load(f"{work}/{name}.validation.f32")
-        self.case_x, self.case_spans = sines(CASES)
-        self.curve_x, self.curve_spans = sines(CURVE)
+        self.case_x = rigcheck.thd_input(CASES, SINE_SECONDS).astype(np.float32)
+        self.curve_x = rigcheck.thd_input(CURVE, SINE_SECONDS).astype(np.float32)
         rig = rigcheck.Rig(argparse.Namespace(build="", forge_build="", work=tempfile.mkdtemp(), jobs=1))
         rig.ampforge = ampforge
-        self.case_ref = thd(rig.play_reference(name, self.case_x), self.case_spans, CASES)
-        self.curve_ref = thd(rig.play_reference(name, self.curve_x), self.curve_spans, CURVE)
+        self.case_ref = thd(rig.play_reference(name, self.case_x), CASES)
+        self.curve_ref = thd(rig.play_reference(name, self.curve_x), CURVE)
 
     def figures(self, model):
         """(cases within 1.5x, the curves' mean squared log ratio, the cases' THD %)."""
-        case = thd(train.play(model, self.case_x), self.case_spans, CASES)
-        curve = thd(train.play(model, self.curve_x), self.curve_spans, CURVE)
-        within = int(np.sum((case <= 1.5 * self.case_ref) & (self.case_ref <= 1.5 * case)))
+        case = thd(train.play(model, self.case_x), CASES)
+        curve = thd(train.play(model, self.curve_x), CURVE)
+        within = sum(1 for q in rigcheck.thd_ratios(case, self.case_ref) if q <= 1.5)
         floor = 0.01
         miss = float(np.mean(np.log((curve + floor) / (self.curve_ref + floor)) ** 2))
         return within, miss, case

@@ -101,7 +101,7 @@ def main():
     e = s.esr(model)
     print(f"start: {within} cases, curve {miss:.4f}, ESR {e:.5f},", " ".join(f"{v:.2f}" for v in case))
     for r in range(args.rounds):
-        move = nudge_round(s, model, args, within, miss, e)
+        move = nudge_round(s, args, e)
         if move is None:
             break
         (layer, channel, by), within, miss, e = move
@@ -113,10 +113,14 @@ def main():
     wavenet.write_nam_like(args.out, model, doc, args.db)
 
 
-def nudge_round(s, model, args, within0, miss0, esr0):
-    """The best single nudge from s.start: (move, cases, curve, ESR) or None. Into a swing the key is the
-    cases, then the lowest ESR (to 1e-5, then the closest curves) with the curves no further off; out of
-    one, the cases, then the curves (or with --case-key the sine's own case, the curves no further off)."""
+def nudge_round(s, args, esr0):
+    """The best single nudge from s.start (whose ESR is esr0): (move, cases, curve, ESR) or None. Into a
+    swing the key is the cases, then the lowest ESR (to 1e-5, then the closest curves) with the curves no
+    further off; out of one, the cases, then the curves (or with --case-key the sine's own case, the
+    curves no further off)."""
+    model = s.model
+    s.shift(0, 0, 0.0)
+    within0, miss0, case0 = s.figures(model)
     units = margins(model, args.hz, args.dbfs)
     if args.away:
         units, fractions = sorted([u for u in units if u[0] < 1.0], reverse=True)[:args.units], AWAY
@@ -129,9 +133,7 @@ def nudge_round(s, model, args, within0, miss0, esr0):
             return within, -round(e, 5), -miss
         return within, -(abs(np.log(case[k] / s.case_ref[k])) if k is not None else miss)
 
-    best = None
-    s.shift(0, 0, 0.0)
-    best_key = key(*s.figures(model), esr0)
+    best, best_key = None, key(within0, miss0, case0, esr0)
     for m, rest, swing, layer, channel in units:
         for f in fractions:
             by = to_fraction(rest, swing, f)

@@ -24,16 +24,22 @@ def trims(path):
     return {f"{v}0{p + 1}": float(x) for v, row in zip(VARIANTS, rows) for p, x in enumerate(row.split(","))}
 
 
+def installed_less_captured(then_h):
+    """Per model, the trim installed now less the trim at capture (then_h), dB."""
+    then, now = trims(then_h), trims(os.path.join(ROOT, "tools", "ampforge", "ModelTrims.h"))
+    return {m: now[m] - then[m] for m in then}
+
+
 def main():
     layout, then_h, models = sys.argv[1], sys.argv[2], sys.argv[3:]
-    then, now = trims(then_h), trims(os.path.join(ROOT, "tools", "ampforge", "ModelTrims.h"))
+    shifts = installed_less_captured(then_h)
     out = os.path.join(layout, "out")
     for m in models:
         path = os.path.join(out, f"{m}.nam")
         src = os.path.realpath(path)
         os.remove(path)
         shutil.copy(src, path)
-        db = now[m] - then[m]
+        db = shifts[m]
         retrim.rewrite(path, db)
         for part in ("reference", "check"):
             f = os.path.join(layout, "work", f"{m}.{part}-model.f32")

@@ -39,13 +39,12 @@ link_stage "$cap12" "$run" a1 a2 n b1 b2 d e
 if [ ! -e "$run/in/.done" ]; then
   mkdir -p "$run/in"
   cp "$legacy"/{amp,bamp,ampb,bampb}0?.nam "$run/in/"
-  /usr/bin/python3 - "$root" "$run/capture-trims.h" "$run/in/trims.json" <<'PY'
-import json, os, sys
-sys.path.insert(0, os.path.join(sys.argv[1], "tools", "ampforge", "runs", "p12"))
+  /usr/bin/python3 - "$here/../p12" "$run/capture-trims.h" "$run/in/trims.json" <<'PY'
+import json, sys
+sys.path.insert(0, sys.argv[1])
 import match_trims
-then = match_trims.trims(sys.argv[2])
-now = match_trims.trims(os.path.join(sys.argv[1], "tools", "ampforge", "ModelTrims.h"))
-json.dump({m: then[m] - now[m] for m in then}, open(sys.argv[3], "w"), indent=1)
+to_capture = {m: -d for m, d in match_trims.installed_less_captured(sys.argv[2]).items()}
+json.dump(to_capture, open(sys.argv[3], "w"), indent=1)
 PY
   /usr/bin/python3 "$root/tools/ampforge/trainer/retrim.py" "$run/in" --trims "$run/in/trims.json"
   touch "$run/in/.done"

@@ -20,7 +20,7 @@ import rigcheck  # noqa: E402
 
 def thd_within(t):
     """How many of a model's four THD cases are within 1.5x of the amplifier's, either way."""
-    return sum(1 for a, b in zip(t["model"], t["reference"]) if a <= 1.5 * b and b <= 1.5 * a)
+    return sum(1 for q in rigcheck.thd_ratios(t["model"], t["reference"]) if q <= 1.5)
 
 
 def main():
