@@ -475,7 +475,7 @@ def report(res):
         lines.append("")
     if "esr" in res:
         e = np.array(list(res["esr"].values()))
-        lines.append(f"Validation ESR: median {np.median(e):.5f}, worst {np.max(e):.5f} ({max(res['esr'], key=res['esr'].get)}).")
+        lines.append(f"Validation ESR: median {np.median(e):.6f}, worst {np.max(e):.5f} ({max(res['esr'], key=res['esr'].get)}).")
         lines.append("")
     return "\n".join(lines)
 

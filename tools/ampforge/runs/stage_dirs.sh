@@ -3,7 +3,7 @@
 #   link_stage CAPTURES RUN STAGE...   RUN/<stage>/{work,out} for each stage
 #   make_stage_dirs CAPTURES RUN       RUN/a and RUN/b, RUN/p1 the first stage, RUN/p2 the second
 #                                      (`install.sh RUN 2`)
-#   link_model, keep_installed, layout, train_stage, from, stages   below
+#   link_model, keep_installed, layout, train_stage, nudge_stage, from, stages   below
 link_stage() {
   local captures=$1 run=$2 s f
   shift 2
@@ -66,6 +66,20 @@ train_stage() {
   shift 2
   OMP_NUM_THREADS=1 nice -n 19 /usr/bin/python3 "$train" "$run/$stage/work" "$run/$stage/out" --models "$model" \
     --threads 1 --ampforge "$KORVEX_AMPFORGE" --resume "$@" >> "$run/$stage/$model.out" 2>&1
+}
+
+# kink_nudge.py's file for a model in RUN/STAGE/in, measured into RUN/STAGE as a stage; the nudge log in
+# RUN/STAGE/<model>.nudge.log. Needs run, train, captures (the captures folder) and KORVEX_AMPFORGE
+# exported, and export -f link_stage train_stage.
+#   nudge_stage STAGE MODEL IN.nam ESR_MAX [KINK_NUDGE_ARGS...]
+nudge_stage() {
+  local s=$1 m=$2 in=$3 e=$4
+  shift 4
+  link_stage "$captures" "$run" "$s"
+  mkdir -p "$run/$s/in"
+  OMP_NUM_THREADS=1 /usr/bin/python3 "$(dirname "$train")/kink_nudge.py" "$run/$s/work" "$m" "$in" \
+    "$run/$s/in/$m.nam" --ampforge "$KORVEX_AMPFORGE" --esr-max "$e" "$@" > "$run/$s/$m.nudge.log" 2>&1
+  train_stage "$s" "$m" --init-own "$run/$s/in" --steps 1 --lr 1e-9
 }
 
 # A folder holding one stage's file for a model from a pass's state (needs run set); prints the folder.

@@ -67,7 +67,7 @@ def main():
     amps = [r for n, r in rows if not n.startswith("pedal")]
     val = sorted(r["validation_esr"] for r in amps)
     print()
-    print(f"Amplifier models: median validation ESR {np.median(val):.5f}, worst {val[-1]:.5f}; "
+    print(f"Amplifier models: median validation ESR {np.median(val):.6f}, worst {val[-1]:.5f}; "
           f"training time of the models trained in this run {sum(r['seconds'] for _, r in rows) / 60:.0f} min of CPU.")
     print()
     # Alignment: peak of the cross-correlation of neighbouring profiles after the player's delays.

@@ -31,6 +31,7 @@ train="$root/tools/ampforge/trainer/train.py"
 legacy="$root/resources/assets/main/legacy"
 : "${KORVEX_AMPFORGE:?set KORVEX_AMPFORGE to the ampforge binary}"
 . "$here/../stage_dirs.sh"
+captures=$cap12
 mkdir -p "$run"
 [ -e "$run/capture-trims.h" ] || cp "$p17/capture-trims.h" "$run/capture-trims.h"
 link_stage "$cap12" "$run" a1 a2 n b1 b2 d e
@@ -49,18 +50,6 @@ PY
   /usr/bin/python3 "$root/tools/ampforge/trainer/retrim.py" "$run/in" --trims "$run/in/trims.json"
   touch "$run/in/.done"
 fi
-
-# nudge_stage STAGE MODEL IN ESR_MAX [KINK_NUDGE_ARGS...]: kink_nudge.py's file in RUN/STAGE/in, measured
-# into RUN/STAGE.
-nudge_stage() {
-  local s=$1 m=$2 in=$3 e=$4
-  shift 4
-  link_stage "$cap12" "$run" "$s"
-  mkdir -p "$run/$s/in"
-  OMP_NUM_THREADS=1 /usr/bin/python3 "$root/tools/ampforge/trainer/kink_nudge.py" "$run/$s/work" "$m" "$in" \
-    "$run/$s/in/$m.nam" --ampforge "$KORVEX_AMPFORGE" --esr-max "$e" "$@" > "$run/$s/$m.nudge.log" 2>&1
-  train_stage "$s" "$m" --init-own "$run/$s/in" --steps 1 --lr 1e-9
-}
 
 own="--tone-weight 0.1 --tone-max-hz 2000 --alias-weight 40 --treble-alias-weight 2.5 --balance-weight 0.05"
 stage() { # stage MODEL-STAGE
@@ -89,7 +78,7 @@ stage() { # stage MODEL-STAGE
   esac
 }
 export -f stage train_stage from nudge_stage link_stage
-export run train legacy own root cap12 p15 KORVEX_AMPFORGE
+export run train captures legacy own root cap12 p15 KORVEX_AMPFORGE
 first="bamp01-a1 bamp02-a1 bamp03-a1 bamp04-a1 bamp01-a2 bamp02-a2 bamp03-a2 bamp04-a2"
 if [ "${INSTALL:-0}" = 0 ]; then
   if [ -n "${STAGES:-}" ]; then stages $STAGES; else stages $first; fi
