@@ -13,8 +13,8 @@
 # Every file here plays at the captures' trims (the eleventh pass's): match_trims.py before an install.
 # Usage: [INSTALL=N] [STAGES="MODEL-STAGE ..."] run.sh CAP12 RUN P17X P18 [WORKERS]
 #   CAP12: the twelfth pass's captures; P17X: the seventeenth pass's exploration (its state's explore/);
-#   P18: the eighteenth pass's run folder (its state unpacked), whose capture-trims.h and install layout
-#   (x) are this pass's start.
+#   P18: the eighteenth pass's run folder, whose capture-trims.h, stage files and install layout (x) are
+#   this pass's start.
 set -euo pipefail
 cap12=$(realpath "$1")
 run=$(realpath -m "$2")
