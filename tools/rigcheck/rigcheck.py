@@ -354,9 +354,17 @@ def thd_figures(y, cases, seconds):
     return out
 
 
+THD_FACTOR = 1.5
+
+
 def thd_ratios(model, reference):
     """How many times dirtier or cleaner than the amplifier each sine plays (1 = the same)."""
     return [max(a / max(b, 1e-9), b / max(a, 1e-9)) for a, b in zip(model, reference)]
+
+
+def thd_within(model, reference):
+    """How many sines play within THD_FACTOR of the amplifier's THD, either way."""
+    return sum(1 for q in thd_ratios(model, reference) if q <= THD_FACTOR)
 
 
 def section_thd(rig, res):
@@ -449,10 +457,10 @@ def report(res):
             m, r = th[n]["model"], th[n]["reference"]
             ratios = thd_ratios(m, r)
             worst = max(worst, max(ratios))
-            within += sum(1 for q in ratios if q <= 1.5)
+            within += thd_within(m, r)
             lines.append(f"| {n} | " + " | ".join(f"{a:.2f} / {b:.2f}" for a, b in zip(m, r)) + " |")
         lines.append("")
-        lines.append(f"Within a factor of 1.5: {within} of {4 * len(MODELS)} cases; worst factor {worst:.1f}.")
+        lines.append(f"Within a factor of {THD_FACTOR:g}: {within} of {4 * len(MODELS)} cases; worst factor {worst:.1f}.")
         lines.append("")
     if "dc" in res:
         dc = res["dc"]

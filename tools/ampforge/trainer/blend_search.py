@@ -89,7 +89,7 @@ class Cases:
         """(cases within 1.5x, the curves' mean squared log ratio, the cases' THD %)."""
         case = thd(train.play(model, self.case_x), CASES)
         curve = thd(train.play(model, self.curve_x), CURVE)
-        within = sum(1 for q in rigcheck.thd_ratios(case, self.case_ref) if q <= 1.5)
+        within = rigcheck.thd_within(case, self.case_ref)
         floor = 0.01
         miss = float(np.mean(np.log((curve + floor) / (self.curve_ref + floor)) ** 2))
         return within, miss, case

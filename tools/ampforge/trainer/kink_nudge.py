@@ -75,6 +75,10 @@ class Nudge(blend_search.Cases):
     def shift(self, layer, channel, by):
         shift(self.model, self.start, layer, channel, by)
 
+    def restore(self):
+        """The model back at the start weights."""
+        self.shift(0, 0, 0.0)
+
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -109,7 +113,7 @@ def main():
               f" ESR {e:.5f}", flush=True)
         s.shift(layer, channel, by)
         s.start = model.export_weights()
-    s.shift(0, 0, 0.0)
+    s.restore()
     wavenet.write_nam_like(args.out, model, doc, args.db)
 
 
@@ -119,7 +123,7 @@ def nudge_round(s, args, esr0):
     further off; out of one, the cases, then the curves (or with --case-key the sine's own case, the
     curves no further off)."""
     model = s.model
-    s.shift(0, 0, 0.0)
+    s.restore()
     within0, miss0, case0 = s.figures(model)
     units = margins(model, args.hz, args.dbfs)
     if args.away:

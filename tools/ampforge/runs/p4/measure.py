@@ -19,8 +19,8 @@ import rigcheck  # noqa: E402
 
 
 def thd_within(t):
-    """How many of a model's four THD cases are within 1.5x of the amplifier's, either way."""
-    return sum(1 for q in rigcheck.thd_ratios(t["model"], t["reference"]) if q <= 1.5)
+    """How many of a model's four THD cases (a figures file's thd entry) are within 1.5x of the amplifier's."""
+    return rigcheck.thd_within(t["model"], t["reference"])
 
 
 def main():
